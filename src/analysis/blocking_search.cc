@@ -1,0 +1,98 @@
+#include "analysis/blocking_search.h"
+
+#include "analysis/reachability.h"
+
+namespace quoralt {
+namespace {
+
+class ReferenceEngine : public BlockingSetEngine {
+ public:
+  void Search(SectorDatabase& db, const SearchQuery& query, const SectorSet& baseSet,
+              int baseCount, TextOutput& out) override;
+
+ private:
+  void RunLevel(int depth, int first);
+  void EvaluateBlockingSet(const SectorSet& candidate);
+  void PrintSectorList(const SectorSet& set);
+
+  // State of one search.
+  SectorDatabase* db_ = nullptr;
+  const SectorSet* baseSet_ = nullptr;
+  TextOutput* out_ = nullptr;
+  SearchQuery query_;
+  int baseCount_ = 0;
+  SectorSet candidate_{};
+  SectorSet scratchSet_{};
+};
+
+void ReferenceEngine::Search(SectorDatabase& db, const SearchQuery& query,
+                             const SectorSet& baseSet, int baseCount, TextOutput& out) {
+  db_ = &db;
+  baseSet_ = &baseSet;
+  out_ = &out;
+  query_ = query;
+  baseCount_ = baseCount;
+  candidate_.fill(false);
+  if (query.k < 1 || query.k > MaxCutVertices) return;
+  RunLevel(1, 1);
+}
+
+// Level `depth` counts from `first` up to sectorCount - k + depth; deeper
+// levels start above the value of the level that runs them.
+void ReferenceEngine::RunLevel(int depth, int first) {
+  const int last = query_.sectorCount - query_.k + depth;
+  for (int v = first; v <= last; ++v) {
+    if (v == query_.center) continue;
+    candidate_[v] = true;
+    if (depth == query_.k) {
+      EvaluateBlockingSet(candidate_);
+    } else {
+      RunLevel(depth + 1, v + 1);
+    }
+    candidate_[v] = false;
+  }
+}
+
+void ReferenceEngine::EvaluateBlockingSet(const SectorSet& candidate) {
+  MarkBlocked(*db_, candidate, query_.sectorCount);
+  int newCount = CountReachable(db_->sectors, query_.center, scratchSet_, *out_, query_.sectorCount);
+  ClearBlocked(*db_, query_.sectorCount);
+  if (baseCount_ - newCount <= query_.minimum) return;
+  out_->WriteText("Blocking set [ ");
+  PrintSectorList(candidate);
+  out_->WriteText("] protects ");
+  for (int s = 1; s <= query_.sectorCount; ++s) {
+    if ((*baseSet_)[s] && !scratchSet_[s]) {
+      out_->WriteInteger(s, 4);
+      out_->WriteText(" ");
+    }
+  }
+  out_->WriteLineEnd();
+}
+
+void ReferenceEngine::PrintSectorList(const SectorSet& set) {
+  for (int s = 1; s <= query_.sectorCount; ++s) {
+    if (set[s]) {
+      out_->WriteInteger(s, 4);
+      out_->WriteText(" ");
+    }
+  }
+}
+
+}  // namespace
+
+std::unique_ptr<BlockingSetEngine> MakeReferenceEngine() {
+  return std::make_unique<ReferenceEngine>();
+}
+
+void AppendSectorField(std::string& line, int sector) {
+  char field[5] = {' ', ' ', ' ', ' ', ' '};
+  int i = 3;
+  do {
+    field[i--] = static_cast<char>('0' + sector % 10);
+    sector /= 10;
+  } while (sector > 0 && i >= 0);
+  line.append(field, 5);
+}
+
+}  // namespace quoralt

@@ -1,0 +1,47 @@
+// The blocking-set search: every set of k sectors without the center, tried
+// in lexicographic order of its ascending members, and a report line for
+// each set that cuts more than `minimum` sectors off from the center.
+//
+// A report line reads "Blocking set [ " members "] protects " protected CR LF,
+// each sector right-aligned in 4 columns and followed by a blank. The
+// protected sectors are those of the base set that the center no longer
+// reaches, in ascending order.
+//
+// Engines differ only in how they find the lines; every engine writes the
+// same bytes for the same question.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "database/sector_database.h"
+#include "textio/text_output.h"
+
+namespace quoralt {
+
+inline constexpr int MaxCutVertices = 5;
+
+struct SearchQuery {
+  int sectorCount = MaxSector;  // sectors 1..sectorCount are tried and listed
+  int center = 1;               // 1..sectorCount
+  int minimum = 0;              // a set is reported when it cuts off more
+  int k = 1;                    // 1..MaxCutVertices
+};
+
+class BlockingSetEngine {
+ public:
+  virtual ~BlockingSetEngine() = default;
+  // REQUIRES: no sector carries BlockedFlag; baseSet and baseCount are what
+  // the center reaches with nothing blocked. Leaves no sector blocked.
+  virtual void Search(SectorDatabase& db, const SearchQuery& query, const SectorSet& baseSet,
+                      int baseCount, TextOutput& out) = 0;
+};
+
+// One breadth-first search per candidate set: plainly correct, and slow
+// beyond k = 2 on a full universe.
+std::unique_ptr<BlockingSetEngine> MakeReferenceEngine();
+
+// Appends `sector` right-aligned in 4 columns and one blank.
+void AppendSectorField(std::string& line, int sector);
+
+}  // namespace quoralt

@@ -1,0 +1,91 @@
+#include "app/driver.h"
+
+#include <memory>
+
+#include "analysis/reachability.h"
+#include "database/open_database.h"
+#include "database/sector_database.h"
+
+namespace quoralt {
+namespace {
+
+void WriteLine(TextOutput& out, std::string_view text) {
+  out.WriteText(text);
+  out.WriteLineEnd();
+}
+
+void Prompt(TextOutput& out, std::string_view text) {
+  out.WriteText(text);
+  out.Flush();
+}
+
+// Reads one integer token, discards the rest of its line and checks it
+// against the field's declared range; failures name the question.
+int Answer(TextInput& console, const char* question, int lo, int hi) {
+  console.SetPlace(std::string(question) + " question");
+  int value = console.ReadIntegerIn(lo, hi, "answer");
+  console.SkipLine();
+  return value;
+}
+
+}  // namespace
+
+int RunDialogue(const RunSettings& settings, TextInput& console, TextOutput& out) {
+  out.WriteText("Quoralt : ");
+  WriteLine(out, kVersionText);
+  WriteLine(out, "Finds the sets of sectors that, closed off together, cut sectors off");
+  WriteLine(out, "from a center. Reads a sector database file; writes nothing to disk.");
+  out.WriteLineEnd();
+
+  // The run state, zero-filled once; nothing is allocated during the search.
+  auto db = std::make_unique<SectorDatabase>();
+  auto baseSet = std::make_unique<SectorSet>();
+  InitDatabase(*db);
+  std::string dataFileName = settings.dataFileName.substr(0, kMaxTextLine);
+  if (OpenDatabase(*db, dataFileName, console, out) == OpenResult::kNotADatabase) {
+    out.Flush();
+    return 0;
+  }
+  ClearBlocked(*db);
+
+  Prompt(out, "Where should the \"center\" be located?  (usually 1 or stardock) ");
+  int center = Answer(console, "center", 0, MaxSector);
+  if (center < 1) ThrowOutside("center question", "sector", center, 1, MaxSector);
+  int baseCount = CountReachable(db->sectors, center, *baseSet, out);
+
+  Prompt(out, "What is the minimum number \"protected\" to be interesting? ");
+  int minimum = Answer(console, "minimum", -32768, 32767);
+
+  Prompt(out, "How many cut vertices? [max ");
+  out.WriteInteger(MaxCutVertices);
+  Prompt(out, "] ");
+  int k = Answer(console, "cut-vertex", 0, MaxSector);
+
+  if (k <= 0) {
+    WriteLine(out, "don't be silly.");
+  } else if (k > MaxCutVertices) {
+    out.WriteText("sorry, max of ");
+    out.WriteInteger(MaxCutVertices);
+    out.WriteLineEnd();
+  } else {
+    std::unique_ptr<BlockingSetEngine> engine =
+        settings.makeEngine ? settings.makeEngine() : MakeReferenceEngine();
+    SearchQuery query;
+    query.center = center;
+    query.minimum = minimum;
+    query.k = k;
+    engine->Search(*db, query, *baseSet, baseCount, out);
+  }
+  out.Flush();
+  return 0;
+}
+
+void WriteFailure(TextOutput& out, const std::string& message) {
+  if (!out.atLineStart()) out.WriteLineEnd();
+  out.WriteText("quoralt: ");
+  out.WriteText(message);
+  out.WriteLineEnd();
+  out.Flush();
+}
+
+}  // namespace quoralt

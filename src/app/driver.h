@@ -1,0 +1,31 @@
+// The program driver: the one dialogue of a run, from the banner to the end
+// of the search.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "analysis/blocking_search.h"
+#include "textio/text_input.h"
+#include "textio/text_output.h"
+
+namespace quoralt {
+
+inline constexpr const char* kVersionText = "1.0.0";
+
+struct RunSettings {
+  std::string dataFileName;  // empty: ask for it
+  // Makes the engine that runs the search; the reference engine when empty.
+  std::function<std::unique_ptr<BlockingSetEngine>()> makeEngine;
+};
+
+// Runs the dialogue on `console` and `out` and returns the exit status (0
+// whenever the run ends by its own decision). Throws RunError on a failure
+// that ends the run; what was written before it is complete.
+int RunDialogue(const RunSettings& settings, TextInput& console, TextOutput& out);
+
+// Writes "quoralt: <message>" as one line, ending an open line first.
+void WriteFailure(TextOutput& out, const std::string& message);
+
+}  // namespace quoralt

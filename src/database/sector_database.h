@@ -1,0 +1,81 @@
+// The in-memory picture of one universe: every sector's warps, port class and
+// flags, the port and note tables, and the Space Dock location.
+//
+// All tables have fixed capacities and are indexed from 1; slot 0 of every
+// table is a dummy that no operation reads. Records 1..noteCount of `notes`,
+// 1..portCount of `ports` and warps 1..warpCount of a sector are in use;
+// later ones are ignored. Within the records in use each sector occurs at
+// most once per table (the readers look a sector up before adding it). Every
+// stored value lies within its field's declared range; the readers check it.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+namespace quoralt {
+
+using SectorNumber = std::int16_t;  // 1..MaxSector; 0 where a field may name none
+
+inline constexpr int MaxSector = 1000;
+inline constexpr int MaxWarps = 6;
+inline constexpr int MaxPorts = 420;
+inline constexpr int MaxNotes = 400;
+inline constexpr int MaxNoteText = 40;
+
+// Marks a sector closed off during the analysis: it may be entered, not left.
+inline constexpr std::uint16_t BlockedFlag = 0x10;
+
+// One boolean per sector, indexed by sector number; entry 0 is unused.
+using SectorSet = std::array<bool, MaxSector + 1>;
+
+struct SectorRecord {
+  std::uint8_t warpCount;                    // 0..MaxWarps
+  std::array<SectorNumber, MaxWarps + 1> warps;  // 1..warpCount in use; a slot that
+                                             // the reader refused keeps its old value
+  std::int8_t portClass;                     // -1 (no port) or 0..8
+  std::uint16_t flags;                       // bits from the file, plus BlockedFlag
+};
+
+struct PortRecord {
+  SectorNumber sector;                           // the key; 1..MaxSector
+  std::array<std::int16_t, 4> figures;           // 1..3 in use
+  std::array<std::uint8_t, 4> percents;          // 1..3 in use, each 0..100
+  std::array<std::int16_t, 4> secondFigures;     // 1..3 in use
+  std::uint16_t extra1;
+  std::uint16_t extra2;
+};
+
+struct NoteRecord {
+  SectorNumber sector;  // the key; 1..MaxSector (0 only in a record never written)
+  std::uint8_t textLength;
+  std::array<char, MaxNoteText> text;  // the first textLength characters
+};
+
+inline std::string_view NoteText(const NoteRecord& note) {
+  return std::string_view(note.text.data(), note.textLength);
+}
+
+using SectorTable = std::array<SectorRecord, MaxSector + 1>;
+
+struct SectorDatabase {
+  std::int16_t spaceDock;  // 0..MaxSector; 0: no location recorded
+  std::int16_t noteCount;  // 0..MaxNotes
+  std::array<NoteRecord, MaxNotes + 1> notes;
+  std::int16_t portCount;  // 0..MaxPorts
+  std::array<PortRecord, MaxPorts + 1> ports;
+  SectorTable sectors;
+};
+
+// Empties the database: no Space Dock, no notes, no ports, and every sector
+// without warps, without a port class and without flags. Note records and
+// warp slots are left as they are; the zero counts put them out of use.
+void InitDatabase(SectorDatabase& db);
+
+// Index of the port record in use for `sector`, 0 if none (the highest index
+// when several match, a state the readers never produce).
+int FindPortBySector(const SectorDatabase& db, int sector);
+// Index of the note in use for `sector`, 0 if none; sector 0 never matches.
+int FindNoteBySector(const SectorDatabase& db, int sector);
+
+}  // namespace quoralt

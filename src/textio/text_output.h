@@ -1,0 +1,60 @@
+// Buffered text output. Every line ends with CR LF; sector lists use
+// 4-column right-aligned numbers.
+//
+// When the output is interactive (a terminal) everything written reaches the
+// sink at every line end and every Flush, so report lines show up one by
+// one; otherwise bytes are passed on in large blocks. Bytes still buffered
+// are passed on by Flush and by the destructor.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace quoralt {
+
+// Where the bytes go. Write() passes all `size` bytes on or throws RunError.
+class ByteSink {
+ public:
+  virtual ~ByteSink() = default;
+  virtual void Write(const char* data, std::size_t size) = 0;
+};
+
+// Collects the bytes in `target`, for tests.
+std::unique_ptr<ByteSink> MakeStringSink(std::string& target);
+// Writes to a file descriptor; `name` is used in write-error messages.
+std::unique_ptr<ByteSink> MakeFdSink(int fd, std::string name);
+
+class TextOutput {
+ public:
+  TextOutput(std::unique_ptr<ByteSink> sink, bool interactive);
+  ~TextOutput();  // passes buffered bytes on; a failure then is ignored
+  TextOutput(const TextOutput&) = delete;
+  TextOutput& operator=(const TextOutput&) = delete;
+
+  void WriteText(std::string_view text);
+  // Decimal, with a leading "-" when negative, right-aligned in `width`
+  // columns (0: as wide as needed); a wider value is written in full.
+  void WriteInteger(long long value, int width = 0);
+  void WriteLineEnd();
+  // Bytes written so far reach the sink.
+  void Flush();
+  // Writes a block of whole lines (each ended by CR LF) at once; an
+  // interactive output passes them on straight away.
+  void WriteLines(std::string_view lines);
+
+  bool interactive() const { return interactive_; }
+  // True when nothing has been written since the last line end.
+  bool atLineStart() const { return atLineStart_; }
+
+ private:
+  void Append(const char* data, std::size_t size);
+
+  std::unique_ptr<ByteSink> sink_;
+  bool interactive_;
+  bool atLineStart_ = true;
+  std::string buffer_;
+};
+
+}  // namespace quoralt
