@@ -1,0 +1,34 @@
+// Test helpers for the analysis: small maps written inline, random maps from
+// a fixed seed, and an independent brute-force report to check engines by.
+#pragma once
+
+#include <initializer_list>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "analysis/blocking_search.h"
+#include "database/sector_database.h"
+
+namespace quoralt {
+
+// A fresh database whose sectors have the given warps, in order.
+std::unique_ptr<SectorDatabase> MakeMap(
+    std::initializer_list<std::pair<int, std::vector<int>>> warps);
+
+// A random universe of `sectorCount` sectors shaped like a small game map:
+// a connected core with two-way warps, some one-way warps, dead ends,
+// bubbles behind one to three doors, sectors without warps and, when
+// `badSlots`, warp slots that hold no sector number.
+std::unique_ptr<SectorDatabase> RandomMap(unsigned seed, int sectorCount, bool badSlots = true);
+
+// The report, computed without the analysis code: every k-subset of
+// 1..sectorCount without the center, reachability by a depth-first walk
+// from the center on a copy of the warp lists.
+std::string BruteForceReport(const SectorDatabase& db, const SearchQuery& query);
+
+// Runs `engine` on `db` the way the driver does and returns what it wrote.
+std::string RunEngine(BlockingSetEngine& engine, SectorDatabase& db, const SearchQuery& query);
+
+}  // namespace quoralt
