@@ -1,0 +1,24 @@
+// Runs the built quoralt binary in a scratch directory with given files,
+// arguments and standard input, and captures what it writes.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace quoralt {
+
+struct BinaryRun {
+  std::string out;  // standard output, byte for byte
+  std::string err;  // standard error
+  int status = -1;  // exit status; 128 + signal when killed
+};
+
+// `files` are written into a fresh directory, which is the working
+// directory of the run; `stdoutPath`, when given, replaces the capture of
+// standard output (for example /dev/full).
+BinaryRun RunBinary(const std::string& binary, const std::vector<std::string>& args,
+                    const std::map<std::string, std::string>& files, const std::string& input,
+                    const std::string& stdoutPath = "");
+
+}  // namespace quoralt

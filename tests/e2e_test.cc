@@ -1,0 +1,225 @@
+// End-to-end cases: whole runs of the binary, compared byte for byte.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "analysis/test_maps.h"
+#include "binary_runner.h"
+#include "database/open_database.h"
+
+namespace quoralt {
+namespace {
+
+const std::string kBanner =
+    "Quoralt : 1.0.0\r\n"
+    "Finds the sets of sectors that, closed off together, cut sectors off\r\n"
+    "from a center. Reads a sector database file; writes nothing to disk.\r\n"
+    "\r\n";
+const std::string kCenter = "Where should the \"center\" be located?  (usually 1 or stardock) ";
+const std::string kMinimum = "What is the minimum number \"protected\" to be interesting? ";
+const std::string kSize = "How many cut vertices? [max 5] ";
+const std::string kQuestions = kCenter + kMinimum + kSize;
+
+const std::string kExample =
+    "::Tradewars Data file::\r\n"
+    "Space Dock: 455\r\n"
+    "2\r\n"
+    "   12 dead end, good hideout\r\n"
+    "  455 buy holds here\r\n"
+    "3\r\n"
+    "12 -230 150 -90 35 80 100 290 180 120 7 3\r\n"
+    "231 120 -34 200\r\n"
+    "47 50 60 -70 90 90 90\r\n"
+    "Sector data starts here...\r\n"
+    "1 3 2 3 12 -1 0\r\n"
+    "2 2 1 3 -1 0\r\n"
+    "3 2 1 2 5 0\r\n"
+    "12 2 1 47 4 0\r\n"
+    "47 2 12 455 2 1\r\n"
+    "231 1 12 1 0\r\n"
+    "455 1 47 8 0\r\n";
+const std::string kExampleLoaded =
+    "Space Dock location 455\r\n"
+    "Info for 2 notes \r\n"
+    "Info for 3 ports\r\n"
+    "Finished reading 7 sectors, 5 ports, 1 etc.\r\n";
+const std::string kExampleK1 =
+    "Blocking set [   12 ] protects   47  455 \r\n"
+    "Blocking set [   47 ] protects  455 \r\n";
+
+const std::string kNotADatabase =
+    "This is not a trade wars database file!\r\n"
+    "If you are generating a file for the first time, don't\r\n"
+    "read in the CIM reports, hit return for the database name.\r\n";
+
+std::string NotFound(const std::string& name) {
+  return "Couldn' find the file " + name +
+         ".\r\nHit return to confirm creation of a new database, or\r\n"
+         "type name of database to use: \r\n";
+}
+
+// A database file with no notes or ports and the given sector records.
+std::string MapFile(const std::string& records) {
+  return "::Tradewars Data file::\r\nSpace Dock: 0\r\n0\r\n0\r\nSector data starts here...\r\n" +
+         records;
+}
+const std::string kMapLoadedPrefix =
+    "Space Dock location unknown\r\nInfo for 0 notes \r\nInfo for 0 ports\r\n";
+
+struct Case {
+  const char* name;
+  std::vector<std::string> args;
+  std::map<std::string, std::string> files;
+  std::string input;
+  std::string out;
+  int status;
+};
+
+TEST(EndToEndTest, Transcripts) {
+  const std::map<std::string, std::string> example = {{"map.dat", kExample}};
+  const Case cases[] = {
+      {"worked example, k = 1", {"map.dat"}, example, "1\n0\n1\n",
+       kBanner + kExampleLoaded + kQuestions + kExampleK1, 0},
+      {"name completed with .dat; extra arguments ignored", {"map", "other", "--"}, example,
+       "1\r\n0\r\n1\r\n", kBanner + kExampleLoaded + kQuestions + kExampleK1, 0},
+      {"answers ended by CR alone", {"map"}, example, "1\r0\r1\r",
+       kBanner + kExampleLoaded + kQuestions + kExampleK1, 0},
+      {"name asked for", {}, example, "map\n1\n0\n1\n",
+       kBanner + "Name of data file?  " + kExampleLoaded + kQuestions + kExampleK1, 0},
+      {"empty name: empty space", {}, {}, "\n1\n0\n1\n",
+       kBanner + "Name of data file?  Initializing with empty space.\r\n" + kQuestions, 0},
+      {"not found, then found as typed", {"nomap"}, example, "map.dat\n1\n0\n1\n",
+       kBanner + NotFound("nomap.dat") + kExampleLoaded + kQuestions + kExampleK1, 0},
+      {"not found, then empty reply", {"nomap"}, {}, "\n1\n0\n1\n",
+       kBanner + NotFound("nomap.dat") + kQuestions, 0},
+      {"a directory counts as not found", {"maps.dir"}, {{"maps.dir/x", ""}}, "\n1\n0\n1\n",
+       kBanner + NotFound("maps.dir") + kQuestions, 0},
+      {"not a database file", {"map.dat"}, {{"map.dat", "hello\r\n"}}, "",
+       kBanner + kNotADatabase, 0},
+      {"line feeds alone in the file", {"map.dat"}, {{"map.dat", "::Tradewars Data file::\n"}}, "",
+       kBanner + kNotADatabase, 0},
+      {"k = 0", {"map.dat"}, example, "1\n0\n0\n",
+       kBanner + kExampleLoaded + kQuestions + "don't be silly.\r\n", 0},
+      {"k = 6", {"map.dat"}, example, "1\n0\n6\n",
+       kBanner + kExampleLoaded + kQuestions + "sorry, max of 5\r\n", 0},
+      {"k = 1000", {"map.dat"}, example, "1\n0\n1000\n",
+       kBanner + kExampleLoaded + kQuestions + "sorry, max of 5\r\n", 0},
+      {"end of input: k reads as 0", {"map.dat"}, example, "1\n0\n",
+       kBanner + kExampleLoaded + kQuestions + "don't be silly.\r\n", 0},
+      {"rest of an answer line dropped, blank lines skipped", {"map.dat"}, example,
+       "\n\n12 34\n  \n1\n1\n",
+       kBanner + kExampleLoaded + kQuestions + "Blocking set [    1 ] protects    2    3 \r\n", 0},
+      {"k = 1001", {"map.dat"}, example, "1\n0\n1001\n",
+       kBanner + kExampleLoaded + kQuestions +
+           "\r\nquoralt: cut-vertex question: answer 1001 is outside 0..1000\r\n",
+       1},
+      {"k = -1", {"map.dat"}, example, "1\n0\n-1\n",
+       kBanner + kExampleLoaded + kQuestions +
+           "\r\nquoralt: cut-vertex question: answer -1 is outside 0..1000\r\n",
+       1},
+      {"center 0 fails before the second question", {"map.dat"}, example, "0\n0\n1\n",
+       kBanner + kExampleLoaded + kCenter +
+           "\r\nquoralt: center question: sector 0 is outside 1..1000\r\n",
+       1},
+      {"end of input at the center question", {"map.dat"}, example, "",
+       kBanner + kExampleLoaded + kCenter +
+           "\r\nquoralt: center question: sector 0 is outside 1..1000\r\n",
+       1},
+      {"center 1001", {"map.dat"}, example, "1001\n",
+       kBanner + kExampleLoaded + kCenter +
+           "\r\nquoralt: center question: answer 1001 is outside 0..1000\r\n",
+       1},
+      {"malformed minimum", {"map.dat"}, example, "1\n5x\n",
+       kBanner + kExampleLoaded + kCenter + kMinimum +
+           "\r\nquoralt: minimum question: \"5x\" is not a number\r\n",
+       1},
+      {"minimum out of range", {"map.dat"}, example, "1\n32768\n",
+       kBanner + kExampleLoaded + kCenter + kMinimum +
+           "\r\nquoralt: minimum question: answer 32768 is outside -32768..32767\r\n",
+       1},
+      {"bad value in the database file", {"map.dat"}, {{"map.dat", MapFile("1 1 2 -1 0\r\n12 7 1\r\n")}},
+       "", kBanner + kMapLoadedPrefix + "quoralt: map.dat line 7: warp count 7 is outside 0..6\r\n",
+       1},
+      {"sector 1 is listed when cut off", {"map.dat"},
+       {{"map.dat", MapFile("5 1 3 -1 0\r\n3 1 1 -1 0\r\n1 1 2 -1 0\r\n")}}, "5\n0\n1\n",
+       kBanner + kMapLoadedPrefix + "Finished reading 3 sectors, 0 ports, 0 etc.\r\n" +
+           kQuestions +
+           "Blocking set [    1 ] protects    2 \r\n"
+           "Blocking set [    3 ] protects    1    2 \r\n",
+       0},
+      {"refused warp slots are skipped", {"map.dat"},
+       {{"map.dat", MapFile("1 3 0 2 1001 -1 0\r\n2 1 3 -1 0\r\n")}}, "1\n0\n1\n",
+       kBanner + kMapLoadedPrefix +
+           "bad data for sector 1\r\nbad data for sector 1\r\n"
+           "Finished reading 2 sectors, 0 ports, 0 etc.\r\n" +
+           kQuestions + "Blocking set [    2 ] protects    3 \r\n",
+       0},
+      {"blocked bits from the file are cleared before the search", {"map.dat"},
+       {{"map.dat", MapFile("1 1 2 -1 16\r\n2 1 3 -1 16\r\n")}}, "1\n0\n1\n",
+       kBanner + kMapLoadedPrefix + "Finished reading 2 sectors, 0 ports, 2 etc.\r\n" +
+           kQuestions + "Blocking set [    2 ] protects    3 \r\n",
+       0},
+  };
+  for (const Case& c : cases) {
+    BinaryRun run = RunBinary(QUORALT_BINARY, c.args, c.files, c.input);
+    EXPECT_EQ(run.status, c.status) << c.name;
+    EXPECT_EQ(run.out, c.out) << c.name;
+  }
+}
+
+TEST(EndToEndTest, WriteFailureIsReportedOnStandardError) {
+  BinaryRun run = RunBinary(QUORALT_BINARY, {"map.dat"}, {{"map.dat", kExample}}, "1\n0\n1\n",
+                            "/dev/full");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "quoralt: cannot write standard output: No space left on device\n");
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+// Loads a database file with the program's own reader, for the brute force.
+std::unique_ptr<SectorDatabase> LoadFile(const std::string& path) {
+  auto db = std::make_unique<SectorDatabase>();
+  InitDatabase(*db);
+  std::string console;
+  TextInput answers(MakeStringSource(""), LineEnds::kAny, "standard input");
+  TextOutput out(MakeStringSink(console), false);
+  EXPECT_EQ(OpenDatabase(*db, path, answers, out), OpenResult::kLoaded);
+  return db;
+}
+
+TEST(EndToEndTest, SampleUniverseMatchesBruteForce) {
+  const std::string sample = ReadFile(QUORALT_SAMPLE);
+  auto db = LoadFile(QUORALT_SAMPLE);
+  struct Question {
+    int center;
+    int minimum;
+    int k;
+  };
+  for (Question q : {Question{1, 0, 1}, Question{1, -1, 1}, Question{500, 3, 1},
+                     Question{1, 10, 2}}) {
+    std::string answers = std::to_string(q.center) + "\n" + std::to_string(q.minimum) + "\n" +
+                          std::to_string(q.k) + "\n";
+    BinaryRun run = RunBinary(QUORALT_BINARY, {"sample.dat"}, {{"sample.dat", sample}}, answers);
+    ASSERT_EQ(run.status, 0);
+    std::size_t start = run.out.find(kSize);
+    ASSERT_NE(start, std::string::npos);
+    SearchQuery query{MaxSector, q.center, q.minimum, q.k};
+    EXPECT_EQ(run.out.substr(start + kSize.size()), BruteForceReport(*db, query))
+        << "center " << q.center << " minimum " << q.minimum << " k " << q.k;
+  }
+}
+
+TEST(EndToEndTest, SampleUniverseIsWhatTheGeneratorMakes) {
+  BinaryRun run = RunBinary(MAKE_UNIVERSE_BINARY, {}, {}, "");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_TRUE(run.out == ReadFile(QUORALT_SAMPLE)) << "examples/sample.dat differs from the generator's output";
+}
+
+}  // namespace
+}  // namespace quoralt
