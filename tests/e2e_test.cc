@@ -209,7 +209,7 @@ TEST(EndToEndTest, SampleUniverseMatchesBruteForce) {
     ASSERT_EQ(run.status, 0);
     std::size_t start = run.out.find(kSize);
     ASSERT_NE(start, std::string::npos);
-    SearchQuery query{MaxSector, q.center, q.minimum, q.k};
+    SearchQuery query = MakeQuery(MaxSector, q.center, q.minimum, q.k);
     EXPECT_EQ(run.out.substr(start + kSize.size()), BruteForceReport(*db, query))
         << "center " << q.center << " minimum " << q.minimum << " k " << q.k;
   }

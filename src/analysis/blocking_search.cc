@@ -21,6 +21,7 @@ class ReferenceEngine : public BlockingSetEngine {
   TextOutput* out_ = nullptr;
   SearchQuery query_;
   int baseCount_ = 0;
+  SearchProgress progress_;
   SectorSet candidate_{};
   SectorSet scratchSet_{};
 };
@@ -33,7 +34,9 @@ void ReferenceEngine::Search(SectorDatabase& db, const SearchQuery& query,
   query_ = query;
   baseCount_ = baseCount;
   candidate_.fill(false);
+  progress_ = SearchProgress{};
   if (query.k < 1 || query.k > MaxCutVertices) return;
+  progress_.setsTotal = SetCount(query.sectorCount - 1, query.k);
   RunLevel(1, 1);
 }
 
@@ -54,6 +57,7 @@ void ReferenceEngine::RunLevel(int depth, int first) {
 }
 
 void ReferenceEngine::EvaluateBlockingSet(const SectorSet& candidate) {
+  if ((++progress_.setsTried & 0x3FFF) == 0 && query_.progress) query_.progress(progress_);
   MarkBlocked(*db_, candidate, query_.sectorCount);
   int newCount = CountReachable(db_->sectors, query_.center, scratchSet_, *out_, query_.sectorCount);
   ClearBlocked(*db_, query_.sectorCount);
@@ -68,6 +72,7 @@ void ReferenceEngine::EvaluateBlockingSet(const SectorSet& candidate) {
     }
   }
   out_->WriteLineEnd();
+  ++progress_.linesWritten;
 }
 
 void ReferenceEngine::PrintSectorList(const SectorSet& set) {
@@ -83,6 +88,13 @@ void ReferenceEngine::PrintSectorList(const SectorSet& set) {
 
 std::unique_ptr<BlockingSetEngine> MakeReferenceEngine() {
   return std::make_unique<ReferenceEngine>();
+}
+
+std::uint64_t SetCount(int n, int r) {
+  if (r < 0 || r > n) return 0;
+  std::uint64_t count = 1;
+  for (int i = 1; i <= r; ++i) count = count * static_cast<std::uint64_t>(n - r + i) / i;
+  return count;
 }
 
 void AppendSectorField(std::string& line, int sector) {

@@ -11,6 +11,8 @@
 // same bytes for the same question.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -21,12 +23,24 @@ namespace quoralt {
 
 inline constexpr int MaxCutVertices = 5;
 
+// How far a search has come; reported from the thread that writes output.
+struct SearchProgress {
+  std::uint64_t setsTried = 0;
+  std::uint64_t setsTotal = 0;
+  std::uint64_t linesWritten = 0;
+};
+using ProgressCallback = std::function<void(const SearchProgress&)>;
+
 struct SearchQuery {
   int sectorCount = MaxSector;  // sectors 1..sectorCount are tried and listed
   int center = 1;               // 1..sectorCount
   int minimum = 0;              // a set is reported when it cuts off more
   int k = 1;                    // 1..MaxCutVertices
+  ProgressCallback progress;    // called now and then while the search runs; may be empty
 };
+
+// C(n, r), the number of sets of r out of n; 0 when r > n.
+std::uint64_t SetCount(int n, int r);
 
 class BlockingSetEngine {
  public:

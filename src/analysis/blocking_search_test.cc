@@ -11,7 +11,7 @@ namespace {
 
 std::string Reference(SectorDatabase& db, int sectorCount, int center, int minimum, int k) {
   auto engine = MakeReferenceEngine();
-  SearchQuery query{sectorCount, center, minimum, k};
+  SearchQuery query = MakeQuery(sectorCount, center, minimum, k);
   return RunEngine(*engine, db, query);
 }
 
@@ -65,7 +65,7 @@ TEST(ReferenceEngineTest, AgreesWithBruteForceOnRandomMaps) {
     auto db = RandomMap(seed, n);
     for (int k = 1; k <= 3; ++k) {
       for (int minimum : {-1, 0, 2}) {
-        SearchQuery query{n, static_cast<int>(seed % n) + 1, minimum, k};
+        SearchQuery query = MakeQuery(n, static_cast<int>(seed % n) + 1, minimum, k);
         ASSERT_EQ(RunEngine(*MakeReferenceEngine(), *db, query), BruteForceReport(*db, query))
             << "seed " << seed << " k " << k << " minimum " << minimum;
       }

@@ -13,6 +13,15 @@
 
 namespace quoralt {
 
+inline SearchQuery MakeQuery(int sectorCount, int center, int minimum, int k) {
+  SearchQuery query;
+  query.sectorCount = sectorCount;
+  query.center = center;
+  query.minimum = minimum;
+  query.k = k;
+  return query;
+}
+
 // A fresh database whose sectors have the given warps, in order.
 std::unique_ptr<SectorDatabase> MakeMap(
     std::initializer_list<std::pair<int, std::vector<int>>> warps);

@@ -74,6 +74,7 @@ int RunDialogue(const RunSettings& settings, TextInput& console, TextOutput& out
     query.center = center;
     query.minimum = minimum;
     query.k = k;
+    query.progress = settings.progress;
     engine->Search(*db, query, *baseSet, baseCount, out);
   }
   out.Flush();

@@ -18,6 +18,7 @@ struct RunSettings {
   std::string dataFileName;  // empty: ask for it
   // Makes the engine that runs the search; the reference engine when empty.
   std::function<std::unique_ptr<BlockingSetEngine>()> makeEngine;
+  ProgressCallback progress;  // handed to the search; may be empty
 };
 
 // Runs the dialogue on `console` and `out` and returns the exit status (0

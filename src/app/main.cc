@@ -1,27 +1,86 @@
-// Entry point: standard streams in, the dialogue run, failures reported.
+// Entry point: the command line read, standard streams set up, the
+// dialogue run and failures reported.
 #include <signal.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <memory>
 #include <string>
+#include <vector>
 
+#include "analysis/fast_engine.h"
 #include "app/driver.h"
+#include "app/options.h"
+#include "app/progress.h"
 #include "textio/run_error.h"
 
+namespace {
+
+using namespace quoralt;
+
+// Passes bytes on to standard output, first removing a progress line that
+// shares the terminal with it.
+class ConsoleSink : public ByteSink {
+ public:
+  ConsoleSink(std::unique_ptr<ByteSink> inner, ProgressLine* progress)
+      : inner_(std::move(inner)), progress_(progress) {}
+  void Write(const char* data, std::size_t size) override {
+    if (progress_) progress_->Clear();
+    inner_->Write(data, size);
+  }
+
+ private:
+  std::unique_ptr<ByteSink> inner_;
+  ProgressLine* progress_;
+};
+
+}  // namespace
+
 int main(int argc, char** argv) {
-  using namespace quoralt;
   // A closed pipe is reported as a write error instead of killing the process.
   signal(SIGPIPE, SIG_IGN);
 
+  Options options = ParseOptions(std::vector<std::string>(argv + 1, argv + argc));
+  if (!options.error.empty()) {
+    std::fprintf(stderr, "quoralt: %s (see quoralt --help)\n", options.error.c_str());
+    return 2;
+  }
+  if (options.help || options.version) {
+    std::string text = options.help ? HelpText() : std::string("quoralt ") + kVersionText + "\n";
+    bool written = std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
+    if (std::fflush(stdout) != 0 || !written) {
+      std::perror("quoralt: cannot write standard output");
+      return 1;
+    }
+    return 0;
+  }
+
+  const bool stdoutIsTerminal = isatty(STDOUT_FILENO) == 1;
+  std::unique_ptr<ProgressLine> progress;
   RunSettings settings;
-  if (argc > 1) settings.dataFileName = argv[1];
+  settings.dataFileName = options.dataFileName;
+  if (isatty(STDERR_FILENO) == 1) {
+    progress = std::make_unique<ProgressLine>(STDERR_FILENO);
+    settings.progress = [&progress](const SearchProgress& p) { progress->Update(p); };
+  }
+  if (options.engine == EngineKind::kFast) {
+    int threads = options.threads;
+    settings.makeEngine = [threads] { return MakeFastEngine(threads); };
+  } else {
+    settings.makeEngine = [] { return MakeReferenceEngine(); };
+  }
 
   TextInput console(MakeFdSource(STDIN_FILENO, false, "standard input"), LineEnds::kAny,
                     "standard input");
-  TextOutput out(MakeFdSink(STDOUT_FILENO, "standard output"), isatty(STDOUT_FILENO) == 1);
+  TextOutput out(std::make_unique<ConsoleSink>(MakeFdSink(STDOUT_FILENO, "standard output"),
+                                               stdoutIsTerminal ? progress.get() : nullptr),
+                 stdoutIsTerminal);
   try {
-    return RunDialogue(settings, console, out);
+    int status = RunDialogue(settings, console, out);
+    if (progress) progress->Clear();
+    return status;
   } catch (const RunError& error) {
+    if (progress) progress->Clear();
     try {
       WriteFailure(out, error.what());
     } catch (const RunError&) {

@@ -1,0 +1,148 @@
+#include "analysis/dominator_tree.h"
+
+#include <algorithm>
+
+namespace quoralt {
+
+DominatorTree::DominatorTree(int sectorCount)
+    : number_(sectorCount + 1, 0),
+      sector_(sectorCount + 1, 0),
+      parent_(sectorCount + 1, 0),
+      semi_(sectorCount + 1, 0),
+      label_(sectorCount + 1, 0),
+      idom_(sectorCount + 1, 0),
+      size_(sectorCount + 1, 0),
+      treeOrder_(sectorCount + 1, 0),
+      treePosition_(sectorCount + 1, 0),
+      childStart_(sectorCount + 2, 0),
+      children_(sectorCount + 1, 0) {
+  inner_.reserve(sectorCount);
+  dfs_.reserve(sectorCount + 1);
+  evalStack_.reserve(sectorCount + 1);
+}
+
+void DominatorTree::Build(const WarpGraph& g, int center, const std::vector<std::uint8_t>& closed) {
+  std::fill(number_.begin(), number_.end(), 0);
+  reached_ = SectorBits{};
+  treeOrderValid_ = false;
+
+  // Step #1: number the reached sectors in depth-first preorder. A closed
+  // sector gets its number but is not expanded.
+  int n = 0;
+  auto visit = [&](int s, int parentNumber) {
+    ++n;
+    number_[s] = static_cast<std::uint16_t>(n);
+    sector_[n] = static_cast<std::uint16_t>(s);
+    parent_[n] = static_cast<std::uint16_t>(parentNumber);
+    semi_[n] = label_[n] = static_cast<std::uint16_t>(n);
+    reached_.Set(s);
+    if (!closed[s]) dfs_.push_back({static_cast<std::uint16_t>(s), g.succStart[s]});
+  };
+  visit(center, 0);
+  while (!dfs_.empty()) {
+    Frame& top = dfs_.back();
+    if (top.nextWarp == g.succStart[top.sector + 1]) {
+      dfs_.pop_back();
+      continue;
+    }
+    int t = g.succ[top.nextWarp++];
+    if (number_[t] == 0) visit(t, number_[top.sector]);
+  }
+  reachedCount_ = n;
+  for (int i = 1; i <= n; ++i) idom_[i] = parent_[i];
+
+  // Step #2: semidominators, in reverse preorder. Sectors numbered above
+  // i are linked to their DFS parents; Eval compresses paths among them.
+  for (int i = n; i >= 2; --i) {
+    int w = sector_[i];
+    std::uint16_t semi = parent_[i];
+    for (std::uint32_t e = g.predStart[w]; e < g.predStart[w + 1]; ++e) {
+      int v = g.pred[e];
+      int j = number_[v];
+      if (j == 0 || closed[v]) continue;
+      int u = Eval(j, i + 1);
+      if (semi_[u] < semi) semi = semi_[u];
+    }
+    semi_[i] = semi;
+  }
+
+  // Step #3: the immediate dominator is the nearest common ancestor of the
+  // semidominator and the DFS parent: walk up from the parent.
+  for (int i = 2; i <= n; ++i) {
+    int candidate = idom_[i];
+    while (candidate > semi_[i]) candidate = idom_[candidate];
+    idom_[i] = static_cast<std::uint16_t>(candidate);
+  }
+  idom_[1] = 0;
+
+  // Subtree sizes: a dominator has a smaller number than what it dominates.
+  for (int i = 1; i <= n; ++i) size_[i] = 1;
+  for (int i = n; i >= 2; --i) size_[idom_[i]] += size_[i];
+  inner_.clear();
+  largestSubtree_ = 0;
+  for (int i = 2; i <= n; ++i) {
+    if (size_[i] >= 2) inner_.push_back(static_cast<std::uint16_t>(i));
+    largestSubtree_ = std::max<int>(largestSubtree_, size_[i]);
+  }
+}
+
+// Returns the number, among v and its linked ancestors, whose semidominator
+// is smallest, compressing the path on the way.
+int DominatorTree::Eval(int v, int lastLinked) {
+  if (parent_[v] < lastLinked) return label_[v];
+  evalStack_.clear();
+  do {
+    evalStack_.push_back(static_cast<std::uint16_t>(v));
+    v = parent_[v];
+  } while (parent_[v] >= lastLinked);
+  // Point each vertex's parent at the root of its path, and take over the
+  // root side's label when it has the smaller semidominator.
+  int p = v;
+  int pLabel = label_[p];
+  do {
+    v = evalStack_.back();
+    evalStack_.pop_back();
+    parent_[v] = parent_[p];
+    int vLabel = label_[v];
+    if (semi_[pLabel] < semi_[vLabel]) {
+      label_[v] = static_cast<std::uint16_t>(pLabel);
+    } else {
+      pLabel = vLabel;
+    }
+    p = v;
+  } while (!evalStack_.empty());
+  return label_[v];
+}
+
+void DominatorTree::BuildTreeOrder() {
+  const int n = reachedCount_;
+  std::fill(childStart_.begin(), childStart_.begin() + n + 2, 0);
+  for (int i = 2; i <= n; ++i) ++childStart_[idom_[i] + 1];
+  for (int i = 1; i <= n + 1; ++i) childStart_[i] += childStart_[i - 1];
+  // children_ of number p: children_[childStart_[p] .. childStart_[p + 1]).
+  std::vector<std::uint16_t>& fill = evalStack_;  // next free slot per number
+  fill.assign(childStart_.begin(), childStart_.begin() + n + 1);
+  for (int i = 2; i <= n; ++i) children_[fill[idom_[i]]++] = static_cast<std::uint16_t>(i);
+  // Preorder of the tree with an explicit stack (reusing fill as the stack).
+  fill.clear();
+  fill.push_back(1);
+  int position = 0;
+  while (!fill.empty()) {
+    int p = fill.back();
+    fill.pop_back();
+    treePosition_[p] = static_cast<std::uint16_t>(position);
+    treeOrder_[position++] = static_cast<std::uint16_t>(p);
+    for (int c = childStart_[p + 1] - 1; c >= childStart_[p]; --c) fill.push_back(children_[c]);
+  }
+  treeOrderValid_ = true;
+}
+
+void DominatorTree::AddStrictSubtree(int number, SectorBits& set) {
+  if (size_[number] < 2) return;
+  if (!treeOrderValid_) BuildTreeOrder();
+  const int first = treePosition_[number] + 1;
+  const int last = treePosition_[number] + size_[number];
+  for (int p = first; p < last; ++p) set.Set(sector_[treeOrder_[p]]);
+}
+
+}  // namespace quoralt

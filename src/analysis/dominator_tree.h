@@ -1,0 +1,82 @@
+// Dominator trees of the warp graph with some sectors closed, rooted at
+// the center, built by Semi-NCA.
+//
+// Semi-NCA (Georgiadis, Tarjan and Werneck, "Finding Dominators in
+// Practice", 2006) in three steps: a depth-first search numbers the reached
+// sectors in preorder; semidominators are computed in reverse preorder with
+// path compression (no balancing); then each sector's immediate dominator is
+// the nearest common ancestor of its semidominator and its DFS parent,
+// found by walking up the partial tree. O(n^2) worst case, close to linear
+// on maps like ours. A closed sector is reached like any other but has no
+// way out: its warps are ignored.
+//
+// Sector x is dominated by v when every path from the center to x passes
+// through v; so closing v (v != x) cuts x off exactly when v dominates x.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "analysis/warp_graph.h"
+
+namespace quoralt {
+
+// One tree. Sectors are addressed by their preorder number 1..reachedCount
+// (1 is the center); number 0 means "not reached". Storage is sized once
+// for the graph and reused by every Build.
+class DominatorTree {
+ public:
+  explicit DominatorTree(int sectorCount);
+
+  // REQUIRES: closed[s] for 1..n tells whether s is closed; the center is
+  // not. Replaces the tree with the one of `g` from `center`.
+  void Build(const WarpGraph& g, int center, const std::vector<std::uint8_t>& closed);
+
+  int reachedCount() const { return reachedCount_; }
+  const SectorBits& reached() const { return reached_; }
+  int NumberOf(int sector) const { return number_[sector]; }
+  int SectorAt(int number) const { return sector_[number]; }
+  // Immediate dominator of a reached sector, as a number; 0 for the center.
+  int IdomOf(int number) const { return idom_[number]; }
+  // How many sectors v dominates, v itself included.
+  int SubtreeSize(int number) const { return size_[number]; }
+  // Numbers of the sectors that dominate some other sector (subtree size
+  // 2 or more), the center excluded.
+  const std::vector<std::uint16_t>& inner() const { return inner_; }
+  int largestSubtree() const { return largestSubtree_; }
+
+  // Adds the sectors strictly dominated by `number` to `set`.
+  void AddStrictSubtree(int number, SectorBits& set);
+
+ private:
+  int Eval(int v, int lastLinked);
+  void BuildTreeOrder();
+
+  int reachedCount_ = 0;
+  int largestSubtree_ = 0;  // over every sector but the center
+  SectorBits reached_;
+  std::vector<std::uint16_t> number_;  // sector -> preorder number, 0: not reached
+  std::vector<std::uint16_t> sector_;  // number -> sector
+  std::vector<std::uint16_t> parent_;  // DFS parent; overwritten by compression in Eval
+  std::vector<std::uint16_t> semi_;
+  std::vector<std::uint16_t> label_;
+  std::vector<std::uint16_t> idom_;
+  std::vector<std::uint16_t> size_;
+  std::vector<std::uint16_t> inner_;
+  struct Frame {
+    std::uint16_t sector;
+    std::uint32_t nextWarp;  // index into g.succ
+  };
+  std::vector<Frame> dfs_;
+  std::vector<std::uint16_t> evalStack_;
+  // Preorder of the dominator tree itself, built on the first call of
+  // AddStrictSubtree after a Build: the subtree of v is the run of
+  // treeOrder_ from treePosition_[v], size_[v] long.
+  bool treeOrderValid_ = false;
+  std::vector<std::uint16_t> treeOrder_;
+  std::vector<std::uint16_t> treePosition_;
+  std::vector<std::uint16_t> childStart_;
+  std::vector<std::uint16_t> children_;
+};
+
+}  // namespace quoralt

@@ -1,0 +1,22 @@
+// The fast blocking-set search: the same report as the reference engine,
+// byte for byte, from one dominator tree per (k-1)-member prefix instead of
+// one search per set.
+//
+// For a prefix P (its members closed) and a last member v above max(P):
+// when v is not reached, P + v cuts off what P cuts off; otherwise it cuts
+// off that plus the sectors v strictly dominates in P's tree. The work is
+// cut into numbered tasks along the lexicographic order; threads take them
+// in turn and the calling thread writes each task's lines after all earlier
+// ones, holding at most a bounded window of finished tasks.
+#pragma once
+
+#include <memory>
+
+#include "analysis/blocking_search.h"
+
+namespace quoralt {
+
+// `threads`: worker threads; 0 means one per hardware thread.
+std::unique_ptr<BlockingSetEngine> MakeFastEngine(int threads = 0);
+
+}  // namespace quoralt

@@ -1,0 +1,80 @@
+#include "analysis/fast_engine.h"
+
+#include <gtest/gtest.h>
+
+#include "analysis/test_maps.h"
+
+namespace quoralt {
+namespace {
+
+// Every k, several minimums (negative, 0, typical, above every cut) and a
+// few centers on random maps: the fast engine's report equals the
+// reference's byte for byte. Larger maps stop at smaller k so that the
+// reference stays quick.
+TEST(FastEngineTest, MatchesTheReferenceOnRandomMaps) {
+  auto reference = MakeReferenceEngine();
+  int compared = 0;
+  for (unsigned seed = 1; seed <= 40; ++seed) {
+    const int n = 20 + static_cast<int>(seed * 7 % 61);  // 20..80
+    auto db = RandomMap(seed, n);
+    const int maxK = n <= 26 ? 5 : n <= 40 ? 4 : n <= 60 ? 3 : 2;
+    for (int k = 1; k <= maxK; ++k) {
+      for (int center : {1, static_cast<int>(seed % n) + 1}) {
+        for (int minimum : {-1, 0, 3, n / 3, n}) {
+          SearchQuery query = MakeQuery(n, center, minimum, k);
+          std::string expected = RunEngine(*reference, *db, query);
+          auto fast = MakeFastEngine(1 + static_cast<int>(seed % 4));
+          ASSERT_EQ(RunEngine(*fast, *db, query), expected)
+              << "seed " << seed << " n " << n << " k " << k << " center " << center
+              << " minimum " << minimum;
+          ++compared;
+        }
+      }
+    }
+  }
+  EXPECT_GT(compared, 500);
+}
+
+TEST(FastEngineTest, MatchesTheReferenceOnFullUniverses) {
+  auto reference = MakeReferenceEngine();
+  auto fast = MakeFastEngine();
+  for (unsigned seed : {7u, 8u}) {
+    auto db = RandomMap(seed, MaxSector);
+    for (int k = 1; k <= 2; ++k) {
+      SearchQuery query = MakeQuery(MaxSector, 1 + static_cast<int>(seed), k == 1 ? 0 : 5, k);
+      ASSERT_EQ(RunEngine(*fast, *db, query), RunEngine(*reference, *db, query))
+          << "seed " << seed << " k " << k;
+    }
+  }
+}
+
+TEST(FastEngineTest, MatchesTheReferenceAtThreeWithAHighMinimum) {
+  // Few sets pass; the reference takes a while, so one map only.
+  auto db = RandomMap(11, 220);
+  SearchQuery query = MakeQuery(220, 1, 12, 3);
+  std::string expected = RunEngine(*MakeReferenceEngine(), *db, query);
+  EXPECT_EQ(RunEngine(*MakeFastEngine(), *db, query), expected);
+}
+
+TEST(FastEngineTest, EveryThreadCountWritesTheSameBytes) {
+  auto db = RandomMap(5, 120);
+  SearchQuery query = MakeQuery(120, 3, 1, 3);
+  std::string one = RunEngine(*MakeFastEngine(1), *db, query);
+  EXPECT_FALSE(one.empty());
+  for (int threads : {2, 3, 8, 33}) {
+    EXPECT_EQ(RunEngine(*MakeFastEngine(threads), *db, query), one) << threads << " threads";
+  }
+}
+
+TEST(FastEngineTest, ReportsProgressUpToTheTotal) {
+  auto db = RandomMap(5, 60);
+  SearchQuery query = MakeQuery(60, 3, 1000, 3);
+  SearchProgress last;
+  query.progress = [&last](const SearchProgress& p) { last = p; };
+  EXPECT_EQ(RunEngine(*MakeFastEngine(2), *db, query), "");
+  EXPECT_EQ(last.setsTotal, SetCount(59, 3));
+  EXPECT_EQ(last.setsTried, last.setsTotal);
+}
+
+}  // namespace
+}  // namespace quoralt

@@ -1,0 +1,40 @@
+// The warp graph in compact form for the fast search: sectors 1..n as
+// 16-bit numbers, successor and predecessor lists in flat arrays, and
+// fixed 1024-bit sector sets.
+//
+// Only warps that lead to a sector 1..n are kept; a warp repeated in one
+// list and a warp from a sector to itself are kept once and dropped
+// respectively, since neither changes what is reached or who dominates whom.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "database/sector_database.h"
+
+namespace quoralt {
+
+// A set of sectors 0..1023, one bit each.
+struct SectorBits {
+  static constexpr int kWords = 16;
+  std::uint64_t words[kWords] = {};
+
+  void Set(int s) { words[s >> 6] |= std::uint64_t{1} << (s & 63); }
+  bool Test(int s) const { return (words[s >> 6] >> (s & 63)) & 1; }
+};
+
+struct WarpGraph {
+  int sectorCount = 0;
+  // Warps out of s: succ[succStart[s] .. succStart[s + 1]); likewise pred
+  // holds the sectors with a warp into s. Index 0 is an empty dummy.
+  std::vector<std::uint32_t> succStart;
+  std::vector<std::uint16_t> succ;
+  std::vector<std::uint32_t> predStart;
+  std::vector<std::uint16_t> pred;
+
+  int OutDegree(int s) const { return static_cast<int>(succStart[s + 1] - succStart[s]); }
+};
+
+WarpGraph BuildWarpGraph(const SectorTable& sectors, int sectorCount);
+
+}  // namespace quoralt

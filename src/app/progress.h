@@ -1,0 +1,33 @@
+// The progress line on standard error: share of sets tried, sets per
+// second, estimated time left and lines written, shown while a search runs
+// longer than a second. Used only when standard error is a terminal.
+#pragma once
+
+#include <chrono>
+#include <string>
+
+#include "analysis/blocking_search.h"
+
+namespace quoralt {
+
+class ProgressLine {
+ public:
+  explicit ProgressLine(int fd);
+  ~ProgressLine();  // removes the line
+
+  // Shows `progress`, at most a few times a second, after the first second.
+  void Update(const SearchProgress& progress);
+  // Removes the line, if shown, so that other output starts on a clean line.
+  void Clear();
+
+  // The line's text, for given figures.
+  static std::string Format(const SearchProgress& progress, double seconds);
+
+ private:
+  int fd_;
+  bool shown_ = false;
+  std::chrono::steady_clock::time_point start_;
+  std::chrono::steady_clock::time_point lastShown_;
+};
+
+}  // namespace quoralt
