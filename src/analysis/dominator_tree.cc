@@ -17,7 +17,7 @@ DominatorTree::DominatorTree(int sectorCount)
       childStart_(sectorCount + 2, 0),
       children_(sectorCount + 1, 0) {
   inner_.reserve(sectorCount);
-  dfs_.reserve(sectorCount + 1);
+  dfs_.resize(sectorCount + 1);
   evalStack_.reserve(sectorCount + 1);
 }
 
@@ -28,42 +28,55 @@ void DominatorTree::Build(const WarpGraph& g, int center, const std::vector<std:
 
   // Step #1: number the reached sectors in depth-first preorder. A closed
   // sector gets its number but is not expanded.
-  int n = 0;
-  auto visit = [&](int s, int parentNumber) {
-    ++n;
-    number_[s] = static_cast<std::uint16_t>(n);
-    sector_[n] = static_cast<std::uint16_t>(s);
-    parent_[n] = static_cast<std::uint16_t>(parentNumber);
-    semi_[n] = label_[n] = static_cast<std::uint16_t>(n);
-    reached_.Set(s);
-    if (!closed[s]) dfs_.push_back({static_cast<std::uint16_t>(s), g.succStart[s]});
-  };
-  visit(center, 0);
-  while (!dfs_.empty()) {
-    Frame& top = dfs_.back();
-    if (top.nextWarp == g.succStart[top.sector + 1]) {
-      dfs_.pop_back();
+  std::uint16_t* number = number_.data();
+  std::uint16_t* sector = sector_.data();
+  std::uint16_t* parent = parent_.data();
+  const std::uint16_t* succ = g.succ.data();
+  const std::uint32_t* succStart = g.succStart.data();
+  Frame* stack = dfs_.data();
+  int depth = 0;
+  int n = 1;
+  number[center] = 1;
+  sector[1] = static_cast<std::uint16_t>(center);
+  parent[1] = 0;
+  stack[depth++] = {static_cast<std::uint16_t>(center), succStart[center], succStart[center + 1]};
+  while (depth > 0) {
+    Frame& top = stack[depth - 1];
+    if (top.nextWarp == top.endWarp) {
+      --depth;
       continue;
     }
-    int t = g.succ[top.nextWarp++];
-    if (number_[t] == 0) visit(t, number_[top.sector]);
+    int t = succ[top.nextWarp++];
+    if (number[t] != 0) continue;
+    number[t] = static_cast<std::uint16_t>(++n);
+    sector[n] = static_cast<std::uint16_t>(t);
+    parent[n] = number[top.sector];
+    if (!closed[t]) stack[depth++] = {static_cast<std::uint16_t>(t), succStart[t], succStart[t + 1]};
   }
   reachedCount_ = n;
-  for (int i = 1; i <= n; ++i) idom_[i] = parent_[i];
+  for (int i = 1; i <= n; ++i) {
+    idom_[i] = parent[i];
+    semi_[i] = label_[i] = static_cast<std::uint16_t>(i);
+    reached_.Set(sector[i]);
+  }
 
   // Step #2: semidominators, in reverse preorder. Sectors numbered above
   // i are linked to their DFS parents; Eval compresses paths among them.
+  // A predecessor numbered below i is not linked yet: it stands for itself.
+  const std::uint16_t* pred = g.pred.data();
+  const std::uint32_t* predStart = g.predStart.data();
   for (int i = n; i >= 2; --i) {
-    int w = sector_[i];
-    std::uint16_t semi = parent_[i];
-    for (std::uint32_t e = g.predStart[w]; e < g.predStart[w + 1]; ++e) {
-      int v = g.pred[e];
-      int j = number_[v];
-      if (j == 0 || closed[v]) continue;
-      int u = Eval(j, i + 1);
-      if (semi_[u] < semi) semi = semi_[u];
+    int w = sector[i];
+    int semi = parent[i];
+    for (std::uint32_t e = predStart[w], end = predStart[w + 1]; e < end; ++e) {
+      int v = pred[e];
+      int j = number[v];
+      if ((j == 0) | (closed[v] != 0)) continue;
+      int candidate = j;
+      if (j > i) candidate = semi_[parent_[j] <= i ? label_[j] : Eval(j, i + 1)];
+      semi = std::min(semi, candidate);
     }
-    semi_[i] = semi;
+    semi_[i] = static_cast<std::uint16_t>(semi);
   }
 
   // Step #3: the immediate dominator is the nearest common ancestor of the

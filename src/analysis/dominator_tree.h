@@ -66,6 +66,7 @@ class DominatorTree {
   struct Frame {
     std::uint16_t sector;
     std::uint32_t nextWarp;  // index into g.succ
+    std::uint32_t endWarp;
   };
   std::vector<Frame> dfs_;
   std::vector<std::uint16_t> evalStack_;

@@ -1,0 +1,220 @@
+// Measures the search engines on the sample universe and on maps named on
+// the command line, and prints the figures. Nothing is asserted.
+//
+//   quoralt_bench [--center=C] [--minimum=M] [--max-k=K] [--threads=N] [map.dat ...]
+//
+// For each map: dominator-tree builds per second; k = 2 with both engines
+// and their ratio; k = 3 and up to --max-k (default 4) with the fast engine,
+// and the reference engine's time per set measured on the first sets of the
+// same enumeration, from which the reference's whole time is projected.
+#include <sys/resource.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "analysis/blocking_search.h"
+#include "analysis/dominator_tree.h"
+#include "analysis/fast_engine.h"
+#include "analysis/reachability.h"
+#include "analysis/warp_graph.h"
+#include "database/open_database.h"
+
+namespace {
+
+using namespace quoralt;
+using Clock = std::chrono::steady_clock;
+
+double Seconds(Clock::time_point since) {
+  return std::chrono::duration<double>(Clock::now() - since).count();
+}
+
+// Counts what it is given and keeps nothing.
+class CountingSink : public ByteSink {
+ public:
+  explicit CountingSink(std::uint64_t& lines) : lines_(lines) {}
+  void Write(const char* data, std::size_t size) override {
+    for (std::size_t i = 0; i < size; ++i) lines_ += data[i] == '\n';
+  }
+
+ private:
+  std::uint64_t& lines_;
+};
+
+struct Run {
+  double seconds;
+  std::uint64_t lines;
+};
+
+Run Time(BlockingSetEngine& engine, SectorDatabase& db, const SearchQuery& query,
+         const SectorSet& base, int baseCount) {
+  std::uint64_t lines = 0;
+  auto start = Clock::now();
+  {
+    TextOutput out(std::make_unique<CountingSink>(lines), false);
+    engine.Search(db, query, base, baseCount, out);
+  }
+  return {Seconds(start), lines};
+}
+
+// The reference engine's cost per set: the same evaluation (close the
+// members, search, open them, compare) over the first `limit` sets of the
+// lexicographic enumeration.
+double ReferenceSecondsPerSet(SectorDatabase& db, int center, int k, long limit) {
+  std::string ignored;
+  TextOutput out(MakeStringSink(ignored), false);
+  auto scratch = std::make_unique<SectorSet>();
+  SectorSet candidate{};
+  std::vector<int> level(k);
+  for (int i = 0, s = 0; i < k; ++i) {
+    if (++s == center) ++s;
+    level[i] = s;
+  }
+  long done = 0;
+  volatile int sink = 0;
+  auto start = Clock::now();
+  while (done < limit) {
+    for (int s : level) candidate[s] = true;
+    MarkBlocked(db, candidate);
+    sink = sink + CountReachable(db.sectors, center, *scratch, out);
+    ClearBlocked(db);
+    for (int s : level) candidate[s] = false;
+    ++done;
+    // Next set: raise the innermost level that can still grow.
+    int i = k - 1;
+    while (i >= 0) {
+      int v = level[i] + 1;
+      if (v == center) ++v;
+      if (v <= MaxSector - (k - 1 - i)) {
+        level[i] = v;
+        for (int j = i + 1; j < k; ++j) {
+          level[j] = level[j - 1] + 1;
+          if (level[j] == center) ++level[j];
+        }
+        break;
+      }
+      --i;
+    }
+    if (i < 0 || level[k - 1] > MaxSector) break;
+  }
+  return Seconds(start) / static_cast<double>(done);
+}
+
+double TreeBuildsPerSecond(const SectorDatabase& db, int center) {
+  WarpGraph g = BuildWarpGraph(db.sectors, MaxSector);
+  DominatorTree tree(MaxSector);
+  std::vector<std::uint8_t> closed(MaxSector + 1, 0);
+  long builds = 0;
+  auto start = Clock::now();
+  for (int round = 0; round < 20; ++round) {
+    for (int u = 1; u <= MaxSector; ++u) {
+      if (u == center) continue;
+      closed[u] = 1;
+      tree.Build(g, center, closed);
+      closed[u] = 0;
+      ++builds;
+    }
+  }
+  return builds / Seconds(start);
+}
+
+std::string Duration(double s) {
+  char text[64];
+  if (s < 120) {
+    std::snprintf(text, sizeof text, "%.3f s", s);
+  } else if (s < 2 * 3600) {
+    std::snprintf(text, sizeof text, "%.1f min", s / 60);
+  } else if (s < 3 * 86400) {
+    std::snprintf(text, sizeof text, "%.1f h", s / 3600);
+  } else if (s < 3 * 365 * 86400.0) {
+    std::snprintf(text, sizeof text, "%.1f days", s / 86400);
+  } else {
+    std::snprintf(text, sizeof text, "%.1f years", s / (365 * 86400.0));
+  }
+  return text;
+}
+
+void Measure(const std::string& path, int center, int minimum, int maxK, int threads) {
+  auto db = std::make_unique<SectorDatabase>();
+  InitDatabase(*db);
+  std::string console;
+  {
+    TextInput none(MakeStringSource(""), LineEnds::kAny, "standard input");
+    TextOutput out(MakeStringSink(console), false);
+    if (OpenDatabase(*db, path, none, out) != OpenResult::kLoaded) {
+      std::printf("%s: not loaded\n", path.c_str());
+      return;
+    }
+  }
+  ClearBlocked(*db);
+  auto base = std::make_unique<SectorSet>();
+  std::string ignored;
+  TextOutput discard(MakeStringSink(ignored), false);
+  int baseCount = CountReachable(db->sectors, center, *base, discard);
+  const int cores = threads > 0 ? threads : static_cast<int>(std::thread::hardware_concurrency());
+  std::printf("%s: center %d reaches %d sectors; minimum %d; %d threads\n", path.c_str(), center,
+              baseCount, minimum, cores);
+  std::printf("  dominator tree builds: %.0f per second (one thread)\n",
+              TreeBuildsPerSecond(*db, center));
+
+  auto fast = MakeFastEngine(threads);
+  auto reference = MakeReferenceEngine();
+  SearchQuery query;
+  query.center = center;
+  query.minimum = minimum;
+  for (int k = 1; k <= maxK; ++k) {
+    query.k = k;
+    const double sets = static_cast<double>(SetCount(MaxSector - 1, k));
+    Run f = Time(*fast, *db, query, *base, baseCount);
+    std::printf("  k = %d: fast %s, %llu lines, %.3g sets/s per core\n", k, Duration(f.seconds).c_str(),
+                static_cast<unsigned long long>(f.lines), sets / f.seconds / cores);
+    if (k <= 2) {
+      Run r = Time(*reference, *db, query, *base, baseCount);
+      std::printf("         reference %s, %llu lines; fast is %.0f times sooner\n",
+                  Duration(r.seconds).c_str(), static_cast<unsigned long long>(r.lines),
+                  r.seconds / f.seconds);
+    } else {
+      double perSet = ReferenceSecondsPerSet(*db, center, k, 200000);
+      std::printf("         reference %.2f us per set, projected %s; fast is %.0f times sooner\n",
+                  perSet * 1e6, Duration(perSet * sets).c_str(), perSet * sets / f.seconds);
+    }
+    std::fflush(stdout);
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int center = 1;
+  int minimum = 20;
+  int maxK = 4;
+  int threads = 0;
+  std::vector<std::string> maps;
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    auto value = [&](const char* name) -> const char* {
+      std::string prefix = std::string(name) + "=";
+      return arg.rfind(prefix, 0) == 0 ? argv[i] + prefix.size() : nullptr;
+    };
+    if (const char* v = value("--center")) {
+      center = std::atoi(v);
+    } else if (const char* v = value("--minimum")) {
+      minimum = std::atoi(v);
+    } else if (const char* v = value("--max-k")) {
+      maxK = std::atoi(v);
+    } else if (const char* v = value("--threads")) {
+      threads = std::atoi(v);
+    } else {
+      maps.push_back(arg);
+    }
+  }
+  maps.insert(maps.begin(), QUORALT_SAMPLE);
+  for (const std::string& path : maps) Measure(path, center, minimum, maxK, threads);
+  struct rusage usage;
+  getrusage(RUSAGE_SELF, &usage);
+  std::printf("peak memory: %.1f MiB\n", usage.ru_maxrss / 1024.0);
+  return 0;
+}
