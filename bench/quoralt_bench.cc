@@ -1,8 +1,12 @@
 // Measures the search engines on the sample universe and on maps named on
 // the command line, and prints the figures. Nothing is asserted.
 //
-//   quoralt_bench [--center=C] [--minimum=M] [--max-k=K] [--threads=N] [map.dat ...]
+//   quoralt_bench [--center=C] [--minimum=M] [--sample-minimum=M] [--max-k=K]
+//                 [--threads=N] [map.dat ...]
 //
+// The minimums (defaults: 60 for the sample universe, 20 for other maps)
+// keep the reports at a few thousand lines, so that the search is timed
+// rather than the writing.
 // For each map: dominator-tree builds per second; k = 2 with both engines
 // and their ratio; k = 3 and up to --max-k (default 4) with the fast engine,
 // and the reference engine's time per set measured on the first sets of the
@@ -169,8 +173,9 @@ void Measure(const std::string& path, int center, int minimum, int maxK, int thr
     query.k = k;
     const double sets = static_cast<double>(SetCount(MaxSector - 1, k));
     Run f = Time(*fast, *db, query, *base, baseCount);
-    std::printf("  k = %d: fast %s, %llu lines, %.3g sets/s per core\n", k, Duration(f.seconds).c_str(),
-                static_cast<unsigned long long>(f.lines), sets / f.seconds / cores);
+    std::printf("  k = %d: fast %s, %llu lines, %.3g sets/s per core\n", k,
+                Duration(f.seconds).c_str(), static_cast<unsigned long long>(f.lines),
+                sets / f.seconds / cores);
     if (k <= 2) {
       Run r = Time(*reference, *db, query, *base, baseCount);
       std::printf("         reference %s, %llu lines; fast is %.0f times sooner\n",
@@ -190,6 +195,7 @@ void Measure(const std::string& path, int center, int minimum, int maxK, int thr
 int main(int argc, char** argv) {
   int center = 1;
   int minimum = 20;
+  int sampleMinimum = 60;
   int maxK = 4;
   int threads = 0;
   std::vector<std::string> maps;
@@ -203,6 +209,8 @@ int main(int argc, char** argv) {
       center = std::atoi(v);
     } else if (const char* v = value("--minimum")) {
       minimum = std::atoi(v);
+    } else if (const char* v = value("--sample-minimum")) {
+      sampleMinimum = std::atoi(v);
     } else if (const char* v = value("--max-k")) {
       maxK = std::atoi(v);
     } else if (const char* v = value("--threads")) {
@@ -211,7 +219,7 @@ int main(int argc, char** argv) {
       maps.push_back(arg);
     }
   }
-  maps.insert(maps.begin(), QUORALT_SAMPLE);
+  Measure(QUORALT_SAMPLE, center, sampleMinimum, maxK, threads);
   for (const std::string& path : maps) Measure(path, center, minimum, maxK, threads);
   struct rusage usage;
   getrusage(RUSAGE_SELF, &usage);

@@ -79,86 +79,174 @@ struct Case {
 TEST(EndToEndTest, Transcripts) {
   const std::map<std::string, std::string> example = {{"map.dat", kExample}};
   const Case cases[] = {
-      {"worked example, k = 1", {"map.dat"}, example, "1\n0\n1\n",
-       kBanner + kExampleLoaded + kQuestions + kExampleK1, 0},
-      {"name completed with .dat; extra arguments ignored", {"map", "other", "--"}, example,
-       "1\r\n0\r\n1\r\n", kBanner + kExampleLoaded + kQuestions + kExampleK1, 0},
-      {"answers ended by CR alone", {"map"}, example, "1\r0\r1\r",
-       kBanner + kExampleLoaded + kQuestions + kExampleK1, 0},
-      {"name asked for", {}, example, "map\n1\n0\n1\n",
-       kBanner + "Name of data file?  " + kExampleLoaded + kQuestions + kExampleK1, 0},
-      {"empty name: empty space", {}, {}, "\n1\n0\n1\n",
-       kBanner + "Name of data file?  Initializing with empty space.\r\n" + kQuestions, 0},
-      {"not found, then found as typed", {"nomap"}, example, "map.dat\n1\n0\n1\n",
-       kBanner + NotFound("nomap.dat") + kExampleLoaded + kQuestions + kExampleK1, 0},
-      {"not found, then empty reply", {"nomap"}, {}, "\n1\n0\n1\n",
-       kBanner + NotFound("nomap.dat") + kQuestions, 0},
-      {"a directory counts as not found", {"maps.dir"}, {{"maps.dir/x", ""}}, "\n1\n0\n1\n",
-       kBanner + NotFound("maps.dir") + kQuestions, 0},
-      {"not a database file", {"map.dat"}, {{"map.dat", "hello\r\n"}}, "",
-       kBanner + kNotADatabase, 0},
-      {"line feeds alone in the file", {"map.dat"}, {{"map.dat", "::Tradewars Data file::\n"}}, "",
-       kBanner + kNotADatabase, 0},
-      {"k = 0", {"map.dat"}, example, "1\n0\n0\n",
-       kBanner + kExampleLoaded + kQuestions + "don't be silly.\r\n", 0},
-      {"k = 6", {"map.dat"}, example, "1\n0\n6\n",
-       kBanner + kExampleLoaded + kQuestions + "sorry, max of 5\r\n", 0},
-      {"k = 1000", {"map.dat"}, example, "1\n0\n1000\n",
-       kBanner + kExampleLoaded + kQuestions + "sorry, max of 5\r\n", 0},
-      {"end of input: k reads as 0", {"map.dat"}, example, "1\n0\n",
-       kBanner + kExampleLoaded + kQuestions + "don't be silly.\r\n", 0},
-      {"rest of an answer line dropped, blank lines skipped", {"map.dat"}, example,
+      {"worked example, k = 1",
+       {"map.dat"},
+       example,
+       "1\n0\n1\n",
+       kBanner + kExampleLoaded + kQuestions + kExampleK1,
+       0},
+      {"name completed with .dat; extra arguments ignored",
+       {"map", "other", "--"},
+       example,
+       "1\r\n0\r\n1\r\n",
+       kBanner + kExampleLoaded + kQuestions + kExampleK1,
+       0},
+      {"answers ended by CR alone",
+       {"map"},
+       example,
+       "1\r0\r1\r",
+       kBanner + kExampleLoaded + kQuestions + kExampleK1,
+       0},
+      {"name asked for",
+       {},
+       example,
+       "map\n1\n0\n1\n",
+       kBanner + "Name of data file?  " + kExampleLoaded + kQuestions + kExampleK1,
+       0},
+      {"empty name: empty space",
+       {},
+       {},
+       "\n1\n0\n1\n",
+       kBanner + "Name of data file?  Initializing with empty space.\r\n" + kQuestions,
+       0},
+      {"not found, then found as typed",
+       {"nomap"},
+       example,
+       "map.dat\n1\n0\n1\n",
+       kBanner + NotFound("nomap.dat") + kExampleLoaded + kQuestions + kExampleK1,
+       0},
+      {"not found, then empty reply",
+       {"nomap"},
+       {},
+       "\n1\n0\n1\n",
+       kBanner + NotFound("nomap.dat") + kQuestions,
+       0},
+      {"a directory counts as not found",
+       {"maps.dir"},
+       {{"maps.dir/x", ""}},
+       "\n1\n0\n1\n",
+       kBanner + NotFound("maps.dir") + kQuestions,
+       0},
+      {"not a database file",
+       {"map.dat"},
+       {{"map.dat", "hello\r\n"}},
+       "",
+       kBanner + kNotADatabase,
+       0},
+      {"line feeds alone in the file",
+       {"map.dat"},
+       {{"map.dat", "::Tradewars Data file::\n"}},
+       "",
+       kBanner + kNotADatabase,
+       0},
+      {"k = 0",
+       {"map.dat"},
+       example,
+       "1\n0\n0\n",
+       kBanner + kExampleLoaded + kQuestions + "don't be silly.\r\n",
+       0},
+      {"k = 6",
+       {"map.dat"},
+       example,
+       "1\n0\n6\n",
+       kBanner + kExampleLoaded + kQuestions + "sorry, max of 5\r\n",
+       0},
+      {"k = 1000",
+       {"map.dat"},
+       example,
+       "1\n0\n1000\n",
+       kBanner + kExampleLoaded + kQuestions + "sorry, max of 5\r\n",
+       0},
+      {"end of input: k reads as 0",
+       {"map.dat"},
+       example,
+       "1\n0\n",
+       kBanner + kExampleLoaded + kQuestions + "don't be silly.\r\n",
+       0},
+      {"rest of an answer line dropped, blank lines skipped",
+       {"map.dat"},
+       example,
        "\n\n12 34\n  \n1\n1\n",
-       kBanner + kExampleLoaded + kQuestions + "Blocking set [    1 ] protects    2    3 \r\n", 0},
-      {"k = 1001", {"map.dat"}, example, "1\n0\n1001\n",
+       kBanner + kExampleLoaded + kQuestions + "Blocking set [    1 ] protects    2    3 \r\n",
+       0},
+      {"k = 1001",
+       {"map.dat"},
+       example,
+       "1\n0\n1001\n",
        kBanner + kExampleLoaded + kQuestions +
            "\r\nquoralt: cut-vertex question: answer 1001 is outside 0..1000\r\n",
        1},
-      {"k = -1", {"map.dat"}, example, "1\n0\n-1\n",
+      {"k = -1",
+       {"map.dat"},
+       example,
+       "1\n0\n-1\n",
        kBanner + kExampleLoaded + kQuestions +
            "\r\nquoralt: cut-vertex question: answer -1 is outside 0..1000\r\n",
        1},
-      {"center 0 fails before the second question", {"map.dat"}, example, "0\n0\n1\n",
+      {"center 0 fails before the second question",
+       {"map.dat"},
+       example,
+       "0\n0\n1\n",
        kBanner + kExampleLoaded + kCenter +
            "\r\nquoralt: center question: sector 0 is outside 1..1000\r\n",
        1},
-      {"end of input at the center question", {"map.dat"}, example, "",
+      {"end of input at the center question",
+       {"map.dat"},
+       example,
+       "",
        kBanner + kExampleLoaded + kCenter +
            "\r\nquoralt: center question: sector 0 is outside 1..1000\r\n",
        1},
-      {"center 1001", {"map.dat"}, example, "1001\n",
+      {"center 1001",
+       {"map.dat"},
+       example,
+       "1001\n",
        kBanner + kExampleLoaded + kCenter +
            "\r\nquoralt: center question: answer 1001 is outside 0..1000\r\n",
        1},
-      {"malformed minimum", {"map.dat"}, example, "1\n5x\n",
+      {"malformed minimum",
+       {"map.dat"},
+       example,
+       "1\n5x\n",
        kBanner + kExampleLoaded + kCenter + kMinimum +
            "\r\nquoralt: minimum question: \"5x\" is not a number\r\n",
        1},
-      {"minimum out of range", {"map.dat"}, example, "1\n32768\n",
+      {"minimum out of range",
+       {"map.dat"},
+       example,
+       "1\n32768\n",
        kBanner + kExampleLoaded + kCenter + kMinimum +
            "\r\nquoralt: minimum question: answer 32768 is outside -32768..32767\r\n",
        1},
-      {"bad value in the database file", {"map.dat"}, {{"map.dat", MapFile("1 1 2 -1 0\r\n12 7 1\r\n")}},
-       "", kBanner + kMapLoadedPrefix + "quoralt: map.dat line 7: warp count 7 is outside 0..6\r\n",
+      {"bad value in the database file",
+       {"map.dat"},
+       {{"map.dat", MapFile("1 1 2 -1 0\r\n12 7 1\r\n")}},
+       "",
+       kBanner + kMapLoadedPrefix + "quoralt: map.dat line 7: warp count 7 is outside 0..6\r\n",
        1},
-      {"sector 1 is listed when cut off", {"map.dat"},
-       {{"map.dat", MapFile("5 1 3 -1 0\r\n3 1 1 -1 0\r\n1 1 2 -1 0\r\n")}}, "5\n0\n1\n",
-       kBanner + kMapLoadedPrefix + "Finished reading 3 sectors, 0 ports, 0 etc.\r\n" +
-           kQuestions +
+      {"sector 1 is listed when cut off",
+       {"map.dat"},
+       {{"map.dat", MapFile("5 1 3 -1 0\r\n3 1 1 -1 0\r\n1 1 2 -1 0\r\n")}},
+       "5\n0\n1\n",
+       kBanner + kMapLoadedPrefix + "Finished reading 3 sectors, 0 ports, 0 etc.\r\n" + kQuestions +
            "Blocking set [    1 ] protects    2 \r\n"
            "Blocking set [    3 ] protects    1    2 \r\n",
        0},
-      {"refused warp slots are skipped", {"map.dat"},
-       {{"map.dat", MapFile("1 3 0 2 1001 -1 0\r\n2 1 3 -1 0\r\n")}}, "1\n0\n1\n",
+      {"refused warp slots are skipped",
+       {"map.dat"},
+       {{"map.dat", MapFile("1 3 0 2 1001 -1 0\r\n2 1 3 -1 0\r\n")}},
+       "1\n0\n1\n",
        kBanner + kMapLoadedPrefix +
            "bad data for sector 1\r\nbad data for sector 1\r\n"
            "Finished reading 2 sectors, 0 ports, 0 etc.\r\n" +
            kQuestions + "Blocking set [    2 ] protects    3 \r\n",
        0},
-      {"blocked bits from the file are cleared before the search", {"map.dat"},
-       {{"map.dat", MapFile("1 1 2 -1 16\r\n2 1 3 -1 16\r\n")}}, "1\n0\n1\n",
-       kBanner + kMapLoadedPrefix + "Finished reading 2 sectors, 0 ports, 2 etc.\r\n" +
-           kQuestions + "Blocking set [    2 ] protects    3 \r\n",
+      {"blocked bits from the file are cleared before the search",
+       {"map.dat"},
+       {{"map.dat", MapFile("1 1 2 -1 16\r\n2 1 3 -1 16\r\n")}},
+       "1\n0\n1\n",
+       kBanner + kMapLoadedPrefix + "Finished reading 2 sectors, 0 ports, 2 etc.\r\n" + kQuestions +
+           "Blocking set [    2 ] protects    3 \r\n",
        0},
   };
   for (const Case& c : cases) {
@@ -168,9 +256,52 @@ TEST(EndToEndTest, Transcripts) {
   }
 }
 
+TEST(EndToEndTest, OptionsChooseTheEngineAndEndAtDoubleDash) {
+  const std::map<std::string, std::string> files = {{"map.dat", kExample}, {"--odd.dat", kExample}};
+  const std::string expected = kBanner + kExampleLoaded + kQuestions + kExampleK1;
+  const std::vector<std::vector<std::string>> commandLines = {
+      {"--engine=reference", "map.dat"},
+      {"map.dat", "--engine", "fast", "--threads=3"},
+      {"--threads", "2", "--", "--odd.dat", "--ignored"},
+  };
+  for (const auto& args : commandLines) {
+    BinaryRun run = RunBinary(QUORALT_BINARY, args, files, "1\n0\n1\n");
+    EXPECT_EQ(run.status, 0) << args[0];
+    EXPECT_EQ(run.out, expected) << args[0];
+    EXPECT_EQ(run.err, "") << args[0];
+  }
+}
+
+TEST(EndToEndTest, CommandLineMistakesAreRefusedWithStatusTwo) {
+  struct Mistake {
+    std::vector<std::string> args;
+    std::string err;
+  };
+  const Mistake mistakes[] = {
+      {{"--bogus", "map.dat"}, "quoralt: unknown option --bogus (see quoralt --help)\n"},
+      {{"--engine=slow"}, "quoralt: unknown engine \"slow\" (fast or reference) (see quoralt --help)\n"},
+      {{"--threads=0"}, "quoralt: --threads needs a number from 1 to 1024 (see quoralt --help)\n"},
+      {{"--threads"}, "quoralt: --threads needs a number from 1 to 1024 (see quoralt --help)\n"},
+      {{"--help=yes"}, "quoralt: unknown option --help=yes (see quoralt --help)\n"},
+  };
+  for (const Mistake& m : mistakes) {
+    BinaryRun run = RunBinary(QUORALT_BINARY, m.args, {}, "");
+    EXPECT_EQ(run.status, 2) << m.args[0];
+    EXPECT_EQ(run.out, "") << m.args[0];
+    EXPECT_EQ(run.err, m.err) << m.args[0];
+  }
+  BinaryRun help = RunBinary(QUORALT_BINARY, {"map.dat", "--help"}, {}, "");
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.out.rfind("usage: quoralt [options] [database-file]\n", 0), 0u);
+  EXPECT_NE(help.out.find("--engine=reference"), std::string::npos);
+  BinaryRun version = RunBinary(QUORALT_BINARY, {"--version"}, {}, "");
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out, "quoralt 1.0.0\n");
+}
+
 TEST(EndToEndTest, WriteFailureIsReportedOnStandardError) {
-  BinaryRun run = RunBinary(QUORALT_BINARY, {"map.dat"}, {{"map.dat", kExample}}, "1\n0\n1\n",
-                            "/dev/full");
+  BinaryRun run =
+      RunBinary(QUORALT_BINARY, {"map.dat"}, {{"map.dat", kExample}}, "1\n0\n1\n", "/dev/full");
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err, "quoralt: cannot write standard output: No space left on device\n");
 }
@@ -201,8 +332,8 @@ TEST(EndToEndTest, SampleUniverseMatchesBruteForce) {
     int minimum;
     int k;
   };
-  for (Question q : {Question{1, 0, 1}, Question{1, -1, 1}, Question{500, 3, 1},
-                     Question{1, 10, 2}}) {
+  for (Question q :
+       {Question{1, 0, 1}, Question{1, -1, 1}, Question{500, 3, 1}, Question{1, 10, 2}}) {
     std::string answers = std::to_string(q.center) + "\n" + std::to_string(q.minimum) + "\n" +
                           std::to_string(q.k) + "\n";
     BinaryRun run = RunBinary(QUORALT_BINARY, {"sample.dat"}, {{"sample.dat", sample}}, answers);
@@ -218,7 +349,8 @@ TEST(EndToEndTest, SampleUniverseMatchesBruteForce) {
 TEST(EndToEndTest, SampleUniverseIsWhatTheGeneratorMakes) {
   BinaryRun run = RunBinary(MAKE_UNIVERSE_BINARY, {}, {}, "");
   EXPECT_EQ(run.status, 0);
-  EXPECT_TRUE(run.out == ReadFile(QUORALT_SAMPLE)) << "examples/sample.dat differs from the generator's output";
+  EXPECT_TRUE(run.out == ReadFile(QUORALT_SAMPLE))
+      << "examples/sample.dat differs from the generator's output";
 }
 
 }  // namespace

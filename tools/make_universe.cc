@@ -37,7 +37,8 @@ class Random {
   int Between(int lo, int hi) { return lo + Below(hi - lo + 1); }
   template <typename T>
   void Shuffle(std::vector<T>& items) {
-    for (int i = static_cast<int>(items.size()) - 1; i > 0; --i) std::swap(items[i], items[Below(i + 1)]);
+    for (int i = static_cast<int>(items.size()) - 1; i > 0; --i)
+      std::swap(items[i], items[Below(i + 1)]);
   }
 
  private:
@@ -47,7 +48,9 @@ class Random {
 struct Universe {
   std::vector<std::vector<int>> warps = std::vector<std::vector<int>>(kSectors + 1);
 
-  bool Has(int a, int b) const { return std::find(warps[a].begin(), warps[a].end(), b) != warps[a].end(); }
+  bool Has(int a, int b) const {
+    return std::find(warps[a].begin(), warps[a].end(), b) != warps[a].end();
+  }
   bool Room(int a) const { return static_cast<int>(warps[a].size()) < kMaxWarps; }
   bool OneWay(int a, int b) {
     if (a == b || Has(a, b) || !Room(a)) return false;

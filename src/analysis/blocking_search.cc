@@ -7,8 +7,8 @@ namespace {
 
 class ReferenceEngine : public BlockingSetEngine {
  public:
-  void Search(SectorDatabase& db, const SearchQuery& query, const SectorSet& baseSet,
-              int baseCount, TextOutput& out) override;
+  void Search(SectorDatabase& db, const SearchQuery& query, const SectorSet& baseSet, int baseCount,
+              TextOutput& out) override;
 
  private:
   void RunLevel(int depth, int first);
@@ -26,8 +26,8 @@ class ReferenceEngine : public BlockingSetEngine {
   SectorSet scratchSet_{};
 };
 
-void ReferenceEngine::Search(SectorDatabase& db, const SearchQuery& query,
-                             const SectorSet& baseSet, int baseCount, TextOutput& out) {
+void ReferenceEngine::Search(SectorDatabase& db, const SearchQuery& query, const SectorSet& baseSet,
+                             int baseCount, TextOutput& out) {
   db_ = &db;
   baseSet_ = &baseSet;
   out_ = &out;
@@ -59,7 +59,8 @@ void ReferenceEngine::RunLevel(int depth, int first) {
 void ReferenceEngine::EvaluateBlockingSet(const SectorSet& candidate) {
   if ((++progress_.setsTried & 0x3FFF) == 0 && query_.progress) query_.progress(progress_);
   MarkBlocked(*db_, candidate, query_.sectorCount);
-  int newCount = CountReachable(db_->sectors, query_.center, scratchSet_, *out_, query_.sectorCount);
+  int newCount =
+      CountReachable(db_->sectors, query_.center, scratchSet_, *out_, query_.sectorCount);
   ClearBlocked(*db_, query_.sectorCount);
   if (baseCount_ - newCount <= query_.minimum) return;
   out_->WriteText("Blocking set [ ");

@@ -51,7 +51,8 @@ void DominatorTree::Build(const WarpGraph& g, int center, const std::vector<std:
     number[t] = static_cast<std::uint16_t>(++n);
     sector[n] = static_cast<std::uint16_t>(t);
     parent[n] = number[top.sector];
-    if (!closed[t]) stack[depth++] = {static_cast<std::uint16_t>(t), succStart[t], succStart[t + 1]};
+    if (!closed[t])
+      stack[depth++] = {static_cast<std::uint16_t>(t), succStart[t], succStart[t + 1]};
   }
   reachedCount_ = n;
   for (int i = 1; i <= n; ++i) {

@@ -33,8 +33,8 @@ struct Problem {
   int minimum = 0;
   int k = 0;
   int baseCount = 0;
-  SectorBits base;                        // what the center reaches, nothing closed
-  std::vector<int> candidatesAbove;       // sectors s' > s that may be members, per s
+  SectorBits base;                   // what the center reaches, nothing closed
+  std::vector<int> candidatesAbove;  // sectors s' > s that may be members, per s
 };
 
 std::string Field(int sector) {
@@ -199,7 +199,8 @@ class Worker {
 
   SectorBits PrefixCut(const DominatorTree& tree) const {
     SectorBits cut;
-    for (int w = 0; w < SectorBits::kWords; ++w) cut.words[w] = p_.base.words[w] & ~tree.reached().words[w];
+    for (int w = 0; w < SectorBits::kWords; ++w)
+      cut.words[w] = p_.base.words[w] & ~tree.reached().words[w];
     return cut;
   }
 
@@ -229,7 +230,7 @@ class Worker {
   const Problem& p_;
   std::vector<std::uint8_t> closed_;
   std::vector<std::unique_ptr<DominatorTree>> trees_;  // storage, one per prefix length
-  DominatorTree* tree_[MaxCutVertices + 1] = {};  // tree of the first i members
+  DominatorTree* tree_[MaxCutVertices + 1] = {};       // tree of the first i members
   int members_[MaxCutVertices] = {};
   std::vector<std::string> fields_;
   std::vector<int> passing_;
@@ -241,8 +242,8 @@ class Worker {
 class FastEngine : public BlockingSetEngine {
  public:
   explicit FastEngine(int threads) : threads_(threads) {}
-  void Search(SectorDatabase& db, const SearchQuery& query, const SectorSet& baseSet,
-              int baseCount, TextOutput& out) override;
+  void Search(SectorDatabase& db, const SearchQuery& query, const SectorSet& baseSet, int baseCount,
+              TextOutput& out) override;
 
  private:
   int threads_;
@@ -296,7 +297,9 @@ void FastEngine::Search(SectorDatabase& db, const SearchQuery& query, const Sect
         std::size_t id;
         {
           std::unique_lock lock(mutex);
-          workerWake.wait(lock, [&] { return stop || nextClaim >= tasks.size() || nextClaim < nextWrite + window; });
+          workerWake.wait(lock, [&] {
+            return stop || nextClaim >= tasks.size() || nextClaim < nextWrite + window;
+          });
           if (stop || nextClaim >= tasks.size()) return;
           id = nextClaim++;
         }

@@ -25,8 +25,8 @@ TEST(FastEngineTest, MatchesTheReferenceOnRandomMaps) {
           std::string expected = RunEngine(*reference, *db, query);
           auto fast = MakeFastEngine(1 + static_cast<int>(seed % 4));
           ASSERT_EQ(RunEngine(*fast, *db, query), expected)
-              << "seed " << seed << " n " << n << " k " << k << " center " << center
-              << " minimum " << minimum;
+              << "seed " << seed << " n " << n << " k " << k << " center " << center << " minimum "
+              << minimum;
           ++compared;
         }
       }
@@ -53,6 +53,7 @@ TEST(FastEngineTest, MatchesTheReferenceAtThreeWithAHighMinimum) {
   auto db = RandomMap(11, 220);
   SearchQuery query = MakeQuery(220, 1, 12, 3);
   std::string expected = RunEngine(*MakeReferenceEngine(), *db, query);
+  EXPECT_NE(expected, "");
   EXPECT_EQ(RunEngine(*MakeFastEngine(), *db, query), expected);
 }
 

@@ -40,7 +40,8 @@ void MarkBlocked(SectorDatabase& db, const SectorSet& set, int sectorCount) {
 }
 
 void ClearBlocked(SectorDatabase& db, int sectorCount) {
-  for (int s = 1; s <= sectorCount; ++s) db.sectors[s].flags &= static_cast<std::uint16_t>(~BlockedFlag);
+  for (int s = 1; s <= sectorCount; ++s)
+    db.sectors[s].flags &= static_cast<std::uint16_t>(~BlockedFlag);
 }
 
 }  // namespace quoralt

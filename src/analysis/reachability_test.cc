@@ -29,8 +29,8 @@ Reach Search(const SectorDatabase& db, int start) {
 }
 
 TEST(CountReachableTest, BlockedSectorsAreEnteredButNotLeft) {
-  auto db = MakeMap({{1, {2, 3, 1}}, {2, {4, 1, 4}}, {3, {5}}, {4, {6}}, {5, {7}}, {7, {8}},
-                     {9, {1}}});
+  auto db =
+      MakeMap({{1, {2, 3, 1}}, {2, {4, 1, 4}}, {3, {5}}, {4, {6}}, {5, {7}}, {7, {8}}, {9, {1}}});
   EXPECT_EQ(Search(*db, 1).sectors, (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8}));
   db->sectors[4].flags |= BlockedFlag;
   db->sectors[5].flags |= BlockedFlag;

@@ -10,7 +10,8 @@ constexpr int kMaxThreads = 1024;
 bool ParseThreads(const std::string& text, int& threads) {
   int value = 0;
   auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc() || end != text.data() + text.size() || value < 1 || value > kMaxThreads) {
+  if (error != std::errc() || end != text.data() + text.size() || value < 1 ||
+      value > kMaxThreads) {
     return false;
   }
   threads = value;

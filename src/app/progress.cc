@@ -42,7 +42,8 @@ void ProgressLine::Update(const SearchProgress& progress) {
   if (now - start_ < std::chrono::seconds(1)) return;
   if (shown_ && now - lastShown_ < std::chrono::milliseconds(250)) return;
   lastShown_ = now;
-  std::string text = "\r\x1b[K" + Format(progress, std::chrono::duration<double>(now - start_).count());
+  std::string text =
+      "\r\x1b[K" + Format(progress, std::chrono::duration<double>(now - start_).count());
   shown_ = write(fd_, text.data(), text.size()) >= 0;
 }
 

@@ -96,11 +96,11 @@ void ReadPortsSection(TextInput& in, SectorDatabase& db, TextOutput& console) {
                : port.figures[i];
     }
     more = more && !in.AtEndOfLine();
-    port.extra1 = more ? static_cast<std::uint16_t>(in.ReadIntegerIn(0, 65535, "port extra value"))
-                       : 0;
+    port.extra1 =
+        more ? static_cast<std::uint16_t>(in.ReadIntegerIn(0, 65535, "port extra value")) : 0;
     more = more && !in.AtEndOfLine();
-    port.extra2 = more ? static_cast<std::uint16_t>(in.ReadIntegerIn(0, 65535, "port extra value"))
-                       : 0;
+    port.extra2 =
+        more ? static_cast<std::uint16_t>(in.ReadIntegerIn(0, 65535, "port extra value")) : 0;
     in.SkipLine();
   }
   console.WriteText("Info for ");
@@ -136,7 +136,8 @@ void ReadSectorsSection(TextInput& in, SectorTable& sectors, TextOutput& console
       }
       int portClass = in.ReadIntegerIn(-32768, 32767, "port class");
       if (portClass != -1) {
-        if (portClass < 0 || portClass > 8) ThrowOutside(in.Where(), "port class", portClass, -1, 8);
+        if (portClass < 0 || portClass > 8)
+          ThrowOutside(in.Where(), "port class", portClass, -1, 8);
         sector.portClass = static_cast<std::int8_t>(portClass);
       }
       if (sector.portClass != -1) ++ports;

@@ -85,7 +85,8 @@ TEST(DatabaseReaderTest, SectionsPrintTheirAccounts) {
        "Space Dock location unknown\r\nInfo for 0 notes \r\n" + tail},
       {"space dock from the next line", "Space Dock: \r\n77 rest\r\n0\r\n0\r\n" + kMarker,
        "Space Dock location 77\r\nInfo for 0 notes \r\n" + tail},
-      {"short space dock line eats the next line's start", "Space\r\n1234567 3\r\n0\r\n0\r\n" + kMarker,
+      {"short space dock line eats the next line's start",
+       "Space\r\n1234567 3\r\n0\r\n0\r\n" + kMarker,
        "Space Dock location 67\r\nInfo for 0 notes \r\n" + tail},
       {"negative note count", Body("-3\r\n", "0\r\n", ""),
        "Space Dock location 455\r\nInfo for 0 notes \r\n" + tail},
@@ -95,7 +96,8 @@ TEST(DatabaseReaderTest, SectionsPrintTheirAccounts) {
        "Error with note \r\nInfo for 1 notes \r\n" +
            tail},
       {"note count beyond the file's end", "Space Dock: 0\r\n2\r\n   12 only\r\n",
-       "Space Dock location unknown\r\nError with note \r\nInfo for 1 notes \r\nInfo for 0 ports\r\n"
+       "Space Dock location unknown\r\nError with note \r\nInfo for 1 notes \r\nInfo for 0 "
+       "ports\r\n"
        "Sector data missing?  Found \r\n" +
            noSectors},
       {"blank line before a port record and between records",
@@ -105,7 +107,8 @@ TEST(DatabaseReaderTest, SectionsPrintTheirAccounts) {
        "Space Dock location unknown\r\nInfo for 0 notes \r\nInfo for 0 ports\r\n"
        "Sector data missing?  Found \r\n" +
            noSectors},
-      {"marker line with a trailing blank", "Space Dock: 0\r\n0\r\n0\r\nSector data starts here... \r\n",
+      {"marker line with a trailing blank",
+       "Space Dock: 0\r\n0\r\n0\r\nSector data starts here... \r\n",
        "Space Dock location unknown\r\nInfo for 0 notes \r\nInfo for 0 ports\r\n"
        "Sector data missing?  Found Sector data starts here... \r\n" +
            noSectors},
@@ -132,8 +135,9 @@ TEST(DatabaseReaderTest, SectionsPrintTheirAccounts) {
 }
 
 TEST(DatabaseReaderTest, NotesKeepTheirTextByPosition) {
-  Loaded loaded = LoadSections(Body(
-      "4\r\n   12 first\r\n    7\r\n   12 second\r\n  300 " + std::string(50, 'x') + "\r\n", "0\r\n", ""));
+  Loaded loaded = LoadSections(
+      Body("4\r\n   12 first\r\n    7\r\n   12 second\r\n  300 " + std::string(50, 'x') + "\r\n",
+           "0\r\n", ""));
   const SectorDatabase& db = *loaded.db;
   ASSERT_EQ(db.noteCount, 3);
   EXPECT_EQ(db.notes[1].sector, 12);
@@ -210,14 +214,18 @@ struct FailureCase {
 
 TEST(DatabaseReaderTest, BadValuesEndTheReadWithTheirPlace) {
   const FailureCase cases[] = {
-      {"space dock", "Space Dock: 1001\r\n", "map.dat line 1: Space Dock sector 1001 is outside 0..1000"},
-      {"note count", "Space Dock: 0\r\n401\r\n", "map.dat line 2: note count 401 is outside -32768..400"},
+      {"space dock", "Space Dock: 1001\r\n",
+       "map.dat line 1: Space Dock sector 1001 is outside 0..1000"},
+      {"note count", "Space Dock: 0\r\n401\r\n",
+       "map.dat line 2: note count 401 is outside -32768..400"},
       {"note sector 0", "Space Dock: 0\r\n1\r\n  000 zero\r\n",
        "map.dat line 3: note sector 0 is outside 1..1000"},
       {"note sector 1001", "Space Dock: 0\r\n1\r\n 1001 big\r\n",
        "map.dat line 3: note sector 1001 is outside 1..1000"},
-      {"port count", Body("0\r\n", "421\r\n", ""), "map.dat line 3: port count 421 is outside -32768..420"},
-      {"port sector", Body("0\r\n", "1\r\n0 1 2 3\r\n", ""), "map.dat line 4: port sector 0 is outside 1..1000"},
+      {"port count", Body("0\r\n", "421\r\n", ""),
+       "map.dat line 3: port count 421 is outside -32768..420"},
+      {"port sector", Body("0\r\n", "1\r\n0 1 2 3\r\n", ""),
+       "map.dat line 4: port sector 0 is outside 1..1000"},
       {"port figure", Body("0\r\n", "1\r\n5 1 40000 3\r\n", ""),
        "map.dat line 4: port figure 40000 is outside -32768..32767"},
       {"percent from the next record", Body("0\r\n", "2\r\n5 1 2 3 \r\n200 1 2 3\r\n", ""),
@@ -232,10 +240,12 @@ TEST(DatabaseReaderTest, BadValuesEndTheReadWithTheirPlace) {
        "map.dat line 7: sector number 0 is outside 1..1000"},
       {"warp", Body("0\r\n", "0\r\n", "1 1 40000 -1 0\r\n"),
        "map.dat line 5: warp 40000 is outside -32768..32767"},
-      {"port class", Body("0\r\n", "0\r\n", "1 0 9 0\r\n"), "map.dat line 5: port class 9 is outside -1..8"},
+      {"port class", Body("0\r\n", "0\r\n", "1 0 9 0\r\n"),
+       "map.dat line 5: port class 9 is outside -1..8"},
       {"flags", Body("0\r\n", "0\r\n", "1 0 -1 32768\r\n"),
        "map.dat line 5: flags value 32768 is outside 0..32767"},
-      {"malformed number", Body("0\r\n", "0\r\n", "1 2 3, 4 -1 0\r\n"), "map.dat line 5: \"3,\" is not a number"},
+      {"malformed number", Body("0\r\n", "0\r\n", "1 2 3, 4 -1 0\r\n"),
+       "map.dat line 5: \"3,\" is not a number"},
   };
   for (const FailureCase& c : cases) {
     try {

@@ -36,8 +36,7 @@ std::unique_ptr<TextInput> OpenFile(const std::string& name) {
     close(fd);
     return nullptr;
   }
-  return std::make_unique<TextInput>(MakeFdSource(fd, true, name), LineEnds::kCarriageReturn,
-                                     name);
+  return std::make_unique<TextInput>(MakeFdSource(fd, true, name), LineEnds::kCarriageReturn, name);
 }
 
 }  // namespace

@@ -12,9 +12,9 @@
 namespace quoralt {
 
 enum class OpenResult {
-  kLoaded,          // one database file was read into db
-  kEmpty,           // the user chose to go on with an empty universe
-  kNotADatabase,    // the file's first line is not the header; the run ends (status 0)
+  kLoaded,        // one database file was read into db
+  kEmpty,         // the user chose to go on with an empty universe
+  kNotADatabase,  // the file's first line is not the header; the run ends (status 0)
 };
 
 // REQUIRES: db is in the state that InitDatabase leaves.

@@ -30,18 +30,18 @@ inline constexpr std::uint16_t BlockedFlag = 0x10;
 using SectorSet = std::array<bool, MaxSector + 1>;
 
 struct SectorRecord {
-  std::uint8_t warpCount;                    // 0..MaxWarps
+  std::uint8_t warpCount;                        // 0..MaxWarps
   std::array<SectorNumber, MaxWarps + 1> warps;  // 1..warpCount in use; a slot that
-                                             // the reader refused keeps its old value
-  std::int8_t portClass;                     // -1 (no port) or 0..8
-  std::uint16_t flags;                       // bits from the file, plus BlockedFlag
+                                                 // the reader refused keeps its old value
+  std::int8_t portClass;                         // -1 (no port) or 0..8
+  std::uint16_t flags;                           // bits from the file, plus BlockedFlag
 };
 
 struct PortRecord {
-  SectorNumber sector;                           // the key; 1..MaxSector
-  std::array<std::int16_t, 4> figures;           // 1..3 in use
-  std::array<std::uint8_t, 4> percents;          // 1..3 in use, each 0..100
-  std::array<std::int16_t, 4> secondFigures;     // 1..3 in use
+  SectorNumber sector;                        // the key; 1..MaxSector
+  std::array<std::int16_t, 4> figures;        // 1..3 in use
+  std::array<std::uint8_t, 4> percents;       // 1..3 in use, each 0..100
+  std::array<std::int16_t, 4> secondFigures;  // 1..3 in use
   std::uint16_t extra1;
   std::uint16_t extra2;
 };

@@ -79,7 +79,10 @@ class TextInput {
   int Peek();  // next byte (0..255) or kEnd at the physical end
   void Advance();
   bool IsLineEnd(int c) const;
-  bool AtInputEnd() { int c = Peek(); return c == kEnd || c == kCtrlZ; }
+  bool AtInputEnd() {
+    int c = Peek();
+    return c == kEnd || c == kCtrlZ;
+  }
 
   std::unique_ptr<ByteSource> source_;
   LineEnds lineEnds_;

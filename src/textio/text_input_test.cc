@@ -22,13 +22,21 @@ struct TokenCase {
 
 TEST(ReadIntegerTest, ConvertsValidTokens) {
   const TokenCase cases[] = {
-      {"7", 7},           {"+7", 7},
-      {"-7", -7},         {"$1F", 31},
-      {"$1f", 31},        {"-$10", -16},
+      {"7", 7},
+      {"+7", 7},
+      {"-7", -7},
+      {"$1F", 31},
+      {"$1f", 31},
+      {"-$10", -16},
       {"2147483647", 2147483647},
-      {"$FFFFFFFF", -1},  {"$80000000", static_cast<std::int32_t>(0x80000000u)},
-      {"007", 7},         {"", 0},
-      {"  \t\r\n  ", 0},  {"\x1a" "12", 0},
+      {"$FFFFFFFF", -1},
+      {"$80000000", static_cast<std::int32_t>(0x80000000u)},
+      {"007", 7},
+      {"", 0},
+      {"  \t\r\n  ", 0},
+      {"\x1a"
+       "12",
+       0},
   };
   for (const TokenCase& c : cases) {
     TextInput in = FileInput(c.text);
@@ -37,15 +45,16 @@ TEST(ReadIntegerTest, ConvertsValidTokens) {
 }
 
 TEST(ReadIntegerTest, RefusesMalformedTokens) {
-  const char* cases[] = {"12,", "-", "+", "+-7", "$", "$G", "2147483648", "$100000000", "1e3",
-                         "abc", "--7", "7-"};
+  const char* cases[] = {"12,",        "-",          "+",   "+-7", "$",   "$G",
+                         "2147483648", "$100000000", "1e3", "abc", "--7", "7-"};
   for (const char* text : cases) {
     TextInput in = FileInput(std::string("\r\n") + text);
     try {
       in.ReadInteger();
       ADD_FAILURE() << "accepted " << text;
     } catch (const RunError& e) {
-      EXPECT_EQ(std::string(e.what()), std::string("map.dat line 2: \"") + text + "\" is not a number");
+      EXPECT_EQ(std::string(e.what()),
+                std::string("map.dat line 2: \"") + text + "\" is not a number");
     }
   }
 }
@@ -80,7 +89,9 @@ TEST(ReadIntegerTest, RangeCheckNamesFieldAndPlace) {
 }
 
 TEST(TextInputTest, CtrlZEndsTheInputButIsReturnedByReadChar) {
-  TextInput in = FileInput("ab\x1a" "cd\r\n");
+  TextInput in = FileInput(
+      "ab\x1a"
+      "cd\r\n");
   EXPECT_EQ(in.ReadString(), "ab");
   EXPECT_TRUE(in.AtEndOfInput());
   EXPECT_TRUE(in.AtEndOfLine());
