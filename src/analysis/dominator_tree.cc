@@ -18,7 +18,9 @@ DominatorTree::DominatorTree(int sectorCount)
       children_(sectorCount + 1, 0) {
   inner_.reserve(sectorCount);
   dfs_.resize(sectorCount + 1);
-  evalStack_.reserve(sectorCount + 1);
+  evalStack_.resize(sectorCount + 1);
+  closedReached_.reserve(sectorCount + 1);
+  orderStack_.reserve(sectorCount + 2);
 }
 
 void DominatorTree::Build(const WarpGraph& g, int center, const std::vector<std::uint8_t>& closed) {
@@ -39,7 +41,8 @@ void DominatorTree::Build(const WarpGraph& g, int center, const std::vector<std:
   number[center] = 1;
   sector[1] = static_cast<std::uint16_t>(center);
   parent[1] = 0;
-  stack[depth++] = {static_cast<std::uint16_t>(center), succStart[center], succStart[center + 1]};
+  closedReached_.clear();
+  stack[depth++] = {1, succStart[center], succStart[center + 1]};
   while (depth > 0) {
     Frame& top = stack[depth - 1];
     if (top.nextWarp == top.endWarp) {
@@ -50,9 +53,12 @@ void DominatorTree::Build(const WarpGraph& g, int center, const std::vector<std:
     if (number[t] != 0) continue;
     number[t] = static_cast<std::uint16_t>(++n);
     sector[n] = static_cast<std::uint16_t>(t);
-    parent[n] = number[top.sector];
-    if (!closed[t])
-      stack[depth++] = {static_cast<std::uint16_t>(t), succStart[t], succStart[t + 1]};
+    parent[n] = top.number;
+    if (closed[t]) {
+      closedReached_.push_back(static_cast<std::uint16_t>(n));
+    } else {
+      stack[depth++] = {static_cast<std::uint16_t>(n), succStart[t], succStart[t + 1]};
+    }
   }
   reachedCount_ = n;
   for (int i = 1; i <= n; ++i) {
@@ -64,6 +70,9 @@ void DominatorTree::Build(const WarpGraph& g, int center, const std::vector<std:
   // Step #2: semidominators, in reverse preorder. Sectors numbered above
   // i are linked to their DFS parents; Eval compresses paths among them.
   // A predecessor numbered below i is not linked yet: it stands for itself.
+  // The warps of closed sectors do not count: while this step runs their
+  // numbers read 0, like those of sectors not reached.
+  for (int i : closedReached_) number[sector[i]] = 0;
   const std::uint16_t* pred = g.pred.data();
   const std::uint32_t* predStart = g.predStart.data();
   for (int i = n; i >= 2; --i) {
@@ -72,13 +81,14 @@ void DominatorTree::Build(const WarpGraph& g, int center, const std::vector<std:
     for (std::uint32_t e = predStart[w], end = predStart[w + 1]; e < end; ++e) {
       int v = pred[e];
       int j = number[v];
-      if ((j == 0) | (closed[v] != 0)) continue;
+      if (j == 0) continue;
       int candidate = j;
       if (j > i) candidate = semi_[parent_[j] <= i ? label_[j] : Eval(j, i + 1)];
       semi = std::min(semi, candidate);
     }
     semi_[i] = static_cast<std::uint16_t>(semi);
   }
+  for (int i : closedReached_) number[sector[i]] = static_cast<std::uint16_t>(i);
 
   // Step #3: the immediate dominator is the nearest common ancestor of the
   // semidominator and the DFS parent: walk up from the parent.
@@ -103,29 +113,32 @@ void DominatorTree::Build(const WarpGraph& g, int center, const std::vector<std:
 // Returns the number, among v and its linked ancestors, whose semidominator
 // is smallest, compressing the path on the way.
 int DominatorTree::Eval(int v, int lastLinked) {
-  if (parent_[v] < lastLinked) return label_[v];
-  evalStack_.clear();
+  std::uint16_t* parent = parent_.data();
+  std::uint16_t* label = label_.data();
+  const std::uint16_t* semi = semi_.data();
+  if (parent[v] < lastLinked) return label[v];
+  std::uint16_t* path = evalStack_.data();
+  int length = 0;
   do {
-    evalStack_.push_back(static_cast<std::uint16_t>(v));
-    v = parent_[v];
-  } while (parent_[v] >= lastLinked);
+    path[length++] = static_cast<std::uint16_t>(v);
+    v = parent[v];
+  } while (parent[v] >= lastLinked);
   // Point each vertex's parent at the root of its path, and take over the
   // root side's label when it has the smaller semidominator.
   int p = v;
-  int pLabel = label_[p];
+  int pLabel = label[p];
   do {
-    v = evalStack_.back();
-    evalStack_.pop_back();
-    parent_[v] = parent_[p];
-    int vLabel = label_[v];
-    if (semi_[pLabel] < semi_[vLabel]) {
-      label_[v] = static_cast<std::uint16_t>(pLabel);
+    v = path[--length];
+    parent[v] = parent[p];
+    int vLabel = label[v];
+    if (semi[pLabel] < semi[vLabel]) {
+      label[v] = static_cast<std::uint16_t>(pLabel);
     } else {
       pLabel = vLabel;
     }
     p = v;
-  } while (!evalStack_.empty());
-  return label_[v];
+  } while (length > 0);
+  return label[v];
 }
 
 void DominatorTree::BuildTreeOrder() {
@@ -134,7 +147,7 @@ void DominatorTree::BuildTreeOrder() {
   for (int i = 2; i <= n; ++i) ++childStart_[idom_[i] + 1];
   for (int i = 1; i <= n + 1; ++i) childStart_[i] += childStart_[i - 1];
   // children_ of number p: children_[childStart_[p] .. childStart_[p + 1]).
-  std::vector<std::uint16_t>& fill = evalStack_;  // next free slot per number
+  std::vector<std::uint16_t>& fill = orderStack_;  // next free slot per number
   fill.assign(childStart_.begin(), childStart_.begin() + n + 1);
   for (int i = 2; i <= n; ++i) children_[fill[idom_[i]]++] = static_cast<std::uint16_t>(i);
   // Preorder of the tree with an explicit stack (reusing fill as the stack).

@@ -64,12 +64,14 @@ class DominatorTree {
   std::vector<std::uint16_t> size_;
   std::vector<std::uint16_t> inner_;
   struct Frame {
-    std::uint16_t sector;
+    std::uint16_t number;    // of the sector being expanded
     std::uint32_t nextWarp;  // index into g.succ
     std::uint32_t endWarp;
   };
   std::vector<Frame> dfs_;
-  std::vector<std::uint16_t> evalStack_;
+  std::vector<std::uint16_t> evalStack_;  // the path Eval compresses
+  std::vector<std::uint16_t> orderStack_;
+  std::vector<std::uint16_t> closedReached_;  // numbers of the closed sectors reached
   // Preorder of the dominator tree itself, built on the first call of
   // AddStrictSubtree after a Build: the subtree of v is the run of
   // treeOrder_ from treePosition_[v], size_[v] long.
