@@ -57,10 +57,14 @@ int main(int argc, char** argv) {
 
   const bool stdoutIsTerminal = isatty(STDOUT_FILENO) == 1;
   std::unique_ptr<ProgressLine> progress;
+  TextOutput* screen = nullptr;  // standard output, once set up; read by the progress line
   RunSettings settings;
   settings.dataFileName = options.dataFileName;
   if (isatty(STDERR_FILENO) == 1) {
-    progress = std::make_unique<ProgressLine>(STDERR_FILENO);
+    auto lineOpen = [&screen, stdoutIsTerminal] {
+      return stdoutIsTerminal && screen != nullptr && !screen->atLineStart();
+    };
+    progress = std::make_unique<ProgressLine>(STDERR_FILENO, lineOpen);
     settings.progress = [&progress](const SearchProgress& p) { progress->Update(p); };
   }
   if (options.engine == EngineKind::kFast) {
@@ -75,6 +79,7 @@ int main(int argc, char** argv) {
   TextOutput out(std::make_unique<ConsoleSink>(MakeFdSink(STDOUT_FILENO, "standard output"),
                                                stdoutIsTerminal ? progress.get() : nullptr),
                  stdoutIsTerminal);
+  screen = &out;
   try {
     int status = RunDialogue(settings, console, out);
     if (progress) progress->Clear();

@@ -22,7 +22,8 @@ std::string Duration(double seconds) {
 
 }  // namespace
 
-ProgressLine::ProgressLine(int fd) : fd_(fd), start_(std::chrono::steady_clock::now()) {}
+ProgressLine::ProgressLine(int fd, std::function<bool()> lineOpen)
+    : fd_(fd), lineOpen_(std::move(lineOpen)) {}
 
 ProgressLine::~ProgressLine() { Clear(); }
 
@@ -39,11 +40,15 @@ std::string ProgressLine::Format(const SearchProgress& p, double seconds) {
 
 void ProgressLine::Update(const SearchProgress& progress) {
   auto now = std::chrono::steady_clock::now();
+  if (!started_) {  // the search has just begun
+    started_ = true;
+    start_ = now;
+  }
   if (now - start_ < std::chrono::seconds(1)) return;
   if (shown_ && now - lastShown_ < std::chrono::milliseconds(250)) return;
   lastShown_ = now;
-  std::string text =
-      "\r\x1b[K" + Format(progress, std::chrono::duration<double>(now - start_).count());
+  std::string text = !shown_ && lineOpen_ && lineOpen_() ? "\n" : "\r\x1b[K";
+  text += Format(progress, std::chrono::duration<double>(now - start_).count());
   shown_ = write(fd_, text.data(), text.size()) >= 0;
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <string>
 
 #include "analysis/blocking_search.h"
@@ -12,10 +13,14 @@ namespace quoralt {
 
 class ProgressLine {
  public:
-  explicit ProgressLine(int fd);
+  // `lineOpen` tells whether the terminal's cursor may stand behind other
+  // text (a prompt written to the same terminal); the line then starts on
+  // a fresh line instead of erasing that text.
+  ProgressLine(int fd, std::function<bool()> lineOpen);
   ~ProgressLine();  // removes the line
 
-  // Shows `progress`, at most a few times a second, after the first second.
+  // Shows `progress`, at most a few times a second, once the search (timed
+  // from the first call) has run for a second.
   void Update(const SearchProgress& progress);
   // Removes the line, if shown, so that other output starts on a clean line.
   void Clear();
@@ -25,7 +30,9 @@ class ProgressLine {
 
  private:
   int fd_;
+  std::function<bool()> lineOpen_;
   bool shown_ = false;
+  bool started_ = false;
   std::chrono::steady_clock::time_point start_;
   std::chrono::steady_clock::time_point lastShown_;
 };
