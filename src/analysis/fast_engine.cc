@@ -143,6 +143,8 @@ class Worker {
     // A member that is not reached, or has no way out, changes nothing.
     if (!below.reached().Test(member) || p_.graph.OutDegree(member) == 0) {
       tree_[depth + 1] = tree_[depth];
+    } else if (depth + 2 == p_.k && !LastLevelCanPass(below, member)) {
+      tree_[depth + 1] = nullptr;  // LastLevel has nothing to do
     } else {
       trees_[depth + 1]->Build(p_.graph, p_.center, closed_);
       tree_[depth + 1] = trees_[depth + 1].get();
@@ -166,8 +168,20 @@ class Worker {
     }
   }
 
+  // Whether closing `member` as the last member of the prefix, on the tree
+  // `below`, leaves any last member a chance to pass the minimum. The prefix
+  // then cuts what `below`'s prefix cuts plus member's strict subtree, and no
+  // v can cut off more than what is still reached, the center excepted.
+  bool LastLevelCanPass(const DominatorTree& below, int member) const {
+    const int size = below.SubtreeSize(below.NumberOf(member));
+    const int cut = p_.baseCount - below.reachedCount() + size - 1;
+    const int stillReached = below.reachedCount() - (size - 1);
+    return cut > p_.minimum || cut + stillReached - 2 > p_.minimum;
+  }
+
   // Every last member v from `first` up, on the tree of the k-1 members.
   void LastLevel(int first) {
+    if (tree_[p_.k - 1] == nullptr) return;
     DominatorTree& tree = *tree_[p_.k - 1];
     const int cutByPrefix = p_.baseCount - tree.reachedCount();
     if (cutByPrefix > p_.minimum) {  // every v passes
@@ -265,6 +279,16 @@ void FastEngine::Search(SectorDatabase& db, const SearchQuery& query, const Sect
   p.candidatesAbove.assign(p.n + 1, 0);
   for (int s = p.n - 1; s >= 0; --s) {
     p.candidatesAbove[s] = p.candidatesAbove[s + 1] + (s + 1 != p.center ? 1 : 0);
+  }
+
+  // The center always stays reached, so no set cuts off more than the rest.
+  if (p.minimum >= baseCount - 1) {
+    if (query.progress) {
+      SearchProgress done;
+      done.setsTotal = done.setsTried = SetCount(p.candidatesAbove[0], p.k);
+      query.progress(done);
+    }
+    return;
   }
 
   int threads = threads_ > 0 ? threads_ : static_cast<int>(std::thread::hardware_concurrency());

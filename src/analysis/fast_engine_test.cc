@@ -69,7 +69,7 @@ TEST(FastEngineTest, EveryThreadCountWritesTheSameBytes) {
 
 TEST(FastEngineTest, ReportsProgressUpToTheTotal) {
   auto db = RandomMap(5, 60);
-  SearchQuery query = MakeQuery(60, 3, 1000, 3);
+  SearchQuery query = MakeQuery(60, 3, 45, 3);
   SearchProgress last;
   query.progress = [&last](const SearchProgress& p) { last = p; };
   EXPECT_EQ(RunEngine(*MakeFastEngine(2), *db, query), "");
