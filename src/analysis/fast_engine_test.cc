@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "analysis/test_maps.h"
 
 namespace quoralt {
@@ -72,7 +74,8 @@ TEST(FastEngineTest, ReportsProgressUpToTheTotal) {
   SearchQuery query = MakeQuery(60, 3, 45, 3);
   SearchProgress last;
   query.progress = [&last](const SearchProgress& p) { last = p; };
-  EXPECT_EQ(RunEngine(*MakeFastEngine(2), *db, query), "");
+  std::string report = RunEngine(*MakeFastEngine(2), *db, query);
+  EXPECT_EQ(last.linesWritten, static_cast<std::uint64_t>(std::count(report.begin(), report.end(), '\n')));
   EXPECT_EQ(last.setsTotal, SetCount(59, 3));
   EXPECT_EQ(last.setsTried, last.setsTotal);
 }
