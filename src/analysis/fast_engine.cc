@@ -1,10 +1,10 @@
 #include "analysis/fast_engine.h"
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <exception>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -110,9 +110,18 @@ class Worker {
     for (int s = 1; s <= p.n; ++s) fields_[s] = Field(s);
   }
 
-  // Appends the task's report lines to `out`; returns how many.
-  std::uint64_t Run(const Task& task, std::string& out) {
+  // Report lines go to `out`; when it holds more than a chunk, `handle`
+  // is called with the number of lines in it (and empties it).
+  void SetChunkHandler(std::string& out, std::size_t chunkBytes,
+                       std::function<void(std::uint64_t)> handle) {
     out_ = &out;
+    chunkBytes_ = chunkBytes;
+    handleChunk_ = std::move(handle);
+  }
+
+  // Writes the task's report lines; returns how many are left in the
+  // output since the last chunk was handed over.
+  std::uint64_t Run(const Task& task) {
     lines_ = 0;
     if (p_.k == 1) {
       LastLevel(1);
@@ -231,14 +240,20 @@ class Worker {
     tree.AddStrictSubtree(number, cut);
     WriteHead(v);
     AppendSet(*out_, cut, p_.n);
-    *out_ += "\r\n";
-    ++lines_;
+    EndLine();
   }
   void WriteLine(int v, const std::string& cutText) {
     WriteHead(v);
     *out_ += cutText;
+    EndLine();
+  }
+  void EndLine() {
     *out_ += "\r\n";
     ++lines_;
+    if (out_->size() >= chunkBytes_) {
+      handleChunk_(lines_);
+      lines_ = 0;
+    }
   }
 
   const Problem& p_;
@@ -250,17 +265,126 @@ class Worker {
   std::vector<int> passing_;
   std::string prefixCutText_;
   std::string* out_ = nullptr;
-  std::uint64_t lines_ = 0;
+  std::size_t chunkBytes_ = 0;
+  std::function<void(std::uint64_t)> handleChunk_;
+  std::uint64_t lines_ = 0;  // in *out_
+};
+
+// Tasks numbered 0, 1, ... are claimed by worker threads and their lines
+// written by one thread in task order. A task may claim a number only while
+// it lies within `window` of the next one to be written, and a task's lines
+// wait in its slot until their turn; a worker whose task grows long hands
+// its lines over in chunks, waiting for its turn first. So memory stays
+// bounded by the window and the chunk size.
+class OrderedOutput {
+ public:
+  OrderedOutput(std::size_t tasks, std::size_t window) : tasks_(tasks), slots_(window) {}
+
+  // The next task number to work on; false when there is none left or the
+  // search is stopping.
+  bool Claim(std::size_t& id) {
+    std::unique_lock lock(mutex_);
+    workerWake_.wait(lock, [&] {
+      return stop_ || nextClaim_ >= tasks_ || nextClaim_ < nextWrite_ + slots_.size();
+    });
+    if (stop_ || nextClaim_ >= tasks_) return false;
+    id = nextClaim_++;
+    return true;
+  }
+
+  // Hands over `lines` (`count` of them) of task `id`; `final` when the
+  // task is done. `lines` comes back empty, with storage to reuse. A chunk
+  // that is not final waits until the task is the next to be written.
+  void Hand(std::size_t id, std::string& lines, std::uint64_t count, bool final) {
+    Slot& slot = slots_[id % slots_.size()];
+    std::unique_lock lock(mutex_);
+    // The slot may still hold the task's previous chunk.
+    workerWake_.wait(lock, [&] { return stop_ || (!slot.full && (final || nextWrite_ == id)); });
+    if (stop_) throw Stopped();
+    slot.lines.swap(lines);
+    slot.lineCount = count;
+    slot.full = true;
+    slot.final = final;
+    lines.clear();
+    writerWake_.notify_one();
+  }
+
+  // Writes every task's lines in order; after each hand-over calls
+  // `written(task, lines, final)`, and also now and then while waiting.
+  template <typename Written>
+  void Write(TextOutput& out, Written written) {
+    std::string lines;
+    while (nextWrite_ < tasks_) {
+      std::uint64_t count = 0;
+      bool handed = false;
+      bool final = false;
+      std::size_t id = nextWrite_;
+      {
+        std::unique_lock lock(mutex_);
+        Slot& slot = slots_[id % slots_.size()];
+        handed = writerWake_.wait_for(lock, std::chrono::milliseconds(250),
+                                      [&] { return failure_ || slot.full; });
+        if (failure_) std::rethrow_exception(failure_);
+        if (handed) {
+          lines.swap(slot.lines);
+          count = slot.lineCount;
+          final = slot.final;
+          slot.full = false;
+          if (final) ++nextWrite_;
+          workerWake_.notify_all();
+        }
+      }
+      if (!lines.empty()) {
+        out.WriteLines(lines);
+        lines.clear();
+      }
+      written(id, count, handed && final);
+    }
+  }
+
+  void Fail(std::exception_ptr failure) {
+    std::lock_guard lock(mutex_);
+    if (!failure_ && !stop_) failure_ = failure;
+    stop_ = true;
+    workerWake_.notify_all();
+    writerWake_.notify_one();
+  }
+
+  void Stop() {
+    std::lock_guard lock(mutex_);
+    stop_ = true;
+    workerWake_.notify_all();
+  }
+
+ private:
+  struct Stopped {};  // unwinds a worker when the search stops
+  struct Slot {
+    bool full = false;   // holds lines not yet written
+    bool final = false;  // they are the task's last
+    std::string lines;
+    std::uint64_t lineCount = 0;
+  };
+
+  const std::size_t tasks_;
+  std::vector<Slot> slots_;
+  std::mutex mutex_;
+  std::condition_variable workerWake_;
+  std::condition_variable writerWake_;
+  std::size_t nextClaim_ = 0;
+  std::size_t nextWrite_ = 0;
+  bool stop_ = false;
+  std::exception_ptr failure_;
 };
 
 class FastEngine : public BlockingSetEngine {
  public:
-  explicit FastEngine(int threads) : threads_(threads) {}
+  FastEngine(int threads, std::size_t chunkBytes) : threads_(threads), chunkBytes_(chunkBytes) {}
   void Search(SectorDatabase& db, const SearchQuery& query, const SectorSet& baseSet, int baseCount,
               TextOutput& out) override;
 
  private:
   int threads_;
+  std::size_t chunkBytes_;
 };
 
 void FastEngine::Search(SectorDatabase& db, const SearchQuery& query, const SectorSet& baseSet,
@@ -297,92 +421,38 @@ void FastEngine::Search(SectorDatabase& db, const SearchQuery& query, const Sect
   threads = std::min<int>(threads, static_cast<int>(tasks.size()));
   if (threads == 0) return;
 
-  // Finished tasks wait in a ring of `window` slots until their turn.
-  const std::size_t window = 4 * static_cast<std::size_t>(threads) + 4;
-  struct Slot {
-    bool ready = false;
-    std::string lines;
-    std::uint64_t lineCount = 0;
-  };
-  std::vector<Slot> slots(window);
-  std::mutex mutex;
-  std::condition_variable workerWake;
-  std::condition_variable writerWake;
-  std::size_t nextClaim = 0;
-  std::size_t nextWrite = 0;
-  bool stop = false;
-  std::exception_ptr failure;
-
+  OrderedOutput ordered(tasks.size(), 4 * static_cast<std::size_t>(threads) + 4);
   auto work = [&] {
     try {
       Worker worker(p);
       std::string lines;
-      for (;;) {
-        std::size_t id;
-        {
-          std::unique_lock lock(mutex);
-          workerWake.wait(lock, [&] {
-            return stop || nextClaim >= tasks.size() || nextClaim < nextWrite + window;
-          });
-          if (stop || nextClaim >= tasks.size()) return;
-          id = nextClaim++;
-        }
+      std::size_t id = 0;
+      // A long report goes out in chunks, once the task's turn has come.
+      worker.SetChunkHandler(lines, chunkBytes_,
+                             [&](std::uint64_t count) { ordered.Hand(id, lines, count, false); });
+      while (ordered.Claim(id)) {
         lines.clear();
-        std::uint64_t count = worker.Run(tasks[id], lines);
-        std::lock_guard lock(mutex);
-        Slot& slot = slots[id % window];
-        slot.lines.swap(lines);  // the worker keeps the old slot's storage
-        slot.lineCount = count;
-        slot.ready = true;
-        writerWake.notify_one();
+        std::uint64_t count = worker.Run(tasks[id]);
+        ordered.Hand(id, lines, count, true);
       }
     } catch (...) {
-      std::lock_guard lock(mutex);
-      if (!failure) failure = std::current_exception();
-      stop = true;
-      workerWake.notify_all();
-      writerWake.notify_one();
+      ordered.Fail(std::current_exception());
     }
   };
-
   std::vector<std::thread> pool;
   auto finish = [&] {
-    {
-      std::lock_guard lock(mutex);
-      stop = true;
-    }
-    workerWake.notify_all();
+    ordered.Stop();
     for (std::thread& t : pool) t.join();
-    pool.clear();
   };
-  SearchProgress progress;
-  for (const Task& task : tasks) progress.setsTotal += task.sets;
   try {
     for (int i = 0; i < threads; ++i) pool.emplace_back(work);
-    std::string lines;
-    while (nextWrite < tasks.size()) {
-      {
-        std::unique_lock lock(mutex);
-        bool ready = writerWake.wait_for(lock, std::chrono::milliseconds(250), [&] {
-          return failure || slots[nextWrite % window].ready;
-        });
-        if (failure) std::rethrow_exception(failure);
-        if (ready) {
-          Slot& slot = slots[nextWrite % window];
-          lines.swap(slot.lines);
-          progress.linesWritten += slot.lineCount;
-          slot.ready = false;
-          progress.setsTried += tasks[nextWrite].sets;
-          ++nextWrite;
-          workerWake.notify_all();
-        }
-      }
-      if (!lines.empty()) {
-        out.WriteLines(lines);
-        lines.clear();
-      }
+    SearchProgress progress;
+    for (const Task& task : tasks) progress.setsTotal += task.sets;
+    ordered.Write(out, [&](std::size_t id, std::uint64_t lines, bool final) {
+      progress.linesWritten += lines;
+      if (final) progress.setsTried += tasks[id].sets;
       if (query.progress) query.progress(progress);
-    }
+    });
   } catch (...) {
     finish();
     throw;
@@ -392,8 +462,8 @@ void FastEngine::Search(SectorDatabase& db, const SearchQuery& query, const Sect
 
 }  // namespace
 
-std::unique_ptr<BlockingSetEngine> MakeFastEngine(int threads) {
-  return std::make_unique<FastEngine>(threads);
+std::unique_ptr<BlockingSetEngine> MakeFastEngine(int threads, std::size_t chunkBytes) {
+  return std::make_unique<FastEngine>(threads, chunkBytes);
 }
 
 }  // namespace quoralt

@@ -10,6 +10,7 @@
 // ones, holding at most a bounded window of finished tasks.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 
 #include "analysis/blocking_search.h"
@@ -17,6 +18,9 @@
 namespace quoralt {
 
 // `threads`: worker threads; 0 means one per hardware thread.
-std::unique_ptr<BlockingSetEngine> MakeFastEngine(int threads = 0);
+// `chunkBytes`: how much report a thread holds before it hands the lines
+// over (in turn); it bounds the memory a long report takes.
+std::unique_ptr<BlockingSetEngine> MakeFastEngine(int threads = 0,
+                                                  std::size_t chunkBytes = 1 << 20);
 
 }  // namespace quoralt

@@ -59,13 +59,17 @@ TEST(FastEngineTest, MatchesTheReferenceAtThreeWithAHighMinimum) {
   EXPECT_EQ(RunEngine(*MakeFastEngine(), *db, query), expected);
 }
 
-TEST(FastEngineTest, EveryThreadCountWritesTheSameBytes) {
+TEST(FastEngineTest, EveryThreadCountAndChunkSizeWritesTheSameBytes) {
   auto db = RandomMap(5, 120);
   SearchQuery query = MakeQuery(120, 3, 1, 3);
   std::string one = RunEngine(*MakeFastEngine(1), *db, query);
   EXPECT_FALSE(one.empty());
   for (int threads : {2, 3, 8, 33}) {
     EXPECT_EQ(RunEngine(*MakeFastEngine(threads), *db, query), one) << threads << " threads";
+  }
+  // Tasks that hand their lines over in many small chunks.
+  for (int threads : {1, 4}) {
+    EXPECT_EQ(RunEngine(*MakeFastEngine(threads, 200), *db, query), one) << threads << " threads";
   }
 }
 
@@ -75,7 +79,8 @@ TEST(FastEngineTest, ReportsProgressUpToTheTotal) {
   SearchProgress last;
   query.progress = [&last](const SearchProgress& p) { last = p; };
   std::string report = RunEngine(*MakeFastEngine(2), *db, query);
-  EXPECT_EQ(last.linesWritten, static_cast<std::uint64_t>(std::count(report.begin(), report.end(), '\n')));
+  EXPECT_EQ(last.linesWritten,
+            static_cast<std::uint64_t>(std::count(report.begin(), report.end(), '\n')));
   EXPECT_EQ(last.setsTotal, SetCount(59, 3));
   EXPECT_EQ(last.setsTried, last.setsTotal);
 }

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <exception>
 #include <memory>
 #include <string>
 #include <vector>
@@ -92,6 +93,10 @@ int main(int argc, char** argv) {
       // Standard output itself failed; say so where it can still be read.
       std::fprintf(stderr, "quoralt: %s\n", error.what());
     }
+    return 1;
+  } catch (const std::exception& error) {
+    if (progress) progress->Clear();
+    std::fprintf(stderr, "quoralt: internal error: %s\n", error.what());
     return 1;
   }
 }
