@@ -161,8 +161,8 @@ void Measure(const std::string& path, int center, int minimum, int maxK, int thr
   const int cores = threads > 0 ? threads : static_cast<int>(std::thread::hardware_concurrency());
   std::printf("%s: center %d reaches %d sectors; minimum %d; %d threads\n", path.c_str(), center,
               baseCount, minimum, cores);
-  std::printf("  dominator tree builds: %.0f per second (one thread)\n",
-              TreeBuildsPerSecond(*db, center));
+  const double buildsPerSecond = TreeBuildsPerSecond(*db, center);
+  std::printf("  dominator tree builds: %.0f per second (one thread)\n", buildsPerSecond);
 
   auto fast = MakeFastEngine(threads);
   auto reference = MakeReferenceEngine();
@@ -187,6 +187,13 @@ void Measure(const std::string& path, int center, int minimum, int maxK, int thr
                   perSet * 1e6, Duration(perSet * sets).c_str(), perSet * sets / f.seconds);
     }
     std::fflush(stdout);
+  }
+  for (int k = maxK + 1; k <= MaxCutVertices; ++k) {
+    // One tree per (k-1)-member prefix: the fast engine's cost, roughly.
+    const double builds = static_cast<double>(SetCount(MaxSector - 1, k - 1));
+    std::printf("  k = %d: fast projected %s (%.3g trees at %.0f per second on each of %d threads)\n",
+                k, Duration(builds / buildsPerSecond / cores).c_str(), builds, buildsPerSecond,
+                cores);
   }
 }
 

@@ -22,7 +22,7 @@ TEST(FastEngineTest, MatchesTheReferenceOnRandomMaps) {
     const int maxK = n <= 26 ? 5 : n <= 40 ? 4 : n <= 60 ? 3 : 2;
     for (int k = 1; k <= maxK; ++k) {
       for (int center : {1, static_cast<int>(seed % n) + 1}) {
-        for (int minimum : {-1, 0, 3, n / 3, n}) {
+        for (int minimum : {-1, 0, 3, n / 3, n / 2, n - 4, n}) {
           SearchQuery query = MakeQuery(n, center, minimum, k);
           std::string expected = RunEngine(*reference, *db, query);
           auto fast = MakeFastEngine(1 + static_cast<int>(seed % 4));
