@@ -7,6 +7,7 @@
 #include "analysis/test_maps.h"
 #include "binary_runner.h"
 #include "database/open_database.h"
+#include "database/reader_fixture.h"
 
 namespace quoralt {
 namespace {
@@ -21,24 +22,7 @@ const std::string kMinimum = "What is the minimum number \"protected\" to be int
 const std::string kSize = "How many cut vertices? [max 5] ";
 const std::string kQuestions = kCenter + kMinimum + kSize;
 
-const std::string kExample =
-    "::Tradewars Data file::\r\n"
-    "Space Dock: 455\r\n"
-    "2\r\n"
-    "   12 dead end, good hideout\r\n"
-    "  455 buy holds here\r\n"
-    "3\r\n"
-    "12 -230 150 -90 35 80 100 290 180 120 7 3\r\n"
-    "231 120 -34 200\r\n"
-    "47 50 60 -70 90 90 90\r\n"
-    "Sector data starts here...\r\n"
-    "1 3 2 3 12 -1 0\r\n"
-    "2 2 1 3 -1 0\r\n"
-    "3 2 1 2 5 0\r\n"
-    "12 2 1 47 4 0\r\n"
-    "47 2 12 455 2 1\r\n"
-    "231 1 12 1 0\r\n"
-    "455 1 47 8 0\r\n";
+const std::string kExample = ExampleFile();
 const std::string kExampleLoaded =
     "Space Dock location 455\r\n"
     "Info for 2 notes \r\n"
@@ -53,11 +37,6 @@ const std::string kNotADatabase =
     "If you are generating a file for the first time, don't\r\n"
     "read in the CIM reports, hit return for the database name.\r\n";
 
-std::string NotFound(const std::string& name) {
-  return "Couldn' find the file " + name +
-         ".\r\nHit return to confirm creation of a new database, or\r\n"
-         "type name of database to use: \r\n";
-}
 
 // A database file with no notes or ports and the given sector records.
 std::string MapFile(const std::string& records) {
@@ -113,19 +92,19 @@ TEST(EndToEndTest, Transcripts) {
        {"nomap"},
        example,
        "map.dat\n1\n0\n1\n",
-       kBanner + NotFound("nomap.dat") + kExampleLoaded + kQuestions + kExampleK1,
+       kBanner + NotFoundLines("nomap.dat") + kExampleLoaded + kQuestions + kExampleK1,
        0},
       {"not found, then empty reply",
        {"nomap"},
        {},
        "\n1\n0\n1\n",
-       kBanner + NotFound("nomap.dat") + kQuestions,
+       kBanner + NotFoundLines("nomap.dat") + kQuestions,
        0},
       {"a directory counts as not found",
        {"maps.dir"},
        {{"maps.dir/x", ""}},
        "\n1\n0\n1\n",
-       kBanner + NotFound("maps.dir") + kQuestions,
+       kBanner + NotFoundLines("maps.dir") + kQuestions,
        0},
       {"not a database file",
        {"map.dat"},

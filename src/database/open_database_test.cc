@@ -48,11 +48,6 @@ const char* const kLoadedLines =
     "Space Dock location 455\r\nInfo for 2 notes \r\nInfo for 3 ports\r\n"
     "Finished reading 7 sectors, 5 ports, 1 etc.\r\n";
 
-std::string NotFound(const std::string& name) {
-  return "Couldn' find the file " + name +
-         ".\r\nHit return to confirm creation of a new database, or\r\n"
-         "type name of database to use: \r\n";
-}
 
 TEST_F(OpenDatabaseTest, CompletesANameWithoutADot) {
   WriteFile("map.dat", ExampleFile());
@@ -63,24 +58,24 @@ TEST_F(OpenDatabaseTest, CompletesANameWithoutADot) {
 
 TEST_F(OpenDatabaseTest, NamesWithADotAreTriedUnchanged) {
   EXPECT_EQ(Open("map.txt", ""), OpenResult::kEmpty);
-  EXPECT_EQ(console_, NotFound("map.txt"));
+  EXPECT_EQ(console_, NotFoundLines("map.txt"));
   EXPECT_EQ(Open("../maps/universe", ""), OpenResult::kEmpty);
-  EXPECT_EQ(console_, NotFound("../maps/universe"));
+  EXPECT_EQ(console_, NotFoundLines("../maps/universe"));
 }
 
 TEST_F(OpenDatabaseTest, LongNamesAreCutTo255Characters) {
   std::string name(252, 'a');
   Open(name, "");
-  EXPECT_EQ(console_, NotFound(name + ".da"));
+  EXPECT_EQ(console_, NotFoundLines(name + ".da"));
 }
 
 TEST_F(OpenDatabaseTest, AsksAgainAndUsesTheReplyAsTyped) {
   WriteFile("other", ExampleFile());
   EXPECT_EQ(Open("map", "other\n"), OpenResult::kLoaded);
-  EXPECT_EQ(console_, NotFound("map.dat") + kLoadedLines);
+  EXPECT_EQ(console_, NotFoundLines("map.dat") + kLoadedLines);
 
   EXPECT_EQ(Open("map", " other\r\n\n"), OpenResult::kEmpty);
-  EXPECT_EQ(console_, NotFound("map.dat") + NotFound(" other"));
+  EXPECT_EQ(console_, NotFoundLines("map.dat") + NotFoundLines(" other"));
 }
 
 TEST_F(OpenDatabaseTest, PromptsForANameWhenNoneIsGiven) {
@@ -96,7 +91,7 @@ TEST_F(OpenDatabaseTest, PromptsForANameWhenNoneIsGiven) {
 TEST_F(OpenDatabaseTest, ADirectoryCountsAsNotFound) {
   fs::create_directory("maps.d");
   EXPECT_EQ(Open("maps.d", ""), OpenResult::kEmpty);
-  EXPECT_EQ(console_, NotFound("maps.d"));
+  EXPECT_EQ(console_, NotFoundLines("maps.d"));
 }
 
 TEST_F(OpenDatabaseTest, RefusesFilesWithoutTheHeaderLine) {

@@ -1,5 +1,5 @@
-// Test helpers: the worked example database file, and a loader that runs
-// the four section readers on bytes held in memory.
+// Test helpers: the worked example database file, the not-found dialogue,
+// and a loader that runs the four section readers on bytes held in memory.
 #pragma once
 
 #include <memory>
@@ -28,6 +28,13 @@ inline std::string ExampleFile() {
          "47 2 12 455 2 1\r\n"
          "231 1 12 1 0\r\n"
          "455 1 47 8 0\r\n";
+}
+
+// What the opening dialogue writes when `name` cannot be opened.
+inline std::string NotFoundLines(const std::string& name) {
+  return "Couldn' find the file " + name +
+         ".\r\nHit return to confirm creation of a new database, or\r\n"
+         "type name of database to use: \r\n";
 }
 
 struct Loaded {
