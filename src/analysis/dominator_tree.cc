@@ -45,12 +45,14 @@ void DominatorTree::Build(const WarpGraph& g, int center, const std::vector<std:
   stack[depth++] = {1, succStart[center], succStart[center + 1]};
   while (depth > 0) {
     Frame& top = stack[depth - 1];
-    if (top.nextWarp == top.endWarp) {
+    std::uint32_t e = top.nextWarp;
+    while (e != top.endWarp && number[succ[e]] != 0) ++e;
+    if (e == top.endWarp) {
       --depth;
       continue;
     }
-    int t = succ[top.nextWarp++];
-    if (number[t] != 0) continue;
+    top.nextWarp = e + 1;
+    int t = succ[e];
     number[t] = static_cast<std::uint16_t>(++n);
     sector[n] = static_cast<std::uint16_t>(t);
     parent[n] = top.number;
@@ -99,14 +101,15 @@ void DominatorTree::Build(const WarpGraph& g, int center, const std::vector<std:
   }
   idom_[1] = 0;
 
-  // Subtree sizes: a dominator has a smaller number than what it dominates.
+  // Subtree sizes: a dominator has a smaller number than what it dominates,
+  // so in reverse preorder each size is complete when it is reached.
   for (int i = 1; i <= n; ++i) size_[i] = 1;
-  for (int i = n; i >= 2; --i) size_[idom_[i]] += size_[i];
   inner_.clear();
   largestSubtree_ = 0;
-  for (int i = 2; i <= n; ++i) {
+  for (int i = n; i >= 2; --i) {
     if (size_[i] >= 2) inner_.push_back(static_cast<std::uint16_t>(i));
     largestSubtree_ = std::max<int>(largestSubtree_, size_[i]);
+    size_[idom_[i]] += size_[i];
   }
 }
 
