@@ -158,7 +158,7 @@ void Measure(const std::string& path, int center, int minimum, int maxK, int thr
   std::string ignored;
   TextOutput discard(MakeStringSink(ignored), false);
   int baseCount = CountReachable(db->sectors, center, *base, discard);
-  const int cores = threads > 0 ? threads : static_cast<int>(std::thread::hardware_concurrency());
+  const int cores = threads > 0 ? threads : AvailableThreads();
   std::printf("%s: center %d reaches %d sectors; minimum %d; %d threads\n", path.c_str(), center,
               baseCount, minimum, cores);
   const double buildsPerSecond = TreeBuildsPerSecond(*db, center);

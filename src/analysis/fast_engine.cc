@@ -1,5 +1,7 @@
 #include "analysis/fast_engine.h"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
@@ -415,8 +417,7 @@ void FastEngine::Search(SectorDatabase& db, const SearchQuery& query, const Sect
     return;
   }
 
-  int threads = threads_ > 0 ? threads_ : static_cast<int>(std::thread::hardware_concurrency());
-  threads = std::max(1, threads);
+  int threads = threads_ > 0 ? threads_ : AvailableThreads();
   const std::vector<Task> tasks = PlanTasks(p, threads);
   threads = std::min<int>(threads, static_cast<int>(tasks.size()));
   if (threads == 0) return;
@@ -461,6 +462,12 @@ void FastEngine::Search(SectorDatabase& db, const SearchQuery& query, const Sect
 }
 
 }  // namespace
+
+int AvailableThreads() {
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
+  return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+}
 
 std::unique_ptr<BlockingSetEngine> MakeFastEngine(int threads, std::size_t chunkBytes) {
   return std::make_unique<FastEngine>(threads, chunkBytes);

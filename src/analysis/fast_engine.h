@@ -17,7 +17,10 @@
 
 namespace quoralt {
 
-// `threads`: worker threads; 0 means one per hardware thread.
+// The hardware threads this process may run on (at least 1).
+int AvailableThreads();
+
+// `threads`: worker threads; 0 means one per available hardware thread.
 // `chunkBytes`: how much report a thread holds before it hands the lines
 // over (in turn); it bounds the memory a long report takes.
 std::unique_ptr<BlockingSetEngine> MakeFastEngine(int threads = 0,

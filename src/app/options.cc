@@ -88,7 +88,7 @@ std::string HelpText() {
          "  --engine=reference   one reachability search per set tried (slow; the\n"
          "                       plain method the fast engine is checked against)\n"
          "  --threads=N          worker threads for the fast engine (default: one per\n"
-         "                       hardware thread)\n"
+         "                       hardware thread it may use)\n"
          "  --help               this text\n"
          "  --version            the version\n"
          "  --                   ends the options: the next argument is the file name\n"

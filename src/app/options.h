@@ -12,7 +12,7 @@ enum class EngineKind { kFast, kReference };
 
 struct Options {
   EngineKind engine = EngineKind::kFast;
-  int threads = 0;  // 0: one per hardware thread
+  int threads = 0;  // 0: one per hardware thread the process may use
   bool help = false;
   bool version = false;
   std::string dataFileName;  // empty: ask for it
