@@ -37,7 +37,6 @@ const std::string kNotADatabase =
     "If you are generating a file for the first time, don't\r\n"
     "read in the CIM reports, hit return for the database name.\r\n";
 
-
 // A database file with no notes or ports and the given sector records.
 std::string MapFile(const std::string& records) {
   return "::Tradewars Data file::\r\nSpace Dock: 0\r\n0\r\n0\r\nSector data starts here...\r\n" +
@@ -235,6 +234,31 @@ TEST(EndToEndTest, Transcripts) {
   }
 }
 
+TEST(EndToEndTest, ReportLinesOfTheExamples) {
+  // Sectors 12 and 345 together cut off 13, 14 and 999.
+  const std::string map = MapFile(
+      "1 2 12 345 -1 0\r\n12 1 13 -1 0\r\n345 1 14 -1 0\r\n13 1 999 -1 0\r\n14 1 999 -1 0\r\n");
+  const std::string loaded = kMapLoadedPrefix + "Finished reading 5 sectors, 0 ports, 0 etc.\r\n";
+  for (const char* engine : {"--engine=fast", "--engine=reference"}) {
+    BinaryRun run = RunBinary(QUORALT_BINARY, {engine, "map.dat"}, {{"map.dat", map}}, "1\n2\n2\n");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, kBanner + loaded + kQuestions +
+                           "Blocking set [   12  345 ] protects   13   14  999 \r\n")
+        << engine;
+  }
+  // A negative minimum reports every set, also those that cut nothing off.
+  std::string every;
+  for (int s = 2; s <= MaxSector; ++s) {
+    std::string field = "    " + std::to_string(s);
+    every += "Blocking set [ " + field.substr(field.size() - 4) + " ] protects \r\n";
+  }
+  BinaryRun run = RunBinary(QUORALT_BINARY, {}, {}, "\n1\n-1\n1\n");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, kBanner + "Name of data file?  Initializing with empty space.\r\n" +
+                         kQuestions + every);
+  EXPECT_NE(run.out.find("\r\nBlocking set [    7 ] protects \r\n"), std::string::npos);
+}
+
 TEST(EndToEndTest, OptionsChooseTheEngineAndEndAtDoubleDash) {
   const std::map<std::string, std::string> files = {{"map.dat", kExample}, {"--odd.dat", kExample}};
   const std::string expected = kBanner + kExampleLoaded + kQuestions + kExampleK1;
@@ -258,7 +282,8 @@ TEST(EndToEndTest, CommandLineMistakesAreRefusedWithStatusTwo) {
   };
   const Mistake mistakes[] = {
       {{"--bogus", "map.dat"}, "quoralt: unknown option --bogus (see quoralt --help)\n"},
-      {{"--engine=slow"}, "quoralt: unknown engine \"slow\" (fast or reference) (see quoralt --help)\n"},
+      {{"--engine=slow"},
+       "quoralt: unknown engine \"slow\" (fast or reference) (see quoralt --help)\n"},
       {{"--threads=0"}, "quoralt: --threads needs a number from 1 to 1024 (see quoralt --help)\n"},
       {{"--threads"}, "quoralt: --threads needs a number from 1 to 1024 (see quoralt --help)\n"},
       {{"--help=yes"}, "quoralt: unknown option --help=yes (see quoralt --help)\n"},
