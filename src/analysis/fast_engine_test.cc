@@ -4,7 +4,9 @@
 
 #include <algorithm>
 
+#include "analysis/reachability.h"
 #include "analysis/test_maps.h"
+#include "database/open_database.h"
 
 namespace quoralt {
 namespace {
@@ -57,6 +59,72 @@ TEST(FastEngineTest, MatchesTheReferenceAtThreeWithAHighMinimum) {
   std::string expected = RunEngine(*MakeReferenceEngine(), *db, query);
   EXPECT_NE(expected, "");
   EXPECT_EQ(RunEngine(*MakeFastEngine(), *db, query), expected);
+}
+
+// The reference takes most of an hour at k = 3 on a full universe, so
+// this checks a slice of the sample universe: every set whose first member
+// is `first` is evaluated the reference's way, and the fast report must
+// hold exactly the lines among them that pass; a sample of its other lines
+// is checked set by set.
+TEST(FastEngineTest, MatchesTheReferenceOnASliceOfAFullUniverseAtThree) {
+  auto db = std::make_unique<SectorDatabase>();
+  InitDatabase(*db);
+  {
+    std::string console;
+    TextInput none(MakeStringSource(""), LineEnds::kAny, "standard input");
+    TextOutput out(MakeStringSink(console), false);
+    ASSERT_EQ(OpenDatabase(*db, QUORALT_SAMPLE, none, out), OpenResult::kLoaded);
+  }
+  const int center = 1;
+  const int minimum = 60;
+  const int first = 555;  // a member of several pairs that pass
+  SearchQuery query = MakeQuery(MaxSector, center, minimum, 3);
+  std::string report = RunEngine(*MakeFastEngine(), *db, query);
+
+  std::string ignored;
+  TextOutput quiet(MakeStringSink(ignored), false);
+  auto base = std::make_unique<SectorSet>();
+  auto scratch = std::make_unique<SectorSet>();
+  const int baseCount = CountReachable(db->sectors, center, *base, quiet);
+  // The line the reference writes for {a, b, v}, or "" when it does not pass.
+  auto evaluate = [&](int a, int b, int v) {
+    SectorSet members{};
+    members[a] = members[b] = members[v] = true;
+    MarkBlocked(*db, members);
+    int count = CountReachable(db->sectors, center, *scratch, quiet);
+    ClearBlocked(*db);
+    if (baseCount - count <= minimum) return std::string();
+    std::string line = "Blocking set [ ";
+    for (int s : {a, b, v}) AppendSectorField(line, s);
+    line += "] protects ";
+    for (int s = 1; s <= MaxSector; ++s) {
+      if ((*base)[s] && !(*scratch)[s]) AppendSectorField(line, s);
+    }
+    return line + "\r\n";
+  };
+  std::string slice;
+  for (int b = first + 1; b <= MaxSector; ++b) {
+    for (int v = b + 1; v <= MaxSector; ++v) slice += evaluate(first, b, v);
+  }
+  ASSERT_NE(slice, "");
+  std::string withFirst = "Blocking set [ ";
+  AppendSectorField(withFirst, first);
+  std::string reportSlice;
+  std::size_t lines = 0;
+  for (std::size_t at = 0; at < report.size();) {
+    std::size_t end = report.find("\r\n", at) + 2;
+    std::string line = report.substr(at, end - at);
+    if (line.compare(0, withFirst.size(), withFirst) == 0) {
+      reportSlice += line;
+    } else if (lines++ % 97 == 0) {  // a sample of the rest, each checked alone
+      int a = std::stoi(line.substr(15, 4));
+      int b = std::stoi(line.substr(20, 4));
+      int v = std::stoi(line.substr(25, 4));
+      EXPECT_EQ(line, evaluate(a, b, v));
+    }
+    at = end;
+  }
+  EXPECT_EQ(reportSlice, slice);
 }
 
 TEST(FastEngineTest, EveryThreadCountAndChunkSizeWritesTheSameBytes) {
