@@ -6,7 +6,6 @@
 
 #include "analysis/test_maps.h"
 #include "binary_runner.h"
-#include "database/open_database.h"
 #include "database/reader_fixture.h"
 
 namespace quoralt {
@@ -317,20 +316,11 @@ std::string ReadFile(const std::string& path) {
   return bytes.str();
 }
 
-// Loads a database file with the program's own reader, for the brute force.
-std::unique_ptr<SectorDatabase> LoadFile(const std::string& path) {
-  auto db = std::make_unique<SectorDatabase>();
-  InitDatabase(*db);
-  std::string console;
-  TextInput answers(MakeStringSource(""), LineEnds::kAny, "standard input");
-  TextOutput out(MakeStringSink(console), false);
-  EXPECT_EQ(OpenDatabase(*db, path, answers, out), OpenResult::kLoaded);
-  return db;
-}
 
 TEST(EndToEndTest, SampleUniverseMatchesBruteForce) {
   const std::string sample = ReadFile(QUORALT_SAMPLE);
-  auto db = LoadFile(QUORALT_SAMPLE);
+  auto db = LoadDatabaseFile(QUORALT_SAMPLE);
+  ASSERT_NE(db, nullptr);
   struct Question {
     int center;
     int minimum;

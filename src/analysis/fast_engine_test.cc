@@ -6,7 +6,6 @@
 
 #include "analysis/reachability.h"
 #include "analysis/test_maps.h"
-#include "database/open_database.h"
 
 namespace quoralt {
 namespace {
@@ -67,14 +66,8 @@ TEST(FastEngineTest, MatchesTheReferenceAtThreeWithAHighMinimum) {
 // hold exactly the lines among them that pass; a sample of its other lines
 // is checked set by set.
 TEST(FastEngineTest, MatchesTheReferenceOnASliceOfAFullUniverseAtThree) {
-  auto db = std::make_unique<SectorDatabase>();
-  InitDatabase(*db);
-  {
-    std::string console;
-    TextInput none(MakeStringSource(""), LineEnds::kAny, "standard input");
-    TextOutput out(MakeStringSink(console), false);
-    ASSERT_EQ(OpenDatabase(*db, QUORALT_SAMPLE, none, out), OpenResult::kLoaded);
-  }
+  auto db = LoadDatabaseFile(QUORALT_SAMPLE);
+  ASSERT_NE(db, nullptr);
   const int center = 1;
   const int minimum = 60;
   const int first = 555;  // a member of several pairs that pass

@@ -5,6 +5,7 @@
 #include <random>
 
 #include "analysis/reachability.h"
+#include "database/open_database.h"
 
 namespace quoralt {
 
@@ -154,6 +155,16 @@ std::string BruteForceReport(const SectorDatabase& db, const SearchQuery& query)
   };
   visit(visit, 1);
   return report;
+}
+
+std::unique_ptr<SectorDatabase> LoadDatabaseFile(const std::string& path) {
+  auto db = std::make_unique<SectorDatabase>();
+  InitDatabase(*db);
+  std::string console;
+  TextInput noAnswers(MakeStringSource(""), LineEnds::kAny, "standard input");
+  TextOutput out(MakeStringSink(console), false);
+  if (OpenDatabase(*db, path, noAnswers, out) != OpenResult::kLoaded) return nullptr;
+  return db;
 }
 
 std::string RunEngine(BlockingSetEngine& engine, SectorDatabase& db, const SearchQuery& query) {

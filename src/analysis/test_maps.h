@@ -37,6 +37,10 @@ std::unique_ptr<SectorDatabase> RandomMap(unsigned seed, int sectorCount, bool b
 // from the center on a copy of the warp lists.
 std::string BruteForceReport(const SectorDatabase& db, const SearchQuery& query);
 
+// Loads a database file with the program's own reader, or returns null
+// when it is not a database that loads.
+std::unique_ptr<SectorDatabase> LoadDatabaseFile(const std::string& path);
+
 // Runs `engine` on `db` the way the driver does and returns what it wrote.
 std::string RunEngine(BlockingSetEngine& engine, SectorDatabase& db, const SearchQuery& query);
 
