@@ -37,7 +37,7 @@ int RunDialogue(const RunSettings& settings, TextInput& console, TextOutput& out
   WriteLine(out, "from a center. Reads a sector database file; writes nothing to disk.");
   out.WriteLineEnd();
 
-  // The run state, zero-filled once; nothing is allocated during the search.
+  // The run state, zero-filled once and kept for the whole run.
   auto db = std::make_unique<SectorDatabase>();
   auto baseSet = std::make_unique<SectorSet>();
   InitDatabase(*db);
