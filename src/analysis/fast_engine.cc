@@ -78,7 +78,7 @@ std::vector<Task> PlanTasks(const Problem& p, int threads) {
   for (int b = 2; b <= n - k + 2; ++b) {
     if (b != p.center) prefixes += SetCount(p.candidatesAbove[b], k - 3) * (b - 1);
   }
-  const std::uint64_t target = std::max<std::uint64_t>(1, prefixes / (threads * 64ULL));
+  const std::uint64_t target = std::max<std::uint64_t>(1, prefixes / (threads * 256ULL));
   for (int a = 1; a <= n - k + 1; ++a) {
     if (a == p.center) continue;
     Task task{a, 0, 0, 0};
