@@ -15,14 +15,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadAll(const fs::path& path) {
+}  // namespace
+
+std::string ReadFileBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream bytes;
   bytes << in.rdbuf();
   return bytes.str();
 }
-
-}  // namespace
 
 BinaryRun RunBinary(const std::string& binary, const std::vector<std::string>& args,
                     const std::map<std::string, std::string>& files, const std::string& input,
@@ -59,8 +59,8 @@ BinaryRun RunBinary(const std::string& binary, const std::vector<std::string>& a
   waitpid(pid, &wstatus, 0);
   BinaryRun run;
   run.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
-  if (stdoutPath.empty()) run.out = ReadAll(outPath);
-  run.err = ReadAll(dir / "stderr");
+  if (stdoutPath.empty()) run.out = ReadFileBytes(outPath);
+  run.err = ReadFileBytes(dir / "stderr");
   fs::remove_all(dir);
   return run;
 }

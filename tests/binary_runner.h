@@ -14,6 +14,9 @@ struct BinaryRun {
   int status = -1;  // exit status; 128 + signal when killed
 };
 
+// The bytes of a file; empty when it cannot be read.
+std::string ReadFileBytes(const std::string& path);
+
 // `files` are written into a fresh directory, which is the working
 // directory of the run; `stdoutPath`, when given, replaces the capture of
 // standard output (for example /dev/full).

@@ -309,16 +309,8 @@ TEST(EndToEndTest, WriteFailureIsReportedOnStandardError) {
   EXPECT_EQ(run.err, "quoralt: cannot write standard output: No space left on device\n");
 }
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
-
-
 TEST(EndToEndTest, SampleUniverseMatchesBruteForce) {
-  const std::string sample = ReadFile(QUORALT_SAMPLE);
+  const std::string sample = ReadFileBytes(QUORALT_SAMPLE);
   auto db = LoadDatabaseFile(QUORALT_SAMPLE);
   ASSERT_NE(db, nullptr);
   struct Question {
@@ -343,7 +335,7 @@ TEST(EndToEndTest, SampleUniverseMatchesBruteForce) {
 TEST(EndToEndTest, SampleUniverseIsWhatTheGeneratorMakes) {
   BinaryRun run = RunBinary(MAKE_UNIVERSE_BINARY, {}, {}, "");
   EXPECT_EQ(run.status, 0);
-  EXPECT_TRUE(run.out == ReadFile(QUORALT_SAMPLE))
+  EXPECT_TRUE(run.out == ReadFileBytes(QUORALT_SAMPLE))
       << "examples/sample.dat differs from the generator's output";
 }
 

@@ -9,11 +9,6 @@
 namespace quoralt {
 namespace {
 
-void WriteLine(TextOutput& out, std::string_view text) {
-  out.WriteText(text);
-  out.WriteLineEnd();
-}
-
 void Prompt(TextOutput& out, std::string_view text) {
   out.WriteText(text);
   out.Flush();
@@ -32,9 +27,9 @@ int Answer(TextInput& console, const char* question, int lo, int hi) {
 
 int RunDialogue(const RunSettings& settings, TextInput& console, TextOutput& out) {
   out.WriteText("Quoralt : ");
-  WriteLine(out, kVersionText);
-  WriteLine(out, "Finds the sets of sectors that, closed off together, cut sectors off");
-  WriteLine(out, "from a center. Reads a sector database file; writes nothing to disk.");
+  out.WriteLine(kVersionText);
+  out.WriteLine("Finds the sets of sectors that, closed off together, cut sectors off");
+  out.WriteLine("from a center. Reads a sector database file; writes nothing to disk.");
   out.WriteLineEnd();
 
   // The run state, zero-filled once and kept for the whole run.
@@ -62,7 +57,7 @@ int RunDialogue(const RunSettings& settings, TextInput& console, TextOutput& out
   int k = Answer(console, "cut-vertex", 0, MaxSector);
 
   if (k <= 0) {
-    WriteLine(out, "don't be silly.");
+    out.WriteLine("don't be silly.");
   } else if (k > MaxCutVertices) {
     out.WriteText("sorry, max of ");
     out.WriteInteger(MaxCutVertices);

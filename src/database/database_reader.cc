@@ -7,11 +7,6 @@ namespace {
 
 constexpr std::string_view kMarkerLine = "Sector data starts here...";
 
-void WriteLine(TextOutput& console, std::string_view text) {
-  console.WriteText(text);
-  console.WriteLineEnd();
-}
-
 }  // namespace
 
 void SkipChars(TextInput& in, int count) {
@@ -35,7 +30,7 @@ void ReadSpaceDockSection(TextInput& in, std::int16_t& spaceDock, TextOutput& co
   spaceDock = static_cast<std::int16_t>(in.ReadIntegerIn(0, MaxSector, "Space Dock sector"));
   in.SkipLine();
   if (spaceDock == 0) {
-    WriteLine(console, "Space Dock location unknown");
+    console.WriteLine("Space Dock location unknown");
   } else {
     console.WriteText("Space Dock location ");
     console.WriteInteger(spaceDock);
@@ -53,7 +48,7 @@ void ReadNotesSection(TextInput& in, SectorDatabase& db, TextOutput& console) {
     int sector = 0;
     if (ParseSectorField(std::string_view(line).substr(0, 5), sector)) {
       console.WriteText("Error with note ");
-      WriteLine(console, line);
+      console.WriteLine(line);
       continue;
     }
     if (sector < 1 || sector > MaxSector) ThrowOutside(where, "note sector", sector, 1, MaxSector);
@@ -67,7 +62,7 @@ void ReadNotesSection(TextInput& in, SectorDatabase& db, TextOutput& console) {
   }
   console.WriteText("Info for ");
   console.WriteInteger(db.noteCount);
-  WriteLine(console, " notes ");
+  console.WriteLine(" notes ");
 }
 
 void ReadPortsSection(TextInput& in, SectorDatabase& db, TextOutput& console) {
@@ -105,7 +100,7 @@ void ReadPortsSection(TextInput& in, SectorDatabase& db, TextOutput& console) {
   }
   console.WriteText("Info for ");
   console.WriteInteger(db.portCount);
-  WriteLine(console, " ports");
+  console.WriteLine(" ports");
 }
 
 void ReadSectorsSection(TextInput& in, SectorTable& sectors, TextOutput& console) {
@@ -116,7 +111,7 @@ void ReadSectorsSection(TextInput& in, SectorTable& sectors, TextOutput& console
   in.SkipLine();
   if (marker != kMarkerLine) {
     console.WriteText("Sector data missing?  Found ");
-    WriteLine(console, marker);
+    console.WriteLine(marker);
   } else {
     while (!in.AtEndOfInput()) {
       int s = in.ReadIntegerIn(1, MaxSector, "sector number");
@@ -152,7 +147,7 @@ void ReadSectorsSection(TextInput& in, SectorTable& sectors, TextOutput& console
   console.WriteInteger(ports);
   console.WriteText(" ports, ");
   console.WriteInteger(flagged);
-  WriteLine(console, " etc.");
+  console.WriteLine(" etc.");
 }
 
 }  // namespace quoralt

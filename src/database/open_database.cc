@@ -13,11 +13,6 @@ namespace {
 
 constexpr std::string_view kHeaderLine = "::Tradewars Data file::";
 
-void WriteLine(TextOutput& out, std::string_view text) {
-  out.WriteText(text);
-  out.WriteLineEnd();
-}
-
 // A name is read as a string; the rest of its input line is discarded.
 std::string ReadName(TextInput& console) {
   std::string name = console.ReadString();
@@ -50,7 +45,7 @@ OpenResult OpenDatabase(SectorDatabase& db, const std::string& name, TextInput& 
     working = ReadName(console);
   }
   if (working.empty()) {
-    WriteLine(out, "Initializing with empty space.");
+    out.WriteLine("Initializing with empty space.");
     return OpenResult::kEmpty;
   }
   if (working.find('.') == std::string::npos) {
@@ -63,9 +58,9 @@ OpenResult OpenDatabase(SectorDatabase& db, const std::string& name, TextInput& 
       std::string header = file->ReadString();
       file->SkipLine();
       if (header != kHeaderLine) {
-        WriteLine(out, "This is not a trade wars database file!");
-        WriteLine(out, "If you are generating a file for the first time, don't");
-        WriteLine(out, "read in the CIM reports, hit return for the database name.");
+        out.WriteLine("This is not a trade wars database file!");
+        out.WriteLine("If you are generating a file for the first time, don't");
+        out.WriteLine("read in the CIM reports, hit return for the database name.");
         return OpenResult::kNotADatabase;
       }
       ReadSpaceDockSection(*file, db.spaceDock, out);
@@ -76,9 +71,9 @@ OpenResult OpenDatabase(SectorDatabase& db, const std::string& name, TextInput& 
     }
     out.WriteText("Couldn' find the file ");
     out.WriteText(working);
-    WriteLine(out, ".");
-    WriteLine(out, "Hit return to confirm creation of a new database, or");
-    WriteLine(out, "type name of database to use: ");
+    out.WriteLine(".");
+    out.WriteLine("Hit return to confirm creation of a new database, or");
+    out.WriteLine("type name of database to use: ");
     out.Flush();
     working = ReadName(console);
     if (working.empty()) return OpenResult::kEmpty;

@@ -48,7 +48,6 @@ const char* const kLoadedLines =
     "Space Dock location 455\r\nInfo for 2 notes \r\nInfo for 3 ports\r\n"
     "Finished reading 7 sectors, 5 ports, 1 etc.\r\n";
 
-
 TEST_F(OpenDatabaseTest, CompletesANameWithoutADot) {
   WriteFile("map.dat", ExampleFile());
   EXPECT_EQ(Open("map", ""), OpenResult::kLoaded);

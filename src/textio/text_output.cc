@@ -90,6 +90,11 @@ void TextOutput::WriteLineEnd() {
   if (interactive_) Flush();
 }
 
+void TextOutput::WriteLine(std::string_view text) {
+  WriteText(text);
+  WriteLineEnd();
+}
+
 void TextOutput::WriteLines(std::string_view lines) {
   Append(lines.data(), lines.size());
   if (interactive_) Flush();

@@ -38,6 +38,8 @@ class TextOutput {
   // columns (0: as wide as needed); a wider value is written in full.
   void WriteInteger(long long value, int width = 0);
   void WriteLineEnd();
+  // `text` and a line end.
+  void WriteLine(std::string_view text);
   // Bytes written so far reach the sink.
   void Flush();
   // Writes a block of whole lines (each ended by CR LF) at once; an
