@@ -53,12 +53,6 @@ TreeUpdate::TreeUpdate(int sectorCount) {
   sizeStamp_.resize(size);
   newSize_.resize(size);
   seen_.resize(size);
-  gainMark_.resize(size);
-  gain_.resize(size);
-  tiedTo_.resize(size);
-  tiedVia_.resize(size);
-  weight_.resize(size);
-  waiting_.resize(size);
   largestAbove_.resize(size);
   lowWeight_.resize(size);
   highWeight_.resize(size);
@@ -68,6 +62,20 @@ TreeUpdate::TreeUpdate(int sectorCount) {
   dependents_.resize(size);
   dependMark_.resize(size);
   queued_.resize(size);
+  localStamp_.resize(size);
+  localOf_.resize(size);
+  hPredStart_.resize(size + 1);
+  hSuccStart_.resize(size + 1);
+  hSucc_.resize(size);
+  hFill_.resize(size + 1);
+  hStack_.resize(size + 1);
+  hPre_.resize(size);
+  hVertex_.resize(size + 1);
+  hParent_.resize(size + 1);
+  hSemi_.resize(size + 1);
+  hLabel_.resize(size + 1);
+  hAncestor_.resize(size + 1);
+  hIdom_.resize(size + 1);
   dependencyOf_.resize(4 * size);
   dependencyNext_.resize(4 * size);
   listed_.resize(size);
@@ -464,6 +472,7 @@ bool TreeUpdate::Close(int member, int threshold) {
     std::fill(idomStamp_.begin(), idomStamp_.end(), 0);
     std::fill(sizeStamp_.begin(), sizeStamp_.end(), 0);
     std::fill(seen_.begin(), seen_.end(), 0);
+    std::fill(localStamp_.begin(), localStamp_.end(), 0);
     stamp_ = 1;
   }
   // Undo what the last Close changed.
@@ -484,72 +493,24 @@ bool TreeUpdate::Close(int member, int threshold) {
   candidates_.clear();
   for (int x = u; x != 1; x = t.IdomOf(x)) AddCandidates(x, t.IdomOf(x));
 
-  // Only candidates move, each with its subtree: no sector gains more.
-  auto movable = [&] {
+  // Only what moves gains anything, and it takes no more than its subtree.
+  auto weight = [&] {
     int sum = 0;
     for (int c : candidates_) sum += t.SubtreeSize(c);
     return sum;
   };
-  if (threshold > 0) {
-    if (largestAbove_[member] + movable() <= threshold) return false;
-    DropKept();
-    if (largestAbove_[member] + movable() <= threshold) return false;
-    if (!CanGrowPast(member, threshold)) return false;
-  } else {
-    DropKept();
-  }
+  if (threshold > 0 && largestAbove_[member] + weight() <= threshold) return false;
+  DropKept();
+  if (threshold > 0 && largestAbove_[member] + weight() <= threshold) return false;
 
   moved_.clear();
   if (!candidates_.empty()) {
-    // A work list in search order, where a candidate mostly comes after
-    // what decides it. Each Meet notes the candidates it passed; when one
-    // of them changes, the candidates that passed it are looked at again.
-    if (candidates_.size() > 24) {
-      // Numbers are below 1024: sort through a bit set.
-      SectorBits bits;
-      for (int c : candidates_) bits.Set(c);
-      candidates_.clear();
-      for (int w = 0; w < SectorBits::kWords; ++w) {
-        for (std::uint64_t word = bits.words[w]; word != 0; word &= word - 1) {
-          candidates_.push_back(static_cast<std::uint16_t>(w * 64 + __builtin_ctzll(word)));
-        }
-      }
-    } else {
-      for (std::size_t i = 1; i < candidates_.size(); ++i) {
-        const std::uint16_t c = candidates_[i];
-        std::size_t j = i;
-        for (; j > 0 && candidates_[j - 1] > c; --j) candidates_[j] = candidates_[j - 1];
-        candidates_[j] = c;
-      }
-    }
-    work_.clear();
-    dependencies_ = 1;  // entry 0 ends a list
-    for (int c : candidates_) {
-      SetIdom(c, kUnknown);
-      dependents_[c] = 0;
-      queued_[c] = 1;
-      work_.push_back(c);
-    }
-    std::size_t evaluations = 0;
-    for (std::size_t next = 0; next < work_.size(); ++next) {
-      if (++evaluations > static_cast<std::size_t>(n_) * n_ + 16) Inconsistent("no fixed point");
-      const int c = work_[next];
-      queued_[c] = 0;
-      const int m = Meet(c);
-      // A candidate back at its old dominator is there for good: values
-      // only rise, and never above that.
-      if (m == t.IdomOf(c)) queued_[c] = 2;
-      if (m == 0 || m == Idom(c)) continue;
-      SetIdom(c, m);
-      for (std::uint32_t d = dependents_[c]; d != 0; d = dependencyNext_[d]) {
-        const int x = dependencyOf_[d];
-        if (queued_[x] == 0) {
-          queued_[x] = 1;
-          work_.push_back(static_cast<std::uint16_t>(x));
-        }
-      }
-      dependents_[c] = 0;
-    }
+    // Which candidates move at all is settled between siblings; then only
+    // those that move get their new dominators from the sectors.
+    SettleSiblings();
+    if (threshold > 0 && largestAbove_[member] + weight() <= threshold) return false;
+    SortCandidates();
+    Settle();
     for (int c : candidates_) {
       if (Idom(c) == kUnknown) Inconsistent("a candidate is not reached");
       if (Idom(c) != t.IdomOf(c)) moved_.push_back(c);
@@ -559,8 +520,232 @@ bool TreeUpdate::Close(int member, int threshold) {
   return true;
 }
 
-// Adds the children of `a` whose two paths from `a` may run through `ua`,
-// the child on the closed sector's chain, and those without sound paths.
+void TreeUpdate::SortCandidates() {
+  if (candidates_.size() > 24) {
+    // Numbers are below 1024: sort through a bit set.
+    SectorBits bits;
+    for (int c : candidates_) bits.Set(c);
+    candidates_.clear();
+    for (int w = 0; w < SectorBits::kWords; ++w) {
+      for (std::uint64_t word = bits.words[w]; word != 0; word &= word - 1) {
+        candidates_.push_back(static_cast<std::uint16_t>(w * 64 + __builtin_ctzll(word)));
+      }
+    }
+    return;
+  }
+  for (std::size_t i = 1; i < candidates_.size(); ++i) {
+    const std::uint16_t c = candidates_[i];
+    std::size_t j = i;
+    for (; j > 0 && candidates_[j - 1] > c; --j) candidates_[j] = candidates_[j - 1];
+    candidates_[j] = c;
+  }
+}
+
+// A work list over the candidates in search order, where a candidate mostly
+// comes after what decides it. Each evaluation notes the candidates it
+// passed; when one of them changes, those that passed it are looked at
+// again. A candidate back at its old dominator is there for good: values
+// only rise, and never above that.
+void TreeUpdate::Settle() {
+  const DominatorTree& t = *tree_;
+  work_.clear();
+  dependencies_ = 1;  // entry 0 ends a list
+  for (int c : candidates_) {
+    SetIdom(c, kUnknown);
+    dependents_[c] = 0;
+    queued_[c] = 1;
+    work_.push_back(c);
+  }
+  std::size_t evaluations = 0;
+  for (std::size_t next = 0; next < work_.size(); ++next) {
+    if (++evaluations > static_cast<std::size_t>(n_) * n_ + 16) Inconsistent("no fixed point");
+    const int c = work_[next];
+    queued_[c] = 0;
+    const int m = Meet(c);
+    if (m == t.IdomOf(c)) queued_[c] = 2;
+    if (m == 0 || m == Idom(c)) continue;
+    SetIdom(c, m);
+    for (std::uint32_t d = dependents_[c]; d != 0; d = dependencyNext_[d]) {
+      const int x = dependencyOf_[d];
+      if (queued_[x] == 0) {
+        queued_[x] = 1;
+        work_.push_back(static_cast<std::uint16_t>(x));
+      }
+    }
+    dependents_[c] = 0;
+  }
+}
+
+// Notes that x's evaluation passed candidate y, once per evaluation.
+void TreeUpdate::Depend(int x, int y) {
+  if (dependMark_[y] == mark_) return;
+  dependMark_[y] = mark_;
+  if (dependencies_ >= dependencyOf_.size()) {
+    dependencyOf_.resize(2 * dependencyOf_.size());
+    dependencyNext_.resize(dependencyOf_.size());
+  }
+  dependencyOf_[dependencies_] = static_cast<std::uint16_t>(x);
+  dependencyNext_[dependencies_] = dependents_[y];
+  dependents_[y] = dependencies_++;
+}
+
+// Keeps among the candidates only those that move. Candidate x keeps its
+// parent a unless one sibling dominates it in a's sibling graph, once the
+// sibling on the closed sector's chain has lost the warps of what is cut
+// off. That graph stands for the sectors exactly: a subtree is entered only
+// at its root, and everything in it is reached from there inside it. A
+// sibling that is no candidate keeps a, so it may as well hang from a
+// directly. All parents on the chain become one root, which their groups
+// share without an edge between them, and Semi-NCA runs on what is left:
+// the candidates and the siblings that enter them.
+void TreeUpdate::SettleSiblings() {
+  const DominatorTree& t = *tree_;
+  // Local numbers: 0 is the root, then the candidates, then the siblings
+  // that enter them. Predecessors are listed per candidate; the others
+  // have the root alone.
+  const int count = static_cast<int>(candidates_.size());
+  int nodes = count + 1;
+  std::uint32_t edges = 0;
+  for (int i = 0; i < count; ++i) {
+    const int c = candidates_[i];
+    localStamp_[c] = stamp_;
+    localOf_[c] = static_cast<std::uint16_t>(i + 1);
+  }
+  if (hPred_.size() < in_.size() + n_ + 2) hPred_.resize(in_.size() + n_ + 2);
+  for (int i = 0; i < count; ++i) {
+    const int c = candidates_[i];
+    const int ua = chainChild_[c];
+    hPredStart_[i + 1] = edges;
+    if (fromParent_[c]) hPred_[edges++] = 0;
+    for (std::uint32_t e = inStart_[c]; e < inStart_[c + 1]; ++e) {
+      const int s = in_[e];
+      if (s == ua) {
+        // Does a warp still come in from what is left of ua's subtree?
+        bool live = false;
+        for (std::uint32_t f = predStart_[c]; f < predStart_[c + 1] && !live; ++f) {
+          live = t.InSubtree(pred_[f], ua) && !InClosed(pred_[f]);
+        }
+        if (!live) continue;
+      }
+      if (localStamp_[s] != stamp_) {
+        localStamp_[s] = stamp_;
+        localOf_[s] = static_cast<std::uint16_t>(nodes++);
+      }
+      hPred_[edges++] = localOf_[s];
+    }
+  }
+  hPredStart_[count + 1] = edges;
+  auto predecessors = [&](int v, const std::uint16_t*& begin, const std::uint16_t*& end) {
+    if (v == 0) {
+      begin = end = nullptr;
+    } else if (v <= count) {
+      begin = hPred_.data() + hPredStart_[v];
+      end = hPred_.data() + hPredStart_[v + 1];
+    } else {
+      begin = &kRoot;
+      end = begin + 1;
+    }
+  };
+
+  // Successors, for the depth-first search.
+  std::fill(hSuccStart_.begin(), hSuccStart_.begin() + nodes + 1, 0);
+  for (int v = 1; v < nodes; ++v) {
+    const std::uint16_t* begin;
+    const std::uint16_t* end;
+    predecessors(v, begin, end);
+    for (const std::uint16_t* q = begin; q != end; ++q) ++hSuccStart_[*q + 1];
+  }
+  for (int v = 1; v <= nodes; ++v) hSuccStart_[v] += hSuccStart_[v - 1];
+  if (hSucc_.size() < hSuccStart_[nodes]) hSucc_.resize(hSuccStart_[nodes]);
+  std::copy(hSuccStart_.begin(), hSuccStart_.begin() + nodes, hFill_.begin());
+  for (int v = 1; v < nodes; ++v) {
+    const std::uint16_t* begin;
+    const std::uint16_t* end;
+    predecessors(v, begin, end);
+    for (const std::uint16_t* q = begin; q != end; ++q) {
+      hSucc_[hFill_[*q]++] = static_cast<std::uint16_t>(v);
+    }
+  }
+
+  // Step 1: preorder from the root (preorder numbers from 1).
+  std::fill(hPre_.begin(), hPre_.begin() + nodes, 0);
+  int numbered = 0;
+  int depth = 0;
+  hPre_[0] = static_cast<std::uint16_t>(++numbered);
+  hVertex_[numbered] = 0;
+  hParent_[numbered] = 0;
+  hStack_[depth] = 0;
+  hFill_[depth++] = hSuccStart_[0];
+  while (depth > 0) {
+    const int v = hStack_[depth - 1];
+    std::uint32_t& e = hFill_[depth - 1];
+    while (e < hSuccStart_[v + 1] && hPre_[hSucc_[e]] != 0) ++e;
+    if (e == hSuccStart_[v + 1]) {
+      --depth;
+      continue;
+    }
+    const int w = hSucc_[e++];
+    hPre_[w] = static_cast<std::uint16_t>(++numbered);
+    hVertex_[numbered] = static_cast<std::uint16_t>(w);
+    hParent_[numbered] = hPre_[v];
+    hStack_[depth] = static_cast<std::uint16_t>(w);
+    hFill_[depth++] = hSuccStart_[w];
+  }
+  if (numbered != nodes) Inconsistent("a candidate is not reached");
+
+  // Step 2: semidominators in reverse preorder, with path compression.
+  for (int i = 1; i <= numbered; ++i) {
+    hSemi_[i] = hLabel_[i] = static_cast<std::uint16_t>(i);
+    hAncestor_[i] = 0;
+  }
+  auto eval = [&](int v) {
+    if (hAncestor_[v] == 0) return v;
+    int depthNow = 0;
+    for (int x = v; hAncestor_[hAncestor_[x]] != 0; x = hAncestor_[x]) {
+      hStack_[depthNow++] = static_cast<std::uint16_t>(x);
+    }
+    while (depthNow > 0) {
+      const int x = hStack_[--depthNow];
+      const int up = hAncestor_[x];
+      if (hSemi_[hLabel_[up]] < hSemi_[hLabel_[x]]) hLabel_[x] = hLabel_[up];
+      hAncestor_[x] = hAncestor_[up];
+    }
+    return static_cast<int>(hLabel_[v]);
+  };
+  for (int i = numbered; i >= 2; --i) {
+    const std::uint16_t* begin;
+    const std::uint16_t* end;
+    predecessors(hVertex_[i], begin, end);
+    int semi = hParent_[i];
+    for (const std::uint16_t* q = begin; q != end; ++q) {
+      const int j = hPre_[*q];
+      const int found = j < i ? j : hSemi_[eval(j)];
+      semi = std::min(semi, found);
+    }
+    hSemi_[i] = static_cast<std::uint16_t>(semi);
+    hAncestor_[i] = hParent_[i];
+  }
+
+  // Step 3: dominators, as nearest common ancestors; keep the candidates
+  // that do not hang from the root.
+  hIdom_[1] = 0;
+  for (int i = 2; i <= numbered; ++i) {
+    int idom = hParent_[i];
+    while (idom > hSemi_[i]) idom = hIdom_[idom];
+    hIdom_[i] = static_cast<std::uint16_t>(idom);
+  }
+  std::size_t kept = 0;
+  for (int i = 0; i < count; ++i) {
+    const int c = candidates_[i];
+    if (hIdom_[hPre_[i + 1]] == 1) {
+      seen_[c] = 0;
+    } else {
+      candidates_[kept++] = static_cast<std::uint16_t>(c);
+    }
+  }
+  candidates_.resize(kept);
+}
+
 void TreeUpdate::AddCandidates(int ua, int a) {
   auto add = [&](int y) {
     if (seen_[y] == stamp_ || y == ua) return;
@@ -615,100 +800,6 @@ void TreeUpdate::DropKept() {
   }
 }
 
-// A sharper bound than the sum of what can move. Take a predecessor p of
-// candidate x. If p's chain up to x's parent holds no candidate (p is
-// steady), x can only come to hang from that chain; if the chain first
-// meets candidate c of the same parent, x can only come to hang from the
-// chain below c, from c, or from where c hangs. Either way the sectors
-// that gain x are on that chain or gain c as well. So each candidate is
-// tied to a steady chain if it can be, else to a candidate; its weight
-// (its subtree and all that is tied to it) goes onto that chain, and onto
-// the candidate it is tied to. What is tied around in a circle, or has no
-// such predecessor at all, may go anywhere. Returns whether some sector
-// above `member` might still come to dominate more than `threshold`.
-bool TreeUpdate::CanGrowPast(int member, int threshold) {
-  const DominatorTree& t = *tree_;
-  if (++gainStamp_ == 0) {
-    std::fill(gainMark_.begin(), gainMark_.end(), 0);
-    gainStamp_ = 1;
-  }
-  touched_.clear();
-  auto gain = [&](int y, int weight) {
-    if (gainMark_[y] != gainStamp_) {
-      gainMark_[y] = gainStamp_;
-      gain_[y] = 0;
-      touched_.push_back(static_cast<std::uint16_t>(y));
-    }
-    gain_[y] += weight;
-  };
-  // Each candidate's anchor: a predecessor, and the candidate its chain
-  // meets first (0 when it is steady); tiedTo_ is 0 for none at all.
-  for (int c : candidates_) {
-    const int top = t.IdomOf(c);
-    tiedVia_[c] = 0;
-    tiedTo_[c] = 0;
-    weight_[c] = static_cast<std::uint32_t>(t.SubtreeSize(c));
-    waiting_[c] = 0;
-    for (std::uint32_t e = predStart_[c]; e < predStart_[c + 1]; ++e) {
-      const int p = pred_[e];
-      if (InClosed(p)) continue;
-      int y = p;
-      while (y != top && seen_[y] != stamp_) y = t.IdomOf(y);
-      if (y == top) {  // steady
-        tiedVia_[c] = static_cast<std::uint16_t>(p);
-        tiedTo_[c] = 0;
-        break;
-      }
-      if (tiedTo_[c] == 0 && t.IdomOf(y) == top) {
-        tiedVia_[c] = static_cast<std::uint16_t>(p);
-        tiedTo_[c] = static_cast<std::uint16_t>(y);
-      }
-    }
-  }
-  for (int c : candidates_) {
-    if (tiedTo_[c] != 0) ++waiting_[tiedTo_[c]];
-  }
-  // Add up the weights from the loose ends inwards.
-  stack_.clear();
-  for (int c : candidates_) {
-    if (waiting_[c] == 0) stack_.push_back(static_cast<std::uint16_t>(c));
-  }
-  int loose = 0;
-  int settled = 0;
-  while (!stack_.empty()) {
-    const int c = stack_.back();
-    stack_.pop_back();
-    ++settled;
-    const int top = t.IdomOf(c);
-    const int p = tiedVia_[c];
-    const int weight = static_cast<int>(weight_[c]);
-    if (p == 0) {
-      loose += weight;
-      continue;
-    }
-    const int end = tiedTo_[c] != 0 ? tiedTo_[c] : top;
-    for (int y = p; y != end; y = t.IdomOf(y)) gain(y, weight);
-    if (tiedTo_[c] != 0) {
-      const int d = tiedTo_[c];
-      gain(d, weight);
-      weight_[d] += weight_[c];
-      if (--waiting_[d] == 0) stack_.push_back(static_cast<std::uint16_t>(d));
-    }
-  }
-  if (settled < static_cast<int>(candidates_.size())) {
-    // Circles: what is on them, with all that reached them, goes anywhere.
-    for (int c : candidates_) {
-      if (waiting_[c] != 0) loose += static_cast<int>(weight_[c]);
-    }
-  }
-  int most = largestAbove_[member];
-  for (int y : touched_) {
-    if (t.SectorAt(y) > member) most = std::max<int>(most, t.SubtreeSize(y) + gain_[y]);
-  }
-  touched_.clear();
-  return most + loose > threshold;
-}
-
 // The nearest common ancestor, in the tree as it stands, of x's open,
 // reached predecessors outside x's subtree; predecessors whose dominators
 // are still unknown do not count. 0 when none counts, or when the answer
@@ -721,17 +812,6 @@ int TreeUpdate::Meet(int x) {
   int best = -1;
   int topIndex = -1;
   NextMark();
-  auto depend = [&](int y) {
-    if (dependMark_[y] == mark_) return;  // noted already in this walk
-    dependMark_[y] = mark_;
-    if (dependencies_ >= dependencyOf_.size()) {
-      dependencyOf_.resize(2 * dependencyOf_.size());
-      dependencyNext_.resize(dependencyOf_.size());
-    }
-    dependencyOf_[dependencies_] = static_cast<std::uint16_t>(x);
-    dependencyNext_[dependencies_] = dependents_[y];
-    dependents_[y] = dependencies_++;
-  };
   for (std::uint32_t e = predStart_[x], end = predStart_[x + 1]; e < end; ++e) {
     const int p = pred_[e];
     if (InClosed(p)) continue;  // the closed sector or what it cuts off
@@ -748,7 +828,7 @@ int TreeUpdate::Meet(int x) {
           topIndex = length - 1;
           break;
         }
-        if (seen_[y] == stamp_) depend(y);
+        if (seen_[y] == stamp_) Depend(x, y);
         y = Idom(y);
         if (y == kUnknown || y == 0) break;
       }
@@ -764,7 +844,7 @@ int TreeUpdate::Meet(int x) {
         if (best == topIndex) return top;
         break;
       }
-      if (seen_[y] == stamp_) depend(y);
+      if (seen_[y] == stamp_) Depend(x, y);
       y = Idom(y);
       if (y == kUnknown || y == 0) break;
     }

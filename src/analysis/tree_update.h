@@ -91,7 +91,10 @@ class TreeUpdate {
   void BuildPathTrees();
   void AddCandidates(int ua, int a);
   void DropKept();
-  bool CanGrowPast(int member, int threshold);
+  void SortCandidates();
+  void SettleSiblings();
+  void Settle();
+  void Depend(int x, int y);
   int Meet(int x);
   void PatchSizes();
 
@@ -182,14 +185,6 @@ class TreeUpdate {
   std::vector<std::uint32_t> movableBelow_;
   std::vector<std::uint32_t> unsafeBelow_;
   std::vector<std::uint16_t> largestAbove_;  // per sector s: over the sectors above s
-  std::vector<std::uint32_t> gainMark_;  // CanGrowPast's sums, valid where gainMark_ is gainStamp_
-  std::vector<std::uint32_t> gain_;
-  // CanGrowPast's ties: through which predecessor, to which candidate.
-  std::vector<std::uint16_t> tiedVia_;
-  std::vector<std::uint16_t> tiedTo_;
-  std::vector<std::uint32_t> weight_;
-  std::vector<std::uint16_t> waiting_;
-  std::uint32_t gainStamp_ = 0;
   std::vector<std::uint16_t> bySize_;
   bool bySizeReady_ = false;  // numbers with subtrees of 2 or more, largest first
   std::vector<std::uint16_t> ready_;
@@ -212,6 +207,24 @@ class TreeUpdate {
   std::vector<std::uint16_t> chainChild_;  // per candidate: the child of its parent on u's chain
   std::vector<std::uint16_t> work_;
   std::vector<std::uint8_t> queued_;
+  // SettleSiblings' graph: local numbers of the sectors in it (valid where
+  // localStamp_ is stamp_), its edges both ways, and its Semi-NCA.
+  static constexpr std::uint16_t kRoot = 0;
+  std::vector<std::uint32_t> localStamp_;
+  std::vector<std::uint16_t> localOf_;
+  std::vector<std::uint32_t> hPredStart_;
+  std::vector<std::uint16_t> hPred_;
+  std::vector<std::uint32_t> hSuccStart_;
+  std::vector<std::uint16_t> hSucc_;
+  std::vector<std::uint32_t> hFill_;
+  std::vector<std::uint16_t> hStack_;
+  std::vector<std::uint16_t> hPre_;
+  std::vector<std::uint16_t> hVertex_;
+  std::vector<std::uint16_t> hParent_;
+  std::vector<std::uint16_t> hSemi_;
+  std::vector<std::uint16_t> hLabel_;
+  std::vector<std::uint16_t> hAncestor_;
+  std::vector<std::uint16_t> hIdom_;
   std::vector<std::uint32_t> dependMark_;
   std::vector<std::uint32_t> dependents_;  // per candidate: a list of those that passed it
   std::vector<std::uint16_t> dependencyOf_;
