@@ -63,19 +63,13 @@ TreeUpdate::TreeUpdate(int sectorCount) {
   dependMark_.resize(size);
   queued_.resize(size);
   localStamp_.resize(size);
+  outStart_.resize(size + 1);
+  affected_.resize(size);
+  liveFromChain_.resize(size);
   localOf_.resize(size);
-  hPredStart_.resize(size + 1);
-  hSuccStart_.resize(size + 1);
-  hSucc_.resize(size);
   hFill_.resize(size + 1);
+  hNodes_.resize(size + 1);
   hStack_.resize(size + 1);
-  hPre_.resize(size);
-  hVertex_.resize(size + 1);
-  hParent_.resize(size + 1);
-  hSemi_.resize(size + 1);
-  hLabel_.resize(size + 1);
-  hAncestor_.resize(size + 1);
-  hIdom_.resize(size + 1);
   dependencyOf_.resize(4 * size);
   dependencyNext_.resize(4 * size);
   listed_.resize(size);
@@ -154,6 +148,19 @@ void TreeUpdate::DeriveSiblingEdges(const std::vector<std::uint8_t>& closed) {
   inStart_[0] = inStart_[1] = 0;
   predStart_[n_ + 1] = preds;
   predStart_[0] = predStart_[1] = 0;
+
+  // The same edges by where they come from.
+  if (out_.size() < in_.size()) out_.resize(in_.size());
+  std::fill(outStart_.begin(), outStart_.begin() + n_ + 2, 0);
+  for (std::uint32_t e = 0; e < count; ++e) ++outStart_[in_[e] + 1];
+  for (int y = 1; y <= n_ + 1; ++y) outStart_[y] += outStart_[y - 1];
+  for (int y = 2; y <= n_; ++y) {
+    for (std::uint32_t e = inStart_[y]; e < inStart_[y + 1]; ++e) {
+      out_[outStart_[in_[e]]++] = static_cast<std::uint16_t>(y);
+    }
+  }
+  for (int y = n_ + 1; y >= 1; --y) outStart_[y] = outStart_[y - 1];
+  outStart_[0] = 0;
 }
 
 // Orders each parent's children so that every child without a warp from
@@ -473,6 +480,7 @@ bool TreeUpdate::Close(int member, int threshold) {
     std::fill(sizeStamp_.begin(), sizeStamp_.end(), 0);
     std::fill(seen_.begin(), seen_.end(), 0);
     std::fill(localStamp_.begin(), localStamp_.end(), 0);
+    std::fill(affected_.begin(), affected_.end(), 0);
     stamp_ = 1;
   }
   // Undo what the last Close changed.
@@ -600,150 +608,140 @@ void TreeUpdate::Depend(int x, int y) {
 // the candidates and the siblings that enter them.
 void TreeUpdate::SettleSiblings() {
   const DominatorTree& t = *tree_;
-  // Local numbers: 0 is the root, then the candidates, then the siblings
-  // that enter them. Predecessors are listed per candidate; the others
-  // have the root alone.
-  const int count = static_cast<int>(candidates_.size());
-  int nodes = count + 1;
-  std::uint32_t edges = 0;
-  for (int i = 0; i < count; ++i) {
-    const int c = candidates_[i];
-    localStamp_[c] = stamp_;
-    localOf_[c] = static_cast<std::uint16_t>(i + 1);
-  }
-  if (hPred_.size() < in_.size() + n_ + 2) hPred_.resize(in_.size() + n_ + 2);
-  for (int i = 0; i < count; ++i) {
-    const int c = candidates_[i];
-    const int ua = chainChild_[c];
-    hPredStart_[i + 1] = edges;
-    if (fromParent_[c]) hPred_[edges++] = 0;
-    for (std::uint32_t e = inStart_[c]; e < inStart_[c + 1]; ++e) {
-      const int s = in_[e];
-      if (s == ua) {
-        // Does a warp still come in from what is left of ua's subtree?
-        bool live = false;
-        for (std::uint32_t f = predStart_[c]; f < predStart_[c + 1] && !live; ++f) {
+  // Only a candidate that the sibling graph reaches from a lost edge, along
+  // candidates, can move: any path that avoided its new dominator used a
+  // lost edge, and after the last one it stays among candidates, or a
+  // sibling that keeps its parent would give it a path around.
+  reach_.clear();
+  for (int ua = removedRoot_; ua != 1; ua = t.IdomOf(ua)) {
+    for (std::uint32_t e = outStart_[ua]; e < outStart_[ua + 1]; ++e) {
+      const int y = out_[e];
+      if (seen_[y] != stamp_) continue;
+      // Does a warp still come in from what is left of ua's subtree?
+      bool live = false;
+      if (ua != removedRoot_) {
+        for (std::uint32_t f = predStart_[y]; f < predStart_[y + 1] && !live; ++f) {
           live = t.InSubtree(pred_[f], ua) && !InClosed(pred_[f]);
         }
-        if (!live) continue;
       }
-      if (localStamp_[s] != stamp_) {
-        localStamp_[s] = stamp_;
-        localOf_[s] = static_cast<std::uint16_t>(nodes++);
+      liveFromChain_[y] = live;
+      if (!live && affected_[y] != stamp_) {
+        affected_[y] = stamp_;
+        reach_.push_back(static_cast<std::uint16_t>(y));
       }
-      hPred_[edges++] = localOf_[s];
     }
   }
-  hPredStart_[count + 1] = edges;
-  auto predecessors = [&](int v, const std::uint16_t*& begin, const std::uint16_t*& end) {
-    if (v == 0) {
-      begin = end = nullptr;
-    } else if (v <= count) {
-      begin = hPred_.data() + hPredStart_[v];
-      end = hPred_.data() + hPredStart_[v + 1];
-    } else {
-      begin = &kRoot;
-      end = begin + 1;
+  for (std::size_t i = 0; i < reach_.size(); ++i) {
+    const int c = reach_[i];
+    for (std::uint32_t e = outStart_[c]; e < outStart_[c + 1]; ++e) {
+      const int y = out_[e];
+      if (seen_[y] == stamp_ && affected_[y] != stamp_) {
+        affected_[y] = stamp_;
+        reach_.push_back(static_cast<std::uint16_t>(y));
+      }
+    }
+  }
+
+  // Semi-NCA on the graph of the affected candidates, the siblings that
+  // enter them hanging from the root, and the root. A warp that the
+  // sibling on the closed sector's chain has lost does not count.
+  auto entersFrom = [&](int s, int y) {
+    return affected_[y] == stamp_ && (s != chainChild_[y] || liveFromChain_[y]);
+  };
+  HNode* node = hNodes_.data();
+  std::uint16_t* stack = hStack_.data();
+  std::uint32_t* next = hFill_.data();
+  int numbered = 1;
+  node[1] = {0, 0, 1, 1, 0, 0};
+  // Step 1: preorder. The root's successors are the affected candidates
+  // with a warp from their parent and every other sibling that enters one.
+  auto visit = [&](int root, int parent) {
+    localStamp_[root] = stamp_;
+    localOf_[root] = static_cast<std::uint16_t>(++numbered);
+    node[numbered] = {static_cast<std::uint16_t>(root), static_cast<std::uint16_t>(parent),
+                      static_cast<std::uint16_t>(numbered), static_cast<std::uint16_t>(numbered),
+                      0, 0};
+    int depth = 0;
+    stack[depth] = static_cast<std::uint16_t>(root);
+    next[depth++] = outStart_[root];
+    while (depth > 0) {
+      const int v = stack[depth - 1];
+      std::uint32_t& e = next[depth - 1];
+      const std::uint32_t end = outStart_[v + 1];
+      while (e < end && (localStamp_[out_[e]] == stamp_ || !entersFrom(v, out_[e]))) ++e;
+      if (e == end) {
+        --depth;
+        continue;
+      }
+      const int w = out_[e++];
+      localStamp_[w] = stamp_;
+      localOf_[w] = static_cast<std::uint16_t>(++numbered);
+      node[numbered] = {static_cast<std::uint16_t>(w), localOf_[v],
+                        static_cast<std::uint16_t>(numbered),
+                        static_cast<std::uint16_t>(numbered), 0, 0};
+      stack[depth] = static_cast<std::uint16_t>(w);
+      next[depth++] = outStart_[w];
     }
   };
-
-  // Successors, for the depth-first search.
-  std::fill(hSuccStart_.begin(), hSuccStart_.begin() + nodes + 1, 0);
-  for (int v = 1; v < nodes; ++v) {
-    const std::uint16_t* begin;
-    const std::uint16_t* end;
-    predecessors(v, begin, end);
-    for (const std::uint16_t* q = begin; q != end; ++q) ++hSuccStart_[*q + 1];
-  }
-  for (int v = 1; v <= nodes; ++v) hSuccStart_[v] += hSuccStart_[v - 1];
-  if (hSucc_.size() < hSuccStart_[nodes]) hSucc_.resize(hSuccStart_[nodes]);
-  std::copy(hSuccStart_.begin(), hSuccStart_.begin() + nodes, hFill_.begin());
-  for (int v = 1; v < nodes; ++v) {
-    const std::uint16_t* begin;
-    const std::uint16_t* end;
-    predecessors(v, begin, end);
-    for (const std::uint16_t* q = begin; q != end; ++q) {
-      hSucc_[hFill_[*q]++] = static_cast<std::uint16_t>(v);
+  for (int c : reach_) {
+    if (fromParent_[c] && localStamp_[c] != stamp_) visit(c, 1);
+    for (std::uint32_t e = inStart_[c]; e < inStart_[c + 1]; ++e) {
+      const int s = in_[e];
+      if (affected_[s] != stamp_ && localStamp_[s] != stamp_ && entersFrom(s, c)) visit(s, 1);
     }
   }
-
-  // Step 1: preorder from the root (preorder numbers from 1).
-  std::fill(hPre_.begin(), hPre_.begin() + nodes, 0);
-  int numbered = 0;
-  int depth = 0;
-  hPre_[0] = static_cast<std::uint16_t>(++numbered);
-  hVertex_[numbered] = 0;
-  hParent_[numbered] = 0;
-  hStack_[depth] = 0;
-  hFill_[depth++] = hSuccStart_[0];
-  while (depth > 0) {
-    const int v = hStack_[depth - 1];
-    std::uint32_t& e = hFill_[depth - 1];
-    while (e < hSuccStart_[v + 1] && hPre_[hSucc_[e]] != 0) ++e;
-    if (e == hSuccStart_[v + 1]) {
-      --depth;
-      continue;
-    }
-    const int w = hSucc_[e++];
-    hPre_[w] = static_cast<std::uint16_t>(++numbered);
-    hVertex_[numbered] = static_cast<std::uint16_t>(w);
-    hParent_[numbered] = hPre_[v];
-    hStack_[depth] = static_cast<std::uint16_t>(w);
-    hFill_[depth++] = hSuccStart_[w];
+  for (int c : reach_) {
+    if (localStamp_[c] != stamp_) Inconsistent("a candidate is not reached");
   }
-  if (numbered != nodes) Inconsistent("a candidate is not reached");
 
   // Step 2: semidominators in reverse preorder, with path compression.
-  for (int i = 1; i <= numbered; ++i) {
-    hSemi_[i] = hLabel_[i] = static_cast<std::uint16_t>(i);
-    hAncestor_[i] = 0;
-  }
   auto eval = [&](int v) {
-    if (hAncestor_[v] == 0) return v;
-    int depthNow = 0;
-    for (int x = v; hAncestor_[hAncestor_[x]] != 0; x = hAncestor_[x]) {
-      hStack_[depthNow++] = static_cast<std::uint16_t>(x);
+    if (node[v].ancestor == 0) return v;
+    int depth = 0;
+    for (int x = v; node[node[x].ancestor].ancestor != 0; x = node[x].ancestor) {
+      stack[depth++] = static_cast<std::uint16_t>(x);
     }
-    while (depthNow > 0) {
-      const int x = hStack_[--depthNow];
-      const int up = hAncestor_[x];
-      if (hSemi_[hLabel_[up]] < hSemi_[hLabel_[x]]) hLabel_[x] = hLabel_[up];
-      hAncestor_[x] = hAncestor_[up];
+    while (depth > 0) {
+      HNode& x = node[stack[--depth]];
+      const HNode& up = node[x.ancestor];
+      if (node[up.label].semi < node[x.label].semi) x.label = up.label;
+      x.ancestor = up.ancestor;
     }
-    return static_cast<int>(hLabel_[v]);
+    return static_cast<int>(node[v].label);
   };
   for (int i = numbered; i >= 2; --i) {
-    const std::uint16_t* begin;
-    const std::uint16_t* end;
-    predecessors(hVertex_[i], begin, end);
-    int semi = hParent_[i];
-    for (const std::uint16_t* q = begin; q != end; ++q) {
-      const int j = hPre_[*q];
-      const int found = j < i ? j : hSemi_[eval(j)];
-      semi = std::min(semi, found);
+    HNode& w = node[i];
+    const int c = w.vertex;
+    int semi = w.parent;
+    if (affected_[c] == stamp_ && !fromParent_[c]) {
+      for (std::uint32_t e = inStart_[c]; e < inStart_[c + 1]; ++e) {
+        const int s = in_[e];
+        if (s == chainChild_[c] && !liveFromChain_[c]) continue;
+        const int j = localOf_[s];
+        const int found = j < i ? j : node[eval(j)].semi;
+        semi = std::min(semi, found);
+      }
+    } else {
+      semi = 1;
     }
-    hSemi_[i] = static_cast<std::uint16_t>(semi);
-    hAncestor_[i] = hParent_[i];
+    w.semi = static_cast<std::uint16_t>(semi);
+    w.ancestor = w.parent;
   }
 
-  // Step 3: dominators, as nearest common ancestors; keep the candidates
-  // that do not hang from the root.
-  hIdom_[1] = 0;
+  // Step 3: dominators, as nearest common ancestors. What does not hang
+  // from the root moves.
+  for (int c : candidates_) seen_[c] = 0;
+  candidates_.clear();
   for (int i = 2; i <= numbered; ++i) {
-    int idom = hParent_[i];
-    while (idom > hSemi_[i]) idom = hIdom_[idom];
-    hIdom_[i] = static_cast<std::uint16_t>(idom);
-  }
-  std::size_t kept = 0;
-  for (int i = 0; i < count; ++i) {
-    const int c = candidates_[i];
-    if (hIdom_[hPre_[i + 1]] == 1) {
-      seen_[c] = 0;
-    } else {
-      candidates_[kept++] = static_cast<std::uint16_t>(c);
+    HNode& w = node[i];
+    int idom = w.parent;
+    while (idom > w.semi) idom = node[idom].idom;
+    w.idom = static_cast<std::uint16_t>(idom);
+    if (idom != 1) {
+      seen_[w.vertex] = stamp_;
+      candidates_.push_back(w.vertex);
     }
   }
-  candidates_.resize(kept);
 }
 
 void TreeUpdate::AddCandidates(int ua, int a) {

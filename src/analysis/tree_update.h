@@ -141,6 +141,8 @@ class TreeUpdate {
   std::vector<std::uint16_t> pred_;
   std::vector<std::uint32_t> inStart_;  // sibling edges into it: in_[inStart_[y]..]
   std::vector<std::uint16_t> in_;
+  std::vector<std::uint32_t> outStart_;  // the same edges out of each: out_[outStart_[s]..]
+  std::vector<std::uint16_t> out_;
   std::vector<std::uint16_t> label_;       // position among its siblings
   std::vector<std::uint32_t> groupStart_;  // per parent: its children in that order
   std::vector<std::uint16_t> group_;       // are group_[groupStart_[a]..]
@@ -207,24 +209,24 @@ class TreeUpdate {
   std::vector<std::uint16_t> chainChild_;  // per candidate: the child of its parent on u's chain
   std::vector<std::uint16_t> work_;
   std::vector<std::uint8_t> queued_;
-  // SettleSiblings' graph: local numbers of the sectors in it (valid where
-  // localStamp_ is stamp_), its edges both ways, and its Semi-NCA.
-  static constexpr std::uint16_t kRoot = 0;
-  std::vector<std::uint32_t> localStamp_;
+  // SettleSiblings: the candidates a lost edge reaches, and the search
+  // over them with its Semi-NCA.
+  std::vector<std::uint32_t> affected_;  // reached from a lost edge, where stamp_
+  std::vector<std::uint8_t> liveFromChain_;
+  std::vector<std::uint16_t> reach_;
+  std::vector<std::uint32_t> localStamp_;  // numbered in its search, where stamp_
   std::vector<std::uint16_t> localOf_;
-  std::vector<std::uint32_t> hPredStart_;
-  std::vector<std::uint16_t> hPred_;
-  std::vector<std::uint32_t> hSuccStart_;
-  std::vector<std::uint16_t> hSucc_;
-  std::vector<std::uint32_t> hFill_;
+  struct HNode {  // by preorder number; the root is 1
+    std::uint16_t vertex;
+    std::uint16_t parent;
+    std::uint16_t semi;
+    std::uint16_t label;
+    std::uint16_t ancestor;
+    std::uint16_t idom;
+  };
+  std::vector<HNode> hNodes_;
   std::vector<std::uint16_t> hStack_;
-  std::vector<std::uint16_t> hPre_;
-  std::vector<std::uint16_t> hVertex_;
-  std::vector<std::uint16_t> hParent_;
-  std::vector<std::uint16_t> hSemi_;
-  std::vector<std::uint16_t> hLabel_;
-  std::vector<std::uint16_t> hAncestor_;
-  std::vector<std::uint16_t> hIdom_;
+  std::vector<std::uint32_t> hFill_;
   std::vector<std::uint32_t> dependMark_;
   std::vector<std::uint32_t> dependents_;  // per candidate: a list of those that passed it
   std::vector<std::uint16_t> dependencyOf_;
