@@ -62,9 +62,8 @@ TreeUpdate::TreeUpdate(int sectorCount) {
   dependents_.resize(size);
   dependMark_.resize(size);
   queued_.resize(size);
-  localStamp_.resize(size);
+  state_.resize(size);
   outStart_.resize(size + 1);
-  affected_.resize(size);
   liveFromChain_.resize(size);
   localOf_.resize(size);
   hFill_.resize(size + 1);
@@ -475,12 +474,11 @@ void TreeUpdate::BuildPathTrees() {
 
 bool TreeUpdate::Close(int member, int threshold) {
   const DominatorTree& t = *tree_;
-  if (++stamp_ == 0) {
+  if (++stamp_ == kStampLimit) {
     std::fill(idomStamp_.begin(), idomStamp_.end(), 0);
     std::fill(sizeStamp_.begin(), sizeStamp_.end(), 0);
     std::fill(seen_.begin(), seen_.end(), 0);
-    std::fill(localStamp_.begin(), localStamp_.end(), 0);
-    std::fill(affected_.begin(), affected_.end(), 0);
+    std::fill(state_.begin(), state_.end(), 0);
     stamp_ = 1;
   }
   // Undo what the last Close changed.
@@ -507,9 +505,6 @@ bool TreeUpdate::Close(int member, int threshold) {
     for (int c : candidates_) sum += t.SubtreeSize(c);
     return sum;
   };
-  if (threshold > 0 && largestAbove_[member] + weight() <= threshold) return false;
-  DropKept();
-  if (threshold > 0 && largestAbove_[member] + weight() <= threshold) return false;
 
   moved_.clear();
   if (!candidates_.empty()) {
@@ -612,6 +607,7 @@ void TreeUpdate::SettleSiblings() {
   // candidates, can move: any path that avoided its new dominator used a
   // lost edge, and after the last one it stays among candidates, or a
   // sibling that keeps its parent would give it a path around.
+  const std::uint32_t fresh = stamp_ << 2;
   reach_.clear();
   for (int ua = removedRoot_; ua != 1; ua = t.IdomOf(ua)) {
     for (std::uint32_t e = outStart_[ua]; e < outStart_[ua + 1]; ++e) {
@@ -625,8 +621,8 @@ void TreeUpdate::SettleSiblings() {
         }
       }
       liveFromChain_[y] = live;
-      if (!live && affected_[y] != stamp_) {
-        affected_[y] = stamp_;
+      if (!live && state_[y] != fresh + kAffected) {
+        state_[y] = fresh + kAffected;
         reach_.push_back(static_cast<std::uint16_t>(y));
       }
     }
@@ -635,8 +631,8 @@ void TreeUpdate::SettleSiblings() {
     const int c = reach_[i];
     for (std::uint32_t e = outStart_[c]; e < outStart_[c + 1]; ++e) {
       const int y = out_[e];
-      if (seen_[y] == stamp_ && affected_[y] != stamp_) {
-        affected_[y] = stamp_;
+      if (seen_[y] == stamp_ && state_[y] != fresh + kAffected) {
+        state_[y] = fresh + kAffected;
         reach_.push_back(static_cast<std::uint16_t>(y));
       }
     }
@@ -645,8 +641,9 @@ void TreeUpdate::SettleSiblings() {
   // Semi-NCA on the graph of the affected candidates, the siblings that
   // enter them hanging from the root, and the root. A warp that the
   // sibling on the closed sector's chain has lost does not count.
-  auto entersFrom = [&](int s, int y) {
-    return affected_[y] == stamp_ && (s != chainChild_[y] || liveFromChain_[y]);
+  // Whether an edge s -> y leads to an affected candidate not yet searched.
+  auto leadsOn = [&](int s, int y) {
+    return state_[y] == fresh + kAffected && (s != chainChild_[y] || liveFromChain_[y]);
   };
   HNode* node = hNodes_.data();
   std::uint16_t* stack = hStack_.data();
@@ -656,7 +653,7 @@ void TreeUpdate::SettleSiblings() {
   // Step 1: preorder. The root's successors are the affected candidates
   // with a warp from their parent and every other sibling that enters one.
   auto visit = [&](int root, int parent) {
-    localStamp_[root] = stamp_;
+    state_[root] |= kSearched;
     localOf_[root] = static_cast<std::uint16_t>(++numbered);
     node[numbered] = {static_cast<std::uint16_t>(root), static_cast<std::uint16_t>(parent),
                       static_cast<std::uint16_t>(numbered), static_cast<std::uint16_t>(numbered),
@@ -668,13 +665,13 @@ void TreeUpdate::SettleSiblings() {
       const int v = stack[depth - 1];
       std::uint32_t& e = next[depth - 1];
       const std::uint32_t end = outStart_[v + 1];
-      while (e < end && (localStamp_[out_[e]] == stamp_ || !entersFrom(v, out_[e]))) ++e;
+      while (e < end && !leadsOn(v, out_[e])) ++e;
       if (e == end) {
         --depth;
         continue;
       }
       const int w = out_[e++];
-      localStamp_[w] = stamp_;
+      state_[w] |= kSearched;
       localOf_[w] = static_cast<std::uint16_t>(++numbered);
       node[numbered] = {static_cast<std::uint16_t>(w), localOf_[v],
                         static_cast<std::uint16_t>(numbered),
@@ -684,14 +681,17 @@ void TreeUpdate::SettleSiblings() {
     }
   };
   for (int c : reach_) {
-    if (fromParent_[c] && localStamp_[c] != stamp_) visit(c, 1);
+    if (fromParent_[c] && state_[c] == fresh + kAffected) visit(c, 1);
     for (std::uint32_t e = inStart_[c]; e < inStart_[c + 1]; ++e) {
       const int s = in_[e];
-      if (affected_[s] != stamp_ && localStamp_[s] != stamp_ && entersFrom(s, c)) visit(s, 1);
+      if (state_[s] >> 2 != stamp_ && (s != chainChild_[c] || liveFromChain_[c])) {
+        state_[s] = fresh;
+        visit(s, 1);
+      }
     }
   }
   for (int c : reach_) {
-    if (localStamp_[c] != stamp_) Inconsistent("a candidate is not reached");
+    if (state_[c] != fresh + kAffected + kSearched) Inconsistent("a candidate is not reached");
   }
 
   // Step 2: semidominators in reverse preorder, with path compression.
@@ -713,7 +713,7 @@ void TreeUpdate::SettleSiblings() {
     HNode& w = node[i];
     const int c = w.vertex;
     int semi = w.parent;
-    if (affected_[c] == stamp_ && !fromParent_[c]) {
+    if ((state_[c] & kAffected) && !fromParent_[c]) {
       for (std::uint32_t e = inStart_[c]; e < inStart_[c + 1]; ++e) {
         const int s = in_[e];
         if (s == chainChild_[c] && !liveFromChain_[c]) continue;
@@ -766,36 +766,6 @@ void TreeUpdate::AddCandidates(int ua, int a) {
     }
   }
   for (std::uint32_t e = unsafeStart_[a]; e < unsafeStart_[a + 1]; ++e) add(unsafe_[e]);
-}
-
-// Drops the candidates that surely keep their dominator a: those with
-// edges from two siblings that stay put, other than the child on the
-// closed sector's chain. Those siblings' subtrees do not change, and paths
-// through two different children of a meet only at a and above. (A warp
-// from a itself counts as two.) A dropped candidate stays put in turn, so
-// a second pass may drop more.
-void TreeUpdate::DropKept() {
-  bool dropped = true;
-  for (int pass = 0; pass < 2 && dropped; ++pass) {
-    dropped = false;
-    for (std::size_t i = 0; i < candidates_.size();) {
-      const int c = candidates_[i];
-      const int ua = chainChild_[c];
-      int kept = fromParent_[c] ? 2 : 0;
-      for (std::uint32_t e = inStart_[c]; e < inStart_[c + 1] && kept < 2; ++e) {
-        const int s = in_[e];
-        if (s != ua && seen_[s] != stamp_) ++kept;
-      }
-      if (kept >= 2) {
-        seen_[c] = 0;
-        candidates_[i] = candidates_.back();
-        candidates_.pop_back();
-        dropped = true;
-      } else {
-        ++i;
-      }
-    }
-  }
 }
 
 // The nearest common ancestor, in the tree as it stands, of x's open,

@@ -90,7 +90,6 @@ class TreeUpdate {
   int LtEval(int v);
   void BuildPathTrees();
   void AddCandidates(int ua, int a);
-  void DropKept();
   void SortCandidates();
   void SettleSiblings();
   void Settle();
@@ -211,10 +210,14 @@ class TreeUpdate {
   std::vector<std::uint8_t> queued_;
   // SettleSiblings: the candidates a lost edge reaches, and the search
   // over them with its Semi-NCA.
-  std::vector<std::uint32_t> affected_;  // reached from a lost edge, where stamp_
   std::vector<std::uint8_t> liveFromChain_;
   std::vector<std::uint16_t> reach_;
-  std::vector<std::uint32_t> localStamp_;  // numbered in its search, where stamp_
+  // Per sector, stamp_ shifted left by two and flags: a candidate that a
+  // lost edge reaches, and one that the search has numbered.
+  static constexpr std::uint32_t kAffected = 1;
+  static constexpr std::uint32_t kSearched = 2;
+  static constexpr std::uint32_t kStampLimit = 1U << 30;
+  std::vector<std::uint32_t> state_;
   std::vector<std::uint16_t> localOf_;
   struct HNode {  // by preorder number; the root is 1
     std::uint16_t vertex;
