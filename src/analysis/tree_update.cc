@@ -607,12 +607,12 @@ void TreeUpdate::SettleSiblings() {
   // candidates, can move: any path that avoided its new dominator used a
   // lost edge, and after the last one it stays among candidates, or a
   // sibling that keeps its parent would give it a path around.
-  const std::uint32_t fresh = stamp_ << 2;
+  const std::uint32_t fresh = stamp_ << 3;
   reach_.clear();
   for (int ua = removedRoot_; ua != 1; ua = t.IdomOf(ua)) {
     for (std::uint32_t e = outStart_[ua]; e < outStart_[ua + 1]; ++e) {
       const int y = out_[e];
-      if (seen_[y] != stamp_) continue;
+      if ((state_[y] & kCandidate) == 0 || state_[y] >> 3 != stamp_) continue;
       // Does a warp still come in from what is left of ua's subtree?
       bool live = false;
       if (ua != removedRoot_) {
@@ -621,8 +621,8 @@ void TreeUpdate::SettleSiblings() {
         }
       }
       liveFromChain_[y] = live;
-      if (!live && state_[y] != fresh + kAffected) {
-        state_[y] = fresh + kAffected;
+      if (!live && state_[y] == fresh + kCandidate) {
+        state_[y] = fresh + kCandidate + kAffected;
         reach_.push_back(static_cast<std::uint16_t>(y));
       }
     }
@@ -631,8 +631,8 @@ void TreeUpdate::SettleSiblings() {
     const int c = reach_[i];
     for (std::uint32_t e = outStart_[c]; e < outStart_[c + 1]; ++e) {
       const int y = out_[e];
-      if (seen_[y] == stamp_ && state_[y] != fresh + kAffected) {
-        state_[y] = fresh + kAffected;
+      if (state_[y] == fresh + kCandidate) {
+        state_[y] = fresh + kCandidate + kAffected;
         reach_.push_back(static_cast<std::uint16_t>(y));
       }
     }
@@ -643,7 +643,8 @@ void TreeUpdate::SettleSiblings() {
   // sibling on the closed sector's chain has lost does not count.
   // Whether an edge s -> y leads to an affected candidate not yet searched.
   auto leadsOn = [&](int s, int y) {
-    return state_[y] == fresh + kAffected && (s != chainChild_[y] || liveFromChain_[y]);
+    return state_[y] == fresh + kCandidate + kAffected &&
+           (s != chainChild_[y] || liveFromChain_[y]);
   };
   HNode* node = hNodes_.data();
   std::uint16_t* stack = hStack_.data();
@@ -681,17 +682,19 @@ void TreeUpdate::SettleSiblings() {
     }
   };
   for (int c : reach_) {
-    if (fromParent_[c] && state_[c] == fresh + kAffected) visit(c, 1);
+    if (fromParent_[c] && state_[c] == fresh + kCandidate + kAffected) visit(c, 1);
     for (std::uint32_t e = inStart_[c]; e < inStart_[c + 1]; ++e) {
       const int s = in_[e];
-      if (state_[s] >> 2 != stamp_ && (s != chainChild_[c] || liveFromChain_[c])) {
+      if ((state_[s] & (kAffected | kSearched)) == 0 || state_[s] >> 3 != stamp_) {
+        if (s == chainChild_[c] && !liveFromChain_[c]) continue;
         state_[s] = fresh;
         visit(s, 1);
       }
     }
   }
   for (int c : reach_) {
-    if (state_[c] != fresh + kAffected + kSearched) Inconsistent("a candidate is not reached");
+    if (state_[c] != fresh + kCandidate + kAffected + kSearched)
+      Inconsistent("a candidate is not reached");
   }
 
   // Step 2: semidominators in reverse preorder, with path compression.
@@ -730,7 +733,6 @@ void TreeUpdate::SettleSiblings() {
 
   // Step 3: dominators, as nearest common ancestors. What does not hang
   // from the root moves.
-  for (int c : candidates_) seen_[c] = 0;
   candidates_.clear();
   for (int i = 2; i <= numbered; ++i) {
     HNode& w = node[i];
@@ -746,8 +748,8 @@ void TreeUpdate::SettleSiblings() {
 
 void TreeUpdate::AddCandidates(int ua, int a) {
   auto add = [&](int y) {
-    if (seen_[y] == stamp_ || y == ua) return;
-    seen_[y] = stamp_;
+    if (state_[y] == (stamp_ << 3) + kCandidate || y == ua) return;
+    state_[y] = (stamp_ << 3) + kCandidate;
     candidates_.push_back(static_cast<std::uint16_t>(y));
     chainChild_[y] = static_cast<std::uint16_t>(ua);
   };

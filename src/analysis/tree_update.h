@@ -201,7 +201,7 @@ class TreeUpdate {
   std::vector<std::uint16_t> changedIdoms_;
   std::vector<std::uint32_t> sizeStamp_;
   std::vector<std::uint16_t> newSize_;
-  std::vector<std::uint32_t> seen_;  // a candidate of the last Close
+  std::vector<std::uint32_t> seen_;  // a candidate that moves, in the last Close
   std::vector<std::uint32_t> listed_;
   std::uint32_t listStamp_ = 0;
   std::vector<std::uint16_t> candidates_;
@@ -212,11 +212,12 @@ class TreeUpdate {
   // over them with its Semi-NCA.
   std::vector<std::uint8_t> liveFromChain_;
   std::vector<std::uint16_t> reach_;
-  // Per sector, stamp_ shifted left by two and flags: a candidate that a
-  // lost edge reaches, and one that the search has numbered.
-  static constexpr std::uint32_t kAffected = 1;
-  static constexpr std::uint32_t kSearched = 2;
-  static constexpr std::uint32_t kStampLimit = 1U << 30;
+  // Per sector, stamp_ shifted left by three and flags: a candidate, one
+  // that a lost edge reaches, and one that the search has numbered.
+  static constexpr std::uint32_t kCandidate = 1;
+  static constexpr std::uint32_t kAffected = 2;
+  static constexpr std::uint32_t kSearched = 4;
+  static constexpr std::uint32_t kStampLimit = 1U << 29;
   std::vector<std::uint32_t> state_;
   std::vector<std::uint16_t> localOf_;
   struct HNode {  // by preorder number; the root is 1
