@@ -65,6 +65,7 @@ TreeUpdate::TreeUpdate(int sectorCount) {
   state_.resize(size);
   outStart_.resize(size + 1);
   liveFromChain_.resize(size);
+  unordered_.resize(size);
   localOf_.resize(size);
   hFill_.resize(size + 1);
   hNodes_.resize(size + 1);
@@ -439,6 +440,13 @@ void TreeUpdate::BuildPathTrees() {
     if (high_[y] != 0) highChild_[highChildStart_[high_[y]]++] = static_cast<std::uint16_t>(y);
     if (lowDepth_[y] == 0 || highDepth_[y] == 0) {
       unsafe_[unsafeStart_[t.IdomOf(y)]++] = static_cast<std::uint16_t>(y);
+      // Only such a child can lack an edge from before or after it.
+      bool before = false;
+      bool after = false;
+      for (std::uint32_t e = inStart_[y]; e < inStart_[y + 1]; ++e) {
+        (label_[in_[e]] < label_[y] ? before : after) = true;
+      }
+      unordered_[y] = !fromParent_[y] && (!before || !after);
     }
   }
   for (int y = n_ + 1; y >= 1; --y) {
@@ -603,12 +611,24 @@ void TreeUpdate::Depend(int x, int y) {
 // the candidates and the siblings that enter them.
 void TreeUpdate::SettleSiblings() {
   const DominatorTree& t = *tree_;
-  // Only a candidate that the sibling graph reaches from a lost edge, along
-  // candidates, can move: any path that avoided its new dominator used a
-  // lost edge, and after the last one it stays among candidates, or a
-  // sibling that keeps its parent would give it a path around.
+  // Call a child unordered when it has no warp from its parent and lacks a
+  // sibling edge from before it or one from after it in the order. Each
+  // sibling c that comes to dominate children has an unordered one among
+  // them: of those it dominates, the first in the order must have its edge
+  // from before it from c itself (any other source is dominated by c too,
+  // and earlier), and the last its edge from after it, which cannot both
+  // hold. The same goes for those that no unordered child reaches through
+  // children that move. So whatever moves is reached from an unordered
+  // candidate along candidates. A child gets unordered only by losing the
+  // edge from the chain, or was so from the start.
   const std::uint32_t fresh = stamp_ << 3;
   reach_.clear();
+  auto seed = [&](int y) {
+    if (state_[y] == fresh + kCandidate) {
+      state_[y] = fresh + kCandidate + kAffected;
+      reach_.push_back(static_cast<std::uint16_t>(y));
+    }
+  };
   for (int ua = removedRoot_; ua != 1; ua = t.IdomOf(ua)) {
     for (std::uint32_t e = outStart_[ua]; e < outStart_[ua + 1]; ++e) {
       const int y = out_[e];
@@ -621,10 +641,19 @@ void TreeUpdate::SettleSiblings() {
         }
       }
       liveFromChain_[y] = live;
-      if (!live && state_[y] == fresh + kCandidate) {
-        state_[y] = fresh + kCandidate + kAffected;
-        reach_.push_back(static_cast<std::uint16_t>(y));
+      if (live || fromParent_[y]) continue;
+      bool before = false;
+      bool after = false;
+      for (std::uint32_t f = inStart_[y]; f < inStart_[y + 1]; ++f) {
+        const int z = in_[f];
+        if (z == ua) continue;
+        (label_[z] < label_[y] ? before : after) = true;
       }
+      if (!before || !after) seed(y);
+    }
+    const int a = t.IdomOf(ua);
+    for (std::uint32_t e = unsafeStart_[a]; e < unsafeStart_[a + 1]; ++e) {
+      if (unordered_[unsafe_[e]]) seed(unsafe_[e]);
     }
   }
   for (std::size_t i = 0; i < reach_.size(); ++i) {

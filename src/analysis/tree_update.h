@@ -179,6 +179,9 @@ class TreeUpdate {
   std::vector<std::uint16_t> highChild_;
   std::vector<std::uint32_t> unsafeStart_;  // per parent: its children that are not safe
   std::vector<std::uint16_t> unsafe_;
+  // Of those, the ones without a sibling edge from before them or from
+  // after them in the order (nor a warp from the parent).
+  std::vector<std::uint8_t> unordered_;
   // Subtree sizes summed over what a child dominates in each sibling
   // graph, and per parent over its unsound children.
   std::vector<std::uint32_t> lowWeight_;
