@@ -66,10 +66,10 @@ TreeUpdate::TreeUpdate(int sectorCount) {
   outStart_.resize(size + 1);
   liveFromChain_.resize(size);
   unordered_.resize(size);
-  localOf_.resize(size);
-  hFill_.resize(size + 1);
-  hNodes_.resize(size + 1);
-  hStack_.resize(size + 1);
+  preorder_.resize(size);
+  searchNext_.resize(size + 1);
+  searchNodes_.resize(size + 1);
+  searchStack_.resize(size + 1);
   dependencyOf_.resize(4 * size);
   dependencyNext_.resize(4 * size);
   listed_.resize(size);
@@ -507,19 +507,17 @@ bool TreeUpdate::Close(int member, int threshold) {
   candidates_.clear();
   for (int x = u; x != 1; x = t.IdomOf(x)) AddCandidates(x, t.IdomOf(x));
 
-  // Only what moves gains anything, and it takes no more than its subtree.
-  auto weight = [&] {
-    int sum = 0;
-    for (int c : candidates_) sum += t.SubtreeSize(c);
-    return sum;
-  };
-
   moved_.clear();
   if (!candidates_.empty()) {
     // Which candidates move at all is settled between siblings; then only
     // those that move get their new dominators from the sectors.
     SettleSiblings();
-    if (threshold > 0 && largestAbove_[member] + weight() <= threshold) return false;
+    if (threshold > 0) {
+      // Only what moves gains anything, and it takes no more than its subtree.
+      int weight = 0;
+      for (int c : candidates_) weight += t.SubtreeSize(c);
+      if (largestAbove_[member] + weight <= threshold) return false;
+    }
     SortCandidates();
     Settle();
     for (int c : candidates_) {
@@ -607,20 +605,20 @@ void TreeUpdate::Depend(int x, int y) {
 // at its root, and everything in it is reached from there inside it. A
 // sibling that is no candidate keeps a, so it may as well hang from a
 // directly. All parents on the chain become one root, which their groups
-// share without an edge between them, and Semi-NCA runs on what is left:
-// the candidates and the siblings that enter them.
+// share without an edge between them, and Semi-NCA runs on the candidates
+// that can be affected and the siblings that enter them.
 void TreeUpdate::SettleSiblings() {
   const DominatorTree& t = *tree_;
   // Call a child unordered when it has no warp from its parent and lacks a
-  // sibling edge from before it or one from after it in the order. Each
-  // sibling c that comes to dominate children has an unordered one among
-  // them: of those it dominates, the first in the order must have its edge
-  // from before it from c itself (any other source is dominated by c too,
-  // and earlier), and the last its edge from after it, which cannot both
-  // hold. The same goes for those that no unordered child reaches through
-  // children that move. So whatever moves is reached from an unordered
-  // candidate along candidates. A child gets unordered only by losing the
-  // edge from the chain, or was so from the start.
+  // sibling edge from before it or one from after it in the order. Whatever
+  // moves is reached from an unordered candidate that moves, through
+  // candidates that move. Otherwise take the sibling c that comes to
+  // dominate some of those left out, and of those it dominates the first
+  // and the last in the order. Each edge into them comes from c or from
+  // something else that c dominates; the first has an edge from before it,
+  // which must come from c, and the last one from after it, also from c:
+  // c would stand both before and after them. A child gets unordered only
+  // by losing the edge from the chain, or was so from the start.
   const std::uint32_t fresh = stamp_ << 3;
   reach_.clear();
   auto seed = [&](int y) {
@@ -658,13 +656,7 @@ void TreeUpdate::SettleSiblings() {
   }
   for (std::size_t i = 0; i < reach_.size(); ++i) {
     const int c = reach_[i];
-    for (std::uint32_t e = outStart_[c]; e < outStart_[c + 1]; ++e) {
-      const int y = out_[e];
-      if (state_[y] == fresh + kCandidate) {
-        state_[y] = fresh + kCandidate + kAffected;
-        reach_.push_back(static_cast<std::uint16_t>(y));
-      }
-    }
+    for (std::uint32_t e = outStart_[c]; e < outStart_[c + 1]; ++e) seed(out_[e]);
   }
 
   // Semi-NCA on the graph of the affected candidates, the siblings that
@@ -675,19 +667,21 @@ void TreeUpdate::SettleSiblings() {
     return state_[y] == fresh + kCandidate + kAffected &&
            (s != chainChild_[y] || liveFromChain_[y]);
   };
-  HNode* node = hNodes_.data();
-  std::uint16_t* stack = hStack_.data();
-  std::uint32_t* next = hFill_.data();
+  SearchNode* node = searchNodes_.data();
+  std::uint16_t* stack = searchStack_.data();
+  std::uint32_t* next = searchNext_.data();
   int numbered = 1;
   node[1] = {0, 0, 1, 1, 0, 0};
   // Step 1: preorder. The root's successors are the affected candidates
   // with a warp from their parent and every other sibling that enters one.
+  auto number = [&](int w, int parent) {
+    state_[w] |= kSearched;
+    const auto i = static_cast<std::uint16_t>(++numbered);
+    preorder_[w] = i;
+    node[i] = {static_cast<std::uint16_t>(w), static_cast<std::uint16_t>(parent), i, i, 0, 0};
+  };
   auto visit = [&](int root, int parent) {
-    state_[root] |= kSearched;
-    localOf_[root] = static_cast<std::uint16_t>(++numbered);
-    node[numbered] = {static_cast<std::uint16_t>(root), static_cast<std::uint16_t>(parent),
-                      static_cast<std::uint16_t>(numbered), static_cast<std::uint16_t>(numbered),
-                      0, 0};
+    number(root, parent);
     int depth = 0;
     stack[depth] = static_cast<std::uint16_t>(root);
     next[depth++] = outStart_[root];
@@ -701,11 +695,7 @@ void TreeUpdate::SettleSiblings() {
         continue;
       }
       const int w = out_[e++];
-      state_[w] |= kSearched;
-      localOf_[w] = static_cast<std::uint16_t>(++numbered);
-      node[numbered] = {static_cast<std::uint16_t>(w), localOf_[v],
-                        static_cast<std::uint16_t>(numbered),
-                        static_cast<std::uint16_t>(numbered), 0, 0};
+      number(w, preorder_[v]);
       stack[depth] = static_cast<std::uint16_t>(w);
       next[depth++] = outStart_[w];
     }
@@ -734,22 +724,22 @@ void TreeUpdate::SettleSiblings() {
       stack[depth++] = static_cast<std::uint16_t>(x);
     }
     while (depth > 0) {
-      HNode& x = node[stack[--depth]];
-      const HNode& up = node[x.ancestor];
+      SearchNode& x = node[stack[--depth]];
+      const SearchNode& up = node[x.ancestor];
       if (node[up.label].semi < node[x.label].semi) x.label = up.label;
       x.ancestor = up.ancestor;
     }
     return static_cast<int>(node[v].label);
   };
   for (int i = numbered; i >= 2; --i) {
-    HNode& w = node[i];
+    SearchNode& w = node[i];
     const int c = w.vertex;
     int semi = w.parent;
     if ((state_[c] & kAffected) && !fromParent_[c]) {
       for (std::uint32_t e = inStart_[c]; e < inStart_[c + 1]; ++e) {
         const int s = in_[e];
         if (s == chainChild_[c] && !liveFromChain_[c]) continue;
-        const int j = localOf_[s];
+        const int j = preorder_[s];
         const int found = j < i ? j : node[eval(j)].semi;
         semi = std::min(semi, found);
       }
@@ -764,7 +754,7 @@ void TreeUpdate::SettleSiblings() {
   // from the root moves.
   candidates_.clear();
   for (int i = 2; i <= numbered; ++i) {
-    HNode& w = node[i];
+    SearchNode& w = node[i];
     int idom = w.parent;
     while (idom > w.semi) idom = node[idom].idom;
     w.idom = static_cast<std::uint16_t>(idom);
@@ -775,6 +765,8 @@ void TreeUpdate::SettleSiblings() {
   }
 }
 
+// Adds the children of `a` whose two paths from `a` may run through `ua`,
+// the child on the closed sector's chain, and those without sound paths.
 void TreeUpdate::AddCandidates(int ua, int a) {
   auto add = [&](int y) {
     if (state_[y] == (stamp_ << 3) + kCandidate || y == ua) return;

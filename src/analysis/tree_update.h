@@ -21,17 +21,25 @@
 // has to pass through the child on u's chain, both survive closing u, and
 // every dominator of y after the change would have to lie on both: y keeps
 // a. The edges that go up the order form an acyclic graph, and those that
-// go down another; the children to look at are those that u's side
-// dominates in either, plus the few that one of them does not reach. A
-// candidate fed by two siblings that stay put keeps a as well.
+// go down another; the children to look at (the candidates) are those that
+// u's side dominates in either, plus the few that one of them does not
+// reach.
 //
-// Those candidates get their immediate dominators again from the usual
-// equation (a sector's dominators are itself and those common to all its
-// open, reached predecessors), iterated from "unknown" with every other
-// sector's dominators held fixed; that lands on the true tree. Subtree
-// sizes are then patched along the chains that change. When a bound shows
-// that no subtree can grow past what the caller asks about, none of this
-// is done.
+// The sibling graph stands for the sectors exactly: a subtree is entered
+// only at its root, and everything in it is reached from there inside it.
+// So a candidate moves if and only if, once the child on u's chain has
+// lost the warps of what is cut off, some sibling dominates it in that
+// graph. Semi-NCA on the sibling graph settles this, over the candidates
+// that can be affected at all; the siblings that are no candidates keep
+// a, and may as well hang from it directly.
+//
+// Only the candidates that move get their immediate dominators again,
+// from the usual equation (a sector's dominators are itself and those
+// common to all its open, reached predecessors), iterated from "unknown"
+// with every other sector's dominators held fixed; that lands on the true
+// tree. Subtree sizes are then patched along the chains that change.
+// When a bound shows that no subtree can grow past what the caller asks
+// about, the work stops there.
 #pragma once
 
 #include <algorithm>
@@ -211,19 +219,19 @@ class TreeUpdate {
   std::vector<std::uint16_t> chainChild_;  // per candidate: the child of its parent on u's chain
   std::vector<std::uint16_t> work_;
   std::vector<std::uint8_t> queued_;
-  // SettleSiblings: the candidates a lost edge reaches, and the search
-  // over them with its Semi-NCA.
+  // SettleSiblings: per candidate, whether the child on u's chain still
+  // enters it; the candidates reached from an unordered one.
   std::vector<std::uint8_t> liveFromChain_;
   std::vector<std::uint16_t> reach_;
   // Per sector, stamp_ shifted left by three and flags: a candidate, one
-  // that a lost edge reaches, and one that the search has numbered.
+  // reached from an unordered candidate, and one the search has numbered.
   static constexpr std::uint32_t kCandidate = 1;
   static constexpr std::uint32_t kAffected = 2;
   static constexpr std::uint32_t kSearched = 4;
   static constexpr std::uint32_t kStampLimit = 1U << 29;
   std::vector<std::uint32_t> state_;
-  std::vector<std::uint16_t> localOf_;
-  struct HNode {  // by preorder number; the root is 1
+  std::vector<std::uint16_t> preorder_;  // per sector, in the search
+  struct SearchNode {                    // by preorder number; the root is 1
     std::uint16_t vertex;
     std::uint16_t parent;
     std::uint16_t semi;
@@ -231,9 +239,9 @@ class TreeUpdate {
     std::uint16_t ancestor;
     std::uint16_t idom;
   };
-  std::vector<HNode> hNodes_;
-  std::vector<std::uint16_t> hStack_;
-  std::vector<std::uint32_t> hFill_;
+  std::vector<SearchNode> searchNodes_;
+  std::vector<std::uint16_t> searchStack_;
+  std::vector<std::uint32_t> searchNext_;
   std::vector<std::uint32_t> dependMark_;
   std::vector<std::uint32_t> dependents_;  // per candidate: a list of those that passed it
   std::vector<std::uint16_t> dependencyOf_;
