@@ -32,6 +32,11 @@ std::unique_ptr<SectorDatabase> MakeMap(
 // `badSlots`, warp slots that hold no sector number.
 std::unique_ptr<SectorDatabase> RandomMap(unsigned seed, int sectorCount, bool badSlots = true);
 
+// A random map made to have many small separators: a small two-way core,
+// then tunnels (chains entered at one end) and bubbles behind 2 to 5 doors,
+// some doors one-way in either direction, some bubbles nested in others.
+std::unique_ptr<SectorDatabase> SeparatorRichMap(unsigned seed, int sectorCount);
+
 // The report, computed without the analysis code: every k-subset of
 // 1..sectorCount without the center, reachability by a depth-first walk
 // from the center on a copy of the warp lists.

@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "analysis/engine_choice.h"
 #include "analysis/fast_engine.h"
+#include "analysis/separator_engine.h"
 #include "app/driver.h"
 #include "app/options.h"
 #include "app/progress.h"
@@ -68,11 +70,20 @@ int main(int argc, char** argv) {
     progress = std::make_unique<ProgressLine>(STDERR_FILENO, lineOpen);
     settings.progress = [&progress](const SearchProgress& p) { progress->Update(p); };
   }
-  if (options.engine == EngineKind::kFast) {
-    int threads = options.threads;
-    settings.makeEngine = [threads] { return MakeFastEngine(threads); };
-  } else {
-    settings.makeEngine = [] { return MakeReferenceEngine(); };
+  const int threads = options.threads;
+  switch (options.engine) {
+    case EngineKind::kFast:
+      settings.makeEngine = [threads] { return MakeDefaultEngine(threads); };
+      break;
+    case EngineKind::kTree:
+      settings.makeEngine = [threads] { return MakeFastEngine(threads); };
+      break;
+    case EngineKind::kSeparators:
+      settings.makeEngine = [threads] { return MakeSeparatorEngine(threads); };
+      break;
+    case EngineKind::kReference:
+      settings.makeEngine = [] { return MakeReferenceEngine(); };
+      break;
   }
 
   TextInput console(MakeFdSource(STDIN_FILENO, false, "standard input"), LineEnds::kAny,

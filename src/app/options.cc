@@ -6,6 +6,7 @@ namespace quoralt {
 namespace {
 
 constexpr int kMaxThreads = 1024;
+constexpr const char* kEngineNames = "fast, tree, separators or reference";
 
 bool ParseThreads(const std::string& text, int& threads) {
   int value = 0;
@@ -55,13 +56,17 @@ Options ParseOptions(const std::vector<std::string>& args) {
       options.version = true;
     } else if (name == "--engine") {
       if (!takeValue()) {
-        options.error = "--engine needs a value: fast or reference";
+        options.error = "--engine needs a value: " + std::string(kEngineNames);
       } else if (value == "fast") {
         options.engine = EngineKind::kFast;
+      } else if (value == "tree") {
+        options.engine = EngineKind::kTree;
+      } else if (value == "separators") {
+        options.engine = EngineKind::kSeparators;
       } else if (value == "reference") {
         options.engine = EngineKind::kReference;
       } else {
-        options.error = "unknown engine \"" + value + "\" (fast or reference)";
+        options.error = "unknown engine \"" + value + "\" (" + kEngineNames + ")";
       }
     } else if (name == "--threads") {
       if (!takeValue() || !ParseThreads(value, options.threads)) {
@@ -84,11 +89,14 @@ std::string HelpText() {
          "minimum number of sectors off from the center.\n"
          "\n"
          "options:\n"
-         "  --engine=fast        the search by dominator trees (default)\n"
+         "  --engine=fast        picks the faster method per run (default): dominator\n"
+         "                       trees for k = 1 and 2, separators for k = 3 to 5\n"
+         "  --engine=tree        the search by dominator trees, for every k\n"
+         "  --engine=separators  the search from the small separators, for every k\n"
          "  --engine=reference   one reachability search per set tried (slow; the\n"
-         "                       plain method the fast engine is checked against)\n"
-         "  --threads=N          worker threads for the fast engine (default: one per\n"
-         "                       hardware thread it may use)\n"
+         "                       plain method the other engines are checked against)\n"
+         "  --threads=N          worker threads for the fast engines (default: one per\n"
+         "                       hardware thread they may use)\n"
          "  --help               this text\n"
          "  --version            the version\n"
          "  --                   ends the options: the next argument is the file name\n"

@@ -8,7 +8,7 @@
 
 namespace quoralt {
 
-enum class EngineKind { kFast, kReference };
+enum class EngineKind { kFast, kTree, kSeparators, kReference };
 
 struct Options {
   EngineKind engine = EngineKind::kFast;

@@ -1,0 +1,276 @@
+#include "analysis/separator_engine.h"
+
+#include <algorithm>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "analysis/fast_engine.h"
+#include "analysis/minimal_sets.h"
+#include "analysis/ordered_output.h"
+#include "analysis/separator_family.h"
+#include "analysis/warp_graph.h"
+
+namespace quoralt {
+namespace {
+
+// What every worker reads and nobody writes during the search.
+struct Problem {
+  WarpGraph graph;
+  int n = 0;
+  int center = 0;
+  int minimum = 0;
+  int k = 0;
+  std::vector<std::uint8_t> base;  // base[s]: the center reaches s, nothing closed
+  SeparatorFamily family;
+  // The minimal protecting sets; with a negative minimum the empty set alone.
+  std::vector<std::vector<std::uint16_t>> minimal;
+  std::vector<std::vector<int>> bySmallest;  // minimal sets whose smallest member is s
+  // largestSmallest[b]: the largest smallest member of a nonempty minimal
+  // set of at most b sectors (0: none).
+  int largestSmallest[MaxCutVertices + 1] = {};
+  bool emptySetPasses = false;
+  std::vector<int> candidatesAbove;  // sectors s' > s that may be members, per s
+};
+
+// The one place a report line is put together.
+void AppendReportLine(std::string& out, const std::vector<std::string>& fields,
+                      std::span<const std::uint16_t> members,
+                      std::span<const std::uint16_t> protectedSectors) {
+  out += "Blocking set [ ";
+  for (std::uint16_t s : members) out += fields[s];
+  out += "] protects ";
+  for (std::uint16_t s : protectedSectors) out += fields[s];
+  out += "\r\n";
+}
+
+// One thread's walk through the k-sets of its tasks.
+class Writer {
+ public:
+  explicit Writer(const Problem& p)
+      : p_(p),
+        cutOf_(p.family, p.n),
+        closed_(p.n + 1, 0),
+        reached_(p.n + 1, 0),
+        queue_(p.n + 1),
+        fields_(p.n + 1) {
+    for (int s = 1; s <= p.n; ++s) AppendSectorField(fields_[s], s);
+  }
+
+  void SetChunkHandler(std::string& out, std::size_t chunkBytes,
+                       std::function<void(std::uint64_t)> handle) {
+    out_ = &out;
+    chunkBytes_ = chunkBytes;
+    handleChunk_ = std::move(handle);
+  }
+
+  // Writes every reported set whose first member is `first`; returns how
+  // many lines are left in the output since the last chunk was handed over.
+  std::uint64_t Run(int first) {
+    lines_ = 0;
+    touching_[1].clear();
+    bool contained = p_.emptySetPasses;
+    for (int id : p_.bySmallest[first]) {
+      const int size = static_cast<int>(p_.minimal[id].size());
+      if (size == 1) contained = true;
+      if (size > 1) touching_[1].push_back({id, 1});
+    }
+    const bool untouched = p_.k > 1 && p_.largestSmallest[p_.k - 1] > first;
+    if (!contained && touching_[1].empty() && !untouched) return 0;
+    set_[0] = static_cast<std::uint16_t>(first);
+    Extend(1, first + 1, contained);
+    return lines_;
+  }
+
+ private:
+  // A minimal set the prefix has begun: set members [0, next) are in it.
+  struct Touching {
+    int id;
+    int next;
+  };
+
+  // Chooses member `depth` and those after it, from `lo` up; touching_[depth]
+  // holds the minimal sets the prefix has begun and can still complete.
+  void Extend(int depth, int lo, bool contained) {
+    if (depth == p_.k) {
+      if (contained) WriteLine();
+      return;
+    }
+    const int room = p_.k - depth;  // members still to choose, this one included
+    const int last = p_.n - room + 1;
+    std::vector<Touching>& now = touching_[depth];
+    std::vector<Touching>& after = touching_[depth + 1];
+    int latest = 0;  // beyond this sector every begun set is lost
+    for (const Touching& t : now) latest = std::max<int>(latest, p_.minimal[t.id][t.next]);
+    for (int v = lo; v <= last; ++v) {
+      if (v == p_.center) continue;
+      after.clear();
+      bool next = contained;
+      if (!contained) {
+        if (v > latest && v > p_.largestSmallest[room]) break;
+        for (const Touching& t : now) {
+          const std::vector<std::uint16_t>& m = p_.minimal[t.id];
+          const int needed = static_cast<int>(m.size()) - t.next;
+          if (m[t.next] == v) {
+            if (needed == 1) {
+              next = true;
+            } else {
+              after.push_back({t.id, t.next + 1});
+            }
+          } else if (m[t.next] > v && needed <= room - 1) {
+            after.push_back(t);
+          }
+        }
+        for (int id : p_.bySmallest[v]) {
+          const int size = static_cast<int>(p_.minimal[id].size());
+          if (size == 1) next = true;
+          if (size > 1 && size <= room) after.push_back({id, 1});
+        }
+        const bool untouched = room > 1 && p_.largestSmallest[room - 1] > v;
+        if (!next && after.empty() && !untouched) continue;
+      }
+      set_[depth] = static_cast<std::uint16_t>(v);
+      Extend(depth + 1, v + 1, next);
+    }
+  }
+
+  // The line of set_: its sectors found by a search with the set closed,
+  // checked against the family.
+  void WriteLine() {
+    std::span<const std::uint16_t> set(set_, p_.k);
+    for (std::uint16_t s : set) closed_[s] = 1;
+    MarkReached(p_.graph, p_.center, closed_, reached_, queue_);
+    for (std::uint16_t s : set) closed_[s] = 0;
+    found_.clear();
+    for (int s = 1; s <= p_.n; ++s) {
+      if (p_.base[s] && !reached_[s]) found_.push_back(static_cast<std::uint16_t>(s));
+    }
+    cutOf_.Of(set, expected_);
+    if (found_ != expected_ || static_cast<int>(found_.size()) <= p_.minimum) {
+      throw std::logic_error("the separator family disagrees with a search");
+    }
+    AppendReportLine(*out_, fields_, set, found_);
+    ++lines_;
+    if (out_->size() >= chunkBytes_) {
+      handleChunk_(lines_);
+      lines_ = 0;
+    }
+  }
+
+  const Problem& p_;
+  FamilyCut cutOf_;
+  std::vector<std::uint8_t> closed_;
+  std::vector<std::uint8_t> reached_;
+  std::vector<std::uint16_t> queue_;
+  std::vector<std::string> fields_;
+  std::vector<std::uint16_t> found_;
+  std::vector<std::uint16_t> expected_;
+  std::vector<Touching> touching_[MaxCutVertices + 2];
+  std::uint16_t set_[MaxCutVertices] = {};
+  std::string* out_ = nullptr;
+  std::size_t chunkBytes_ = 0;
+  std::function<void(std::uint64_t)> handleChunk_;
+  std::uint64_t lines_ = 0;
+};
+
+class SeparatorEngine : public BlockingSetEngine {
+ public:
+  SeparatorEngine(int threads, std::size_t chunkBytes) : threads_(threads), chunkBytes_(chunkBytes) {}
+  void Search(SectorDatabase& db, const SearchQuery& query, const SectorSet& baseSet, int baseCount,
+              TextOutput& out) override;
+
+ private:
+  int threads_;
+  std::size_t chunkBytes_;
+};
+
+void SeparatorEngine::Search(SectorDatabase& db, const SearchQuery& query, const SectorSet& baseSet,
+                             int baseCount, TextOutput& out) {
+  if (query.k < 1 || query.k > MaxCutVertices) return;
+  Problem p;
+  p.n = query.sectorCount;
+  p.center = query.center;
+  p.minimum = query.minimum;
+  p.k = query.k;
+  p.candidatesAbove.assign(p.n + 1, 0);
+  for (int s = p.n - 1; s >= 0; --s) {
+    p.candidatesAbove[s] = p.candidatesAbove[s + 1] + (s + 1 != p.center ? 1 : 0);
+  }
+  SearchProgress progress;
+  progress.setsTotal = SetCount(p.candidatesAbove[0], p.k);
+  // The center always stays reached, so no set cuts off more than the rest.
+  if (p.minimum >= baseCount - 1) {
+    progress.setsTried = progress.setsTotal;
+    if (query.progress) query.progress(progress);
+    return;
+  }
+  const int threads = threads_ > 0 ? threads_ : AvailableThreads();
+  p.graph = BuildWarpGraph(db.sectors, p.n);
+  p.base.assign(p.n + 1, 0);
+  for (int s = 1; s <= p.n; ++s) p.base[s] = baseSet[s];
+  p.family = FindSeparatorFamily(p.graph, p.center, p.k, threads);
+  p.emptySetPasses = p.minimum < 0;
+  p.bySmallest.resize(p.n + 1);
+  if (!p.emptySetPasses) {
+    for (MinimalSet& m : FindMinimalSets(p.graph, p.family, p.minimum, p.k)) {
+      const int size = static_cast<int>(m.members.size());
+      const int smallest = m.members[0];
+      p.bySmallest[smallest].push_back(static_cast<int>(p.minimal.size()));
+      for (int b = size; b <= MaxCutVertices; ++b) {
+        p.largestSmallest[b] = std::max(p.largestSmallest[b], smallest);
+      }
+      p.minimal.push_back(std::move(m.members));
+    }
+  }
+
+  std::vector<int> tasks;
+  for (int a = 1; a <= p.n - p.k + 1; ++a) {
+    if (a != p.center) tasks.push_back(a);
+  }
+  const int workers = std::min<int>(threads, static_cast<int>(tasks.size()));
+  if (workers == 0) return;
+  OrderedOutput ordered(tasks.size(), 4 * static_cast<std::size_t>(workers) + 4);
+  auto work = [&] {
+    try {
+      Writer writer(p);
+      std::string lines;
+      std::size_t id = 0;
+      writer.SetChunkHandler(lines, chunkBytes_,
+                             [&](std::uint64_t count) { ordered.Hand(id, lines, count, false); });
+      while (ordered.Claim(id)) {
+        lines.clear();
+        std::uint64_t count = writer.Run(tasks[id]);
+        ordered.Hand(id, lines, count, true);
+      }
+    } catch (...) {
+      ordered.Fail(std::current_exception());
+    }
+  };
+  std::vector<std::thread> pool;
+  auto finish = [&] {
+    ordered.Stop();
+    for (std::thread& t : pool) t.join();
+  };
+  try {
+    for (int i = 0; i < workers; ++i) pool.emplace_back(work);
+    ordered.Write(out, [&](std::size_t id, std::uint64_t lines, bool final) {
+      progress.linesWritten += lines;
+      if (final) progress.setsTried += SetCount(p.candidatesAbove[tasks[id]], p.k - 1);
+      if (query.progress) query.progress(progress);
+    });
+  } catch (...) {
+    finish();
+    throw;
+  }
+  finish();
+}
+
+}  // namespace
+
+std::unique_ptr<BlockingSetEngine> MakeSeparatorEngine(int threads, std::size_t chunkBytes) {
+  return std::make_unique<SeparatorEngine>(threads, chunkBytes);
+}
+
+}  // namespace quoralt

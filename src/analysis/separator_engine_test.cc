@@ -1,0 +1,62 @@
+#include "analysis/separator_engine.h"
+
+#include <gtest/gtest.h>
+
+#include "analysis/fast_engine.h"
+#include "analysis/test_maps.h"
+
+namespace quoralt {
+namespace {
+
+// Every k, several minimums and centers, on random maps and on maps made
+// to have many separators: the report equals the reference's byte for byte.
+TEST(SeparatorEngineTest, MatchesTheReferenceOnSmallMaps) {
+  auto reference = MakeReferenceEngine();
+  int compared = 0;
+  for (unsigned seed = 1; seed <= 40; ++seed) {
+    const int n = 16 + static_cast<int>(seed * 7 % 29);  // 16..44
+    auto db = seed % 2 ? SeparatorRichMap(seed, n) : RandomMap(seed, n);
+    const int maxK = n <= 26 ? 5 : n <= 34 ? 4 : 3;
+    for (int k = 1; k <= maxK; ++k) {
+      for (int center : {1, static_cast<int>(seed % n) + 1}) {
+        for (int minimum : {-1, 0, 2, n / 4, n / 2, n - 2}) {
+          SearchQuery query = MakeQuery(n, center, minimum, k);
+          auto engine = MakeSeparatorEngine(1 + static_cast<int>(seed % 3));
+          ASSERT_EQ(RunEngine(*engine, *db, query), RunEngine(*reference, *db, query))
+              << "seed " << seed << " n " << n << " k " << k << " center " << center
+              << " minimum " << minimum;
+          ++compared;
+        }
+      }
+    }
+  }
+  EXPECT_GT(compared, 700);
+}
+
+// A full universe at k = 3, against the tree engine, with a long report
+// handed over in small chunks by several threads.
+TEST(SeparatorEngineTest, MatchesTheTreeEngineOnTheSampleUniverse) {
+  auto db = LoadDatabaseFile(QUORALT_SAMPLE);
+  ASSERT_NE(db, nullptr);
+  for (int minimum : {40, 60}) {
+    SearchQuery query = MakeQuery(MaxSector, 1, minimum, 3);
+    std::string expected = RunEngine(*MakeFastEngine(), *db, query);
+    EXPECT_NE(expected, "");
+    EXPECT_EQ(RunEngine(*MakeSeparatorEngine(3, 4096), *db, query), expected) << minimum;
+  }
+}
+
+TEST(SeparatorEngineTest, ReportsProgressUpToTheTotal) {
+  auto db = SeparatorRichMap(5, 40);
+  SearchQuery query = MakeQuery(40, 3, 4, 3);
+  SearchProgress last;
+  query.progress = [&last](const SearchProgress& p) { last = p; };
+  std::string report = RunEngine(*MakeSeparatorEngine(2), *db, query);
+  EXPECT_EQ(last.linesWritten,
+            static_cast<std::uint64_t>(std::count(report.begin(), report.end(), '\n')));
+  EXPECT_EQ(last.setsTotal, SetCount(39, 3));
+  EXPECT_EQ(last.setsTried, last.setsTotal);
+}
+
+}  // namespace
+}  // namespace quoralt
