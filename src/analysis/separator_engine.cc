@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "analysis/dominator_tree.h"
 #include "analysis/fast_engine.h"
 #include "analysis/minimal_sets.h"
 #include "analysis/ordered_output.h"
@@ -24,6 +25,7 @@ struct Problem {
   int minimum = 0;
   int k = 0;
   std::vector<std::uint8_t> base;  // base[s]: the center reaches s, nothing closed
+  SectorBits baseBits;             // the same, when n fits in SectorBits
   SeparatorFamily family;
   // The minimal protecting sets; with a negative minimum the empty set alone.
   std::vector<std::vector<std::uint16_t>> minimal;
@@ -31,6 +33,9 @@ struct Problem {
   // largestSmallest[b]: the largest smallest member of a nonempty minimal
   // set of at most b sectors (0: none).
   int largestSmallest[MaxCutVertices + 1] = {};
+  // starts[b]: the smallest members of the minimal sets of at most b
+  // sectors, ascending, each once.
+  std::vector<int> starts[MaxCutVertices + 1];
   bool emptySetPasses = false;
   std::vector<int> candidatesAbove;  // sectors s' > s that may be members, per s
 };
@@ -55,7 +60,8 @@ class Writer {
         closed_(p.n + 1, 0),
         reached_(p.n + 1, 0),
         queue_(p.n + 1),
-        fields_(p.n + 1) {
+        fields_(p.n + 1),
+        tree_(p.n) {
     for (int s = 1; s <= p.n; ++s) AppendSectorField(fields_[s], s);
   }
 
@@ -98,42 +104,77 @@ class Writer {
       if (contained) WriteLine();
       return;
     }
+    if (contained && depth == p_.k - 1 && p_.n < SectorBits::kWords * 64) {
+      WriteLastFromTree(lo);
+      return;
+    }
     const int room = p_.k - depth;  // members still to choose, this one included
     const int last = p_.n - room + 1;
-    std::vector<Touching>& now = touching_[depth];
-    std::vector<Touching>& after = touching_[depth + 1];
-    int latest = 0;  // beyond this sector every begun set is lost
-    for (const Touching& t : now) latest = std::max<int>(latest, p_.minimal[t.id][t.next]);
-    for (int v = lo; v <= last; ++v) {
-      if (v == p_.center) continue;
-      after.clear();
-      bool next = contained;
-      if (!contained) {
-        if (v > latest && v > p_.largestSmallest[room]) break;
-        for (const Touching& t : now) {
-          const std::vector<std::uint16_t>& m = p_.minimal[t.id];
-          const int needed = static_cast<int>(m.size()) - t.next;
-          if (m[t.next] == v) {
-            if (needed == 1) {
-              next = true;
-            } else {
-              after.push_back({t.id, t.next + 1});
-            }
-          } else if (m[t.next] > v && needed <= room - 1) {
-            after.push_back(t);
-          }
-        }
-        for (int id : p_.bySmallest[v]) {
-          const int size = static_cast<int>(p_.minimal[id].size());
-          if (size == 1) next = true;
-          if (size > 1 && size <= room) after.push_back({id, 1});
-        }
-        const bool untouched = room > 1 && p_.largestSmallest[room - 1] > v;
-        if (!next && after.empty() && !untouched) continue;
+    if (contained) {  // every completion is reported
+      for (int v = lo; v <= last; ++v) {
+        if (v == p_.center) continue;
+        set_[depth] = static_cast<std::uint16_t>(v);
+        Extend(depth + 1, v + 1, true);
       }
-      set_[depth] = static_cast<std::uint16_t>(v);
-      Extend(depth + 1, v + 1, next);
+      return;
     }
+    const std::vector<Touching>& now = touching_[depth];
+    // Up to fillUntil any sector may be taken, as one a set begun or yet
+    // to begin still fits after; beyond it only a sector that a begun set
+    // needs next, or that begins a minimal set of at most `room` sectors.
+    int fillUntil = room > 1 ? p_.largestSmallest[room - 1] - 1 : 0;
+    std::vector<int>& needs = needs_[depth];
+    needs.clear();
+    for (const Touching& t : now) {
+      const std::vector<std::uint16_t>& m = p_.minimal[t.id];
+      needs.push_back(m[t.next]);
+      if (static_cast<int>(m.size()) - t.next <= room - 1) fillUntil = std::max(fillUntil, m[t.next] - 1);
+    }
+    std::sort(needs.begin(), needs.end());
+    const std::vector<int>& starts = p_.starts[room];
+    auto need = needs.begin();
+    auto start = starts.begin();
+    for (int v = lo; v <= last; ++v) {
+      if (v > fillUntil) {
+        while (need != needs.end() && *need < v) ++need;
+        while (start != starts.end() && *start < v) ++start;
+        const int jump = std::min(need != needs.end() ? *need : last + 1,
+                                  start != starts.end() ? *start : last + 1);
+        if (jump > last) break;
+        v = jump;
+      }
+      if (v != p_.center) Try(depth, v, room);
+    }
+  }
+
+  // Takes v as member `depth` when some minimal set can still be completed.
+  void Try(int depth, int v, int room) {
+    const std::vector<Touching>& now = touching_[depth];
+    std::vector<Touching>& after = touching_[depth + 1];
+    after.clear();
+    bool contained = false;
+    for (const Touching& t : now) {
+      const std::vector<std::uint16_t>& m = p_.minimal[t.id];
+      const int needed = static_cast<int>(m.size()) - t.next;
+      if (m[t.next] == v) {
+        if (needed == 1) {
+          contained = true;
+        } else {
+          after.push_back({t.id, t.next + 1});
+        }
+      } else if (m[t.next] > v && needed <= room - 1) {
+        after.push_back(t);
+      }
+    }
+    for (int id : p_.bySmallest[v]) {
+      const int size = static_cast<int>(p_.minimal[id].size());
+      if (size == 1) contained = true;
+      if (size > 1 && size <= room) after.push_back({id, 1});
+    }
+    const bool untouched = room > 1 && p_.largestSmallest[room - 1] > v;
+    if (!contained && after.empty() && !untouched) return;
+    set_[depth] = static_cast<std::uint16_t>(v);
+    Extend(depth + 1, v + 1, contained);
   }
 
   // The line of set_: its sectors found by a search with the set closed,
@@ -151,7 +192,53 @@ class Writer {
     if (found_ != expected_ || static_cast<int>(found_.size()) <= p_.minimum) {
       throw std::logic_error("the separator family disagrees with a search");
     }
-    AppendReportLine(*out_, fields_, set, found_);
+    EndLine(set, found_);
+  }
+
+  // Every last member from `lo` up completes a reported set: one dominator
+  // tree of the other members answers them all, as in the tree engine
+  // (closing v also cuts off what v dominates), and the family checks
+  // each line.
+  void WriteLastFromTree(int lo) {
+    for (int i = 0; i + 1 < p_.k; ++i) closed_[set_[i]] = 1;
+    tree_.Build(p_.graph, p_.center, closed_);
+    for (int i = 0; i + 1 < p_.k; ++i) closed_[set_[i]] = 0;
+    SectorBits prefixCut;
+    for (int w = 0; w < SectorBits::kWords; ++w) {
+      prefixCut.words[w] = p_.baseBits.words[w] & ~tree_.reached().words[w];
+    }
+    ListBits(prefixCut, prefixList_);
+    std::span<const std::uint16_t> set(set_, p_.k);
+    for (int v = lo; v <= p_.n; ++v) {
+      if (v == p_.center) continue;
+      set_[p_.k - 1] = static_cast<std::uint16_t>(v);
+      const int number = tree_.NumberOf(v);
+      const std::vector<std::uint16_t>* found = &prefixList_;
+      if (number != 0 && tree_.SubtreeSize(number) >= 2) {
+        SectorBits cut = prefixCut;
+        tree_.AddStrictSubtree(number, cut);
+        ListBits(cut, found_);
+        found = &found_;
+      }
+      cutOf_.Of(set, expected_);
+      if (*found != expected_ || static_cast<int>(found->size()) <= p_.minimum) {
+        throw std::logic_error("the separator family disagrees with a dominator tree");
+      }
+      EndLine(set, *found);
+    }
+  }
+
+  static void ListBits(const SectorBits& bits, std::vector<std::uint16_t>& list) {
+    list.clear();
+    for (int w = 0; w < SectorBits::kWords; ++w) {
+      for (std::uint64_t word = bits.words[w]; word != 0; word &= word - 1) {
+        list.push_back(static_cast<std::uint16_t>(w * 64 + __builtin_ctzll(word)));
+      }
+    }
+  }
+
+  void EndLine(std::span<const std::uint16_t> set, const std::vector<std::uint16_t>& cut) {
+    AppendReportLine(*out_, fields_, set, cut);
     ++lines_;
     if (out_->size() >= chunkBytes_) {
       handleChunk_(lines_);
@@ -167,8 +254,11 @@ class Writer {
   std::vector<std::string> fields_;
   std::vector<std::uint16_t> found_;
   std::vector<std::uint16_t> expected_;
+  std::vector<std::uint16_t> prefixList_;
+  DominatorTree tree_;
   std::vector<Touching> touching_[MaxCutVertices + 2];
-  std::uint16_t set_[MaxCutVertices] = {};
+  std::vector<int> needs_[MaxCutVertices + 1];  // next members the begun sets need, per depth
+  std::uint16_t set_[MaxCutVertices + 1] = {};  // one spare slot keeps the compiler sure of the bounds
   std::string* out_ = nullptr;
   std::size_t chunkBytes_ = 0;
   std::function<void(std::uint64_t)> handleChunk_;
@@ -209,7 +299,10 @@ void SeparatorEngine::Search(SectorDatabase& db, const SearchQuery& query, const
   const int threads = threads_ > 0 ? threads_ : AvailableThreads();
   p.graph = BuildWarpGraph(db.sectors, p.n);
   p.base.assign(p.n + 1, 0);
-  for (int s = 1; s <= p.n; ++s) p.base[s] = baseSet[s];
+  for (int s = 1; s <= p.n; ++s) {
+    p.base[s] = baseSet[s];
+    if (baseSet[s] && s < SectorBits::kWords * 64) p.baseBits.Set(s);
+  }
   p.family = FindSeparatorFamily(p.graph, p.center, p.k, threads);
   p.emptySetPasses = p.minimum < 0;
   p.bySmallest.resize(p.n + 1);
@@ -221,7 +314,12 @@ void SeparatorEngine::Search(SectorDatabase& db, const SearchQuery& query, const
       for (int b = size; b <= MaxCutVertices; ++b) {
         p.largestSmallest[b] = std::max(p.largestSmallest[b], smallest);
       }
+      for (int b = size; b <= MaxCutVertices; ++b) p.starts[b].push_back(smallest);
       p.minimal.push_back(std::move(m.members));
+    }
+    for (std::vector<int>& starts : p.starts) {
+      std::sort(starts.begin(), starts.end());
+      starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
     }
   }
 
