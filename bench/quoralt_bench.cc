@@ -2,7 +2,7 @@
 // the command line, and prints the figures. Nothing is asserted.
 //
 //   quoralt_bench [--center=C] [--minimum=M] [--sample-minimum=M] [--max-k=K]
-//                 [--threads=N] [map.dat ...]
+//                 [--sample-extra=M,M...] [--threads=N] [map.dat ...]
 //
 // The minimums (defaults: 60 for the sample universe, 20 for other maps)
 // keep the reports at a few thousand lines, so that the search is timed
@@ -12,7 +12,11 @@
 // and the reference engine's time per set measured on the first sets of the
 // same enumeration, from which the reference's whole time is projected;
 // beyond --max-k the fast engine's time, projected from its time per
-// (k-1)-member prefix at --max-k.
+// (k-1)-member prefix at --max-k. Then, for k = 3 to 5, the separator
+// engine's whole time (at the map's minimum and, on the sample universe,
+// also at each of --sample-extra, default 100,150; a k whose report
+// exceeds 100,000 lines is the last) and the time to find the minimal
+// protecting sets of up to 5 sectors.
 #include <sys/resource.h>
 
 #include <chrono>
@@ -25,6 +29,8 @@
 #include "analysis/blocking_search.h"
 #include "analysis/dominator_tree.h"
 #include "analysis/fast_engine.h"
+#include "analysis/minimal_sets.h"
+#include "analysis/separator_engine.h"
 #include "analysis/reachability.h"
 #include "analysis/warp_graph.h"
 #include "database/open_database.h"
@@ -143,7 +149,33 @@ std::string Duration(double s) {
   return text;
 }
 
-void Measure(const std::string& path, int center, int minimum, int maxK, int threads) {
+void MeasureSeparators(SectorDatabase& db, const SectorSet& base, int baseCount, int center,
+                       const std::vector<int>& minimums, int threads) {
+  auto engine = MakeSeparatorEngine(threads);
+  SearchQuery query;
+  query.center = center;
+  for (int minimum : minimums) {
+    query.minimum = minimum;
+    for (int k = 3; k <= MaxCutVertices; ++k) {
+      query.k = k;
+      Run r = Time(*engine, db, query, base, baseCount);
+      std::printf("  minimum %d, k = %d: separators %s, %llu lines\n", minimum, k,
+                  Duration(r.seconds).c_str(), static_cast<unsigned long long>(r.lines));
+      std::fflush(stdout);
+      // A set that passes with room to spare makes the next k's report
+      // about a thousand times longer: the writing would be timed.
+      if (r.lines > 100000) break;
+    }
+    query.k = MaxCutVertices;
+    auto start = Clock::now();
+    std::vector<MinimalSet> minimal = FindMinimalSets(db, query, threads);
+    std::printf("  minimum %d: %zu minimal protecting sets of up to %d sectors in %s\n", minimum,
+                minimal.size(), MaxCutVertices, Duration(Seconds(start)).c_str());
+  }
+}
+
+void Measure(const std::string& path, int center, int minimum, int maxK, int threads,
+             const std::vector<int>& extraMinimums) {
   auto db = std::make_unique<SectorDatabase>();
   InitDatabase(*db);
   std::string console;
@@ -211,6 +243,9 @@ void Measure(const std::string& path, int center, int minimum, int maxK, int thr
           Duration(prefixes / buildsPerSecond / cores).c_str(), prefixes, buildsPerSecond, cores);
     }
   }
+  std::vector<int> minimums{minimum};
+  minimums.insert(minimums.end(), extraMinimums.begin(), extraMinimums.end());
+  MeasureSeparators(*db, *base, baseCount, center, minimums, threads);
 }
 
 }  // namespace
@@ -221,6 +256,7 @@ int main(int argc, char** argv) {
   int sampleMinimum = 60;
   int maxK = 4;
   int threads = 0;
+  std::vector<int> sampleExtra{100, 150};
   std::vector<std::string> maps;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
@@ -236,14 +272,22 @@ int main(int argc, char** argv) {
       sampleMinimum = std::atoi(v);
     } else if (const char* v = value("--max-k")) {
       maxK = std::atoi(v);
+    } else if (const char* v = value("--sample-extra")) {
+      sampleExtra.clear();
+      for (const char* at = v; *at != '\0';) {
+        char* end = nullptr;
+        sampleExtra.push_back(static_cast<int>(std::strtol(at, &end, 10)));
+        if (end == at) break;
+        at = *end == ',' ? end + 1 : end;
+      }
     } else if (const char* v = value("--threads")) {
       threads = std::atoi(v);
     } else {
       maps.push_back(arg);
     }
   }
-  Measure(QUORALT_SAMPLE, center, sampleMinimum, maxK, threads);
-  for (const std::string& path : maps) Measure(path, center, minimum, maxK, threads);
+  Measure(QUORALT_SAMPLE, center, sampleMinimum, maxK, threads, sampleExtra);
+  for (const std::string& path : maps) Measure(path, center, minimum, maxK, threads, {});
   struct rusage usage;
   getrusage(RUSAGE_SELF, &usage);
   std::printf("peak memory: %.1f MiB\n", usage.ru_maxrss / 1024.0);

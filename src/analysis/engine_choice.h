@@ -1,8 +1,9 @@
 // The default blocking-set search: for each run, the engine that suits it.
-// Sets of one or two sectors come from the dominator trees (one tree per
-// first member answers every second one); larger sets from the separator
-// family, whose cost follows the map's small separators and the report
-// rather than the number of sets.
+// Sets of up to three sectors come from the dominator trees (a few hundred
+// thousand trees at most, and a long report costs them little); larger
+// sets from the separator family, whose cost follows the map's small
+// separators and the report rather than the number of sets. When the
+// family takes too long to find (see engine_choice.cc), the trees again.
 #pragma once
 
 #include <memory>

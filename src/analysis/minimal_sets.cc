@@ -49,8 +49,10 @@ PackedSet Pack(const std::vector<std::uint16_t>& set) {
 
 class MinimalSetSearch {
  public:
-  MinimalSetSearch(const WarpGraph& g, const SeparatorFamily& family, int minimum, int maxSize)
+  MinimalSetSearch(const WarpGraph& g, const SeparatorFamily& family, int minimum, int maxSize,
+                   bool withProtected)
       : family_(family),
+        withProtected_(withProtected),
         minimum_(minimum),
         maxSize_(maxSize),
         cutOf_(family, g.sectorCount),
@@ -80,6 +82,7 @@ class MinimalSetSearch {
   void Consider();
 
   const SeparatorFamily& family_;
+  const bool withProtected_;
   const int minimum_;
   const int maxSize_;
   FamilyCut cutOf_;
@@ -189,7 +192,7 @@ void MinimalSetSearch::Consider() {
     if (static_cast<int>(scratchCut_.size()) > minimum_) return;
   }
   MinimalSet minimal;
-  cutOf_.Of(set, minimal.protectedSectors);
+  if (withProtected_) cutOf_.Of(set, minimal.protectedSectors);
   minimal.members = std::move(set);
   found_.push_back(std::move(minimal));
 }
@@ -197,9 +200,9 @@ void MinimalSetSearch::Consider() {
 }  // namespace
 
 std::vector<MinimalSet> FindMinimalSets(const WarpGraph& g, const SeparatorFamily& family,
-                                        int minimum, int maxSize) {
+                                        int minimum, int maxSize, bool withProtected) {
   if (minimum < 0) return {};
-  return MinimalSetSearch(g, family, minimum, maxSize).Run();
+  return MinimalSetSearch(g, family, minimum, maxSize, withProtected).Run();
 }
 
 std::vector<MinimalSet> FindMinimalSets(const SectorDatabase& db, const SearchQuery& query,

@@ -28,9 +28,9 @@ struct MinimalSet {
 std::vector<MinimalSet> FindMinimalSets(const SectorDatabase& db, const SearchQuery& query,
                                         int threads = 0);
 
-// The same on a prepared map and its separator family of size at least
-// maxSize.
+// The same on a prepared map and its complete separator family of size at
+// least maxSize; without `withProtected` the protected sectors are left empty.
 std::vector<MinimalSet> FindMinimalSets(const WarpGraph& g, const SeparatorFamily& family,
-                                        int minimum, int maxSize);
+                                        int minimum, int maxSize, bool withProtected = true);
 
 }  // namespace quoralt

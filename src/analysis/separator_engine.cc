@@ -267,13 +267,21 @@ class Writer {
 
 class SeparatorEngine : public BlockingSetEngine {
  public:
-  SeparatorEngine(int threads, std::size_t chunkBytes) : threads_(threads), chunkBytes_(chunkBytes) {}
+  SeparatorEngine(int threads, std::size_t chunkBytes,
+                  std::function<std::unique_ptr<BlockingSetEngine>()> fallback,
+                  std::uint64_t familyBudget)
+      : threads_(threads),
+        chunkBytes_(chunkBytes),
+        fallback_(std::move(fallback)),
+        familyBudget_(fallback_ ? familyBudget : 0) {}  // no budget without a fallback
   void Search(SectorDatabase& db, const SearchQuery& query, const SectorSet& baseSet, int baseCount,
               TextOutput& out) override;
 
  private:
   int threads_;
   std::size_t chunkBytes_;
+  std::function<std::unique_ptr<BlockingSetEngine>()> fallback_;
+  std::uint64_t familyBudget_;
 };
 
 void SeparatorEngine::Search(SectorDatabase& db, const SearchQuery& query, const SectorSet& baseSet,
@@ -303,11 +311,15 @@ void SeparatorEngine::Search(SectorDatabase& db, const SearchQuery& query, const
     p.base[s] = baseSet[s];
     if (baseSet[s] && s < SectorBits::kWords * 64) p.baseBits.Set(s);
   }
-  p.family = FindSeparatorFamily(p.graph, p.center, p.k, threads);
+  p.family = FindSeparatorFamily(p.graph, p.center, p.k, threads, familyBudget_);
+  if (!p.family.complete) {
+    fallback_()->Search(db, query, baseSet, baseCount, out);
+    return;
+  }
   p.emptySetPasses = p.minimum < 0;
   p.bySmallest.resize(p.n + 1);
   if (!p.emptySetPasses) {
-    for (MinimalSet& m : FindMinimalSets(p.graph, p.family, p.minimum, p.k)) {
+    for (MinimalSet& m : FindMinimalSets(p.graph, p.family, p.minimum, p.k, false)) {
       const int size = static_cast<int>(m.members.size());
       const int smallest = m.members[0];
       p.bySmallest[smallest].push_back(static_cast<int>(p.minimal.size()));
@@ -367,8 +379,10 @@ void SeparatorEngine::Search(SectorDatabase& db, const SearchQuery& query, const
 
 }  // namespace
 
-std::unique_ptr<BlockingSetEngine> MakeSeparatorEngine(int threads, std::size_t chunkBytes) {
-  return std::make_unique<SeparatorEngine>(threads, chunkBytes);
+std::unique_ptr<BlockingSetEngine> MakeSeparatorEngine(
+    int threads, std::size_t chunkBytes,
+    std::function<std::unique_ptr<BlockingSetEngine>()> fallback, std::uint64_t familyBudget) {
+  return std::make_unique<SeparatorEngine>(threads, chunkBytes, std::move(fallback), familyBudget);
 }
 
 }  // namespace quoralt

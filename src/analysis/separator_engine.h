@@ -13,6 +13,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "analysis/blocking_search.h"
@@ -21,7 +23,12 @@ namespace quoralt {
 
 // `threads`: worker threads; 0 means one per available hardware thread.
 // `chunkBytes`: how much report a thread holds before it hands the lines over.
-std::unique_ptr<BlockingSetEngine> MakeSeparatorEngine(int threads = 0,
-                                                       std::size_t chunkBytes = 1 << 20);
+// When `fallback` is given and finding the family takes more than
+// `familyBudget` search states, the search is handed to the engine
+// `fallback` makes instead (nothing has been written by then).
+std::unique_ptr<BlockingSetEngine> MakeSeparatorEngine(
+    int threads = 0, std::size_t chunkBytes = 1 << 20,
+    std::function<std::unique_ptr<BlockingSetEngine>()> fallback = {},
+    std::uint64_t familyBudget = 0);
 
 }  // namespace quoralt

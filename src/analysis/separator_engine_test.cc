@@ -33,16 +33,36 @@ TEST(SeparatorEngineTest, MatchesTheReferenceOnSmallMaps) {
   EXPECT_GT(compared, 700);
 }
 
-// A full universe at k = 3, against the tree engine, with a long report
-// handed over in small chunks by several threads.
+// A full universe at k = 3, against the tree engine, for two centers, the
+// report handed over in small chunks by several threads.
 TEST(SeparatorEngineTest, MatchesTheTreeEngineOnTheSampleUniverse) {
   auto db = LoadDatabaseFile(QUORALT_SAMPLE);
   ASSERT_NE(db, nullptr);
-  for (int minimum : {40, 60}) {
-    SearchQuery query = MakeQuery(MaxSector, 1, minimum, 3);
+  for (int center : {1, 975}) {
+    SearchQuery query = MakeQuery(MaxSector, center, 60, 3);
     std::string expected = RunEngine(*MakeFastEngine(), *db, query);
     EXPECT_NE(expected, "");
-    EXPECT_EQ(RunEngine(*MakeSeparatorEngine(3, 4096), *db, query), expected) << minimum;
+    EXPECT_EQ(RunEngine(*MakeSeparatorEngine(3, 4096), *db, query), expected) << center;
+  }
+}
+
+// A family search that runs out of its budget hands the whole search to
+// the fallback before writing anything.
+TEST(SeparatorEngineTest, HandsOverToTheFallbackWhenTheFamilyTakesTooLong) {
+  auto db = SeparatorRichMap(9, 30);
+  SearchQuery query = MakeQuery(30, 1, 3, 3);
+  const std::string expected = RunEngine(*MakeReferenceEngine(), *db, query);
+  for (std::uint64_t budget : {1u, 1000000u}) {
+    int fallbacks = 0;
+    auto engine = MakeSeparatorEngine(
+        2, 1 << 20,
+        [&fallbacks] {
+          ++fallbacks;
+          return MakeReferenceEngine();
+        },
+        budget);
+    EXPECT_EQ(RunEngine(*engine, *db, query), expected) << budget;
+    EXPECT_EQ(fallbacks, budget == 1 ? 1 : 0) << budget;
   }
 }
 

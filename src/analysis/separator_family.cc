@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cassert>
 #include <thread>
+#include <utility>
 
 #include "analysis/blocking_search.h"
 #include "analysis/fast_engine.h"
@@ -55,6 +56,8 @@ class RegionSearch {
 
   // Appends the inclusion-minimal separators of x of at most maxSize sectors.
   void FindFor(int x, std::vector<Separator>& found);
+  // Search states examined since the last call.
+  std::uint64_t TakeExamined() { return std::exchange(examined_, 0); }
 
  private:
   struct Frame {
@@ -124,6 +127,7 @@ class RegionSearch {
   std::vector<int> stateQueue_;
   std::vector<std::uint32_t> predEdge_;  // for pred entry i, the index of the same warp in succ
   std::vector<Frame> stack_;
+  std::uint64_t examined_ = 0;
 };
 
 void RegionSearch::FindFor(int x, std::vector<Separator>& found) {
@@ -159,6 +163,7 @@ void RegionSearch::FindFor(int x, std::vector<Separator>& found) {
 }
 
 int RegionSearch::Examine(std::vector<Separator>& found) {
+  ++examined_;
   // Which sectors the center reaches without entering the region and
   // without leaving a separator member. A minimal separator's members are
   // all reached so (a way to one through the region would reach x), so an
@@ -322,11 +327,16 @@ void FamilyCut::Of(std::span<const std::uint16_t> set, std::vector<std::uint16_t
     std::fill(mark_.begin(), mark_.end(), 0);
     stamp_ = 1;
   }
+  int lowest = static_cast<int>(mark_.size());
+  int highest = 0;
   for (std::uint16_t s : set) {
     for (int id : family_.bySmallest[s]) {
       std::span<const std::uint16_t> members = family_.members[id];
       if (!std::includes(set.begin(), set.end(), members.begin(), members.end())) continue;
-      for (std::uint16_t x : family_.cut[id]) {
+      std::span<const std::uint16_t> cutOff = family_.cut[id];
+      lowest = std::min<int>(lowest, cutOff.front());
+      highest = std::max<int>(highest, cutOff.back());
+      for (std::uint16_t x : cutOff) {
         if (mark_[x] != stamp_) {
           mark_[x] = stamp_;
           cut.push_back(x);
@@ -334,7 +344,15 @@ void FamilyCut::Of(std::span<const std::uint16_t> set, std::vector<std::uint16_t
       }
     }
   }
-  std::sort(cut.begin(), cut.end());
+  // A long union is read off the marks in order rather than sorted.
+  if (cut.size() < 64) {
+    std::sort(cut.begin(), cut.end());
+  } else {
+    cut.clear();
+    for (int x = lowest; x <= highest; ++x) {
+      if (mark_[x] == stamp_) cut.push_back(static_cast<std::uint16_t>(x));
+    }
+  }
 }
 
 int MarkReached(const WarpGraph& g, int center, const std::vector<std::uint8_t>& closed,
@@ -358,7 +376,8 @@ int MarkReached(const WarpGraph& g, int center, const std::vector<std::uint8_t>&
   return tail;
 }
 
-SeparatorFamily FindSeparatorFamily(const WarpGraph& g, int center, int maxSize, int threads) {
+SeparatorFamily FindSeparatorFamily(const WarpGraph& g, int center, int maxSize, int threads,
+                                    std::uint64_t budget) {
   assert(center >= 1 && center <= g.sectorCount && maxSize >= 1 && maxSize <= MaxCutVertices);
   const int n = g.sectorCount;
   if (threads <= 0) threads = AvailableThreads();
@@ -369,10 +388,13 @@ SeparatorFamily FindSeparatorFamily(const WarpGraph& g, int center, int maxSize,
   // Step 1: every reached sector's separators, sectors shared out in turn.
   std::vector<std::vector<Separator>> found(threads);
   std::atomic<int> nextSector{1};
+  std::atomic<std::uint64_t> examined{0};
+  std::atomic<bool> givenUp{false};
   auto search = [&](int t) {
     RegionSearch regions(g, center, maxSize);
-    for (int x; (x = nextSector.fetch_add(1)) <= n;) {
+    for (int x; !givenUp && (x = nextSector.fetch_add(1)) <= n;) {
       if (x != center && base[x]) regions.FindFor(x, found[t]);
+      if (budget != 0 && (examined += regions.TakeExamined()) > budget) givenUp = true;
     }
   };
   std::vector<std::thread> pool;
@@ -380,6 +402,12 @@ SeparatorFamily FindSeparatorFamily(const WarpGraph& g, int center, int maxSize,
   search(0);
   for (std::thread& th : pool) th.join();
   pool.clear();
+  if (givenUp) {
+    SeparatorFamily incomplete;
+    incomplete.maxSize = maxSize;
+    incomplete.complete = false;
+    return incomplete;
+  }
 
   // Step 2: one entry per separator, which several sectors share.
   std::vector<Separator> all;

@@ -42,6 +42,7 @@ struct SectorLists {
 
 struct SeparatorFamily {
   int maxSize = 0;
+  bool complete = true;  // false: the search ran out of its budget; the lists are empty
   SectorLists members;  // separator i, in ascending order of (size, members)
   SectorLists cut;      // what separator i cuts off, ascending
   // The separators whose smallest member is s: bySmallest[s].
@@ -65,7 +66,12 @@ class FamilyCut {
 
 // REQUIRES: 1 <= center <= g.sectorCount, 1 <= maxSize <= 5. `threads`
 // share the sectors to search from (0: every available hardware thread).
-SeparatorFamily FindSeparatorFamily(const WarpGraph& g, int center, int maxSize, int threads = 1);
+// `budget`: when not 0, the most search states to examine; beyond it the
+// search gives up and returns an incomplete family. The work grows when
+// the center itself has few ways out (most regions can then grow over the
+// whole map), which the budget lets a caller notice in time.
+SeparatorFamily FindSeparatorFamily(const WarpGraph& g, int center, int maxSize, int threads = 1,
+                                    std::uint64_t budget = 0);
 
 // Marks in `reached` (size n + 1) the sectors the center reaches when the
 // sectors with closed[s] != 0 may be entered but not left; returns how many.

@@ -90,7 +90,7 @@ std::string HelpText() {
          "\n"
          "options:\n"
          "  --engine=fast        picks the faster method per run (default): dominator\n"
-         "                       trees for k = 1 and 2, separators for k = 3 to 5\n"
+         "                       trees for k = 1 to 3, separators for k = 4 and 5\n"
          "  --engine=tree        the search by dominator trees, for every k\n"
          "  --engine=separators  the search from the small separators, for every k\n"
          "  --engine=reference   one reachability search per set tried (slow; the\n"
