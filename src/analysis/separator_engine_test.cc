@@ -38,7 +38,7 @@ TEST(SeparatorEngineTest, MatchesTheReferenceOnSmallMaps) {
 TEST(SeparatorEngineTest, MatchesTheTreeEngineOnTheSampleUniverse) {
   auto db = LoadDatabaseFile(QUORALT_SAMPLE);
   ASSERT_NE(db, nullptr);
-  for (int center : {1, 975}) {
+  for (int center : {1, 600}) {
     SearchQuery query = MakeQuery(MaxSector, center, 60, 3);
     std::string expected = RunEngine(*MakeFastEngine(), *db, query);
     EXPECT_NE(expected, "");
