@@ -1,6 +1,9 @@
 #include "analysis/blocking_search.h"
 
+#include <optional>
+
 #include "analysis/reachability.h"
+#include "analysis/shard.h"
 
 namespace quoralt {
 namespace {
@@ -22,6 +25,8 @@ class ReferenceEngine : public BlockingSetEngine {
   SearchQuery query_;
   int baseCount_ = 0;
   SearchProgress progress_;
+  std::optional<ShardRange> shard_;
+  int first_ = 0;  // the first member, while deeper levels run
   SectorSet candidate_{};
   SectorSet scratchSet_{};
 };
@@ -36,7 +41,9 @@ void ReferenceEngine::Search(SectorDatabase& db, const SearchQuery& query, const
   candidate_.fill(false);
   progress_ = SearchProgress{};
   if (query.k < 1 || query.k > MaxCutVertices) return;
-  progress_.setsTotal = SetCount(query.sectorCount - 1, query.k);
+  shard_.emplace(query);
+  progress_.setsTotal = shard_->sets();
+  if (query.k == 1 && !shard_->Contains(0, 0)) return;
   RunLevel(1, 1);
 }
 
@@ -46,6 +53,10 @@ void ReferenceEngine::RunLevel(int depth, int first) {
   const int last = query_.sectorCount - query_.k + depth;
   for (int v = first; v <= last; ++v) {
     if (v == query_.center) continue;
+    if (depth == 1) first_ = v;
+    // A shard holds the sets that lead with given members (shard.h).
+    if (query_.k == 2 && depth == 1 && !shard_->Contains(v, 0)) continue;
+    if (query_.k >= 3 && depth == 2 && !shard_->Contains(first_, v)) continue;
     candidate_[v] = true;
     if (depth == query_.k) {
       EvaluateBlockingSet(candidate_);

@@ -37,6 +37,10 @@ struct SearchQuery {
   int minimum = 0;              // a set is reported when it cuts off more
   int k = 1;                    // 1..MaxCutVertices
   ProgressCallback progress;    // called now and then while the search runs; may be empty
+  // Only the shardIndex-th of shardCount contiguous parts of the order is
+  // searched (see shard.h); 1 of 1 is the whole search.
+  int shardIndex = 1;
+  int shardCount = 1;
 };
 
 // C(n, r), the number of sets of r out of n; 0 when r > n.
