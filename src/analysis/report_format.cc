@@ -6,8 +6,7 @@
 
 namespace quoralt {
 
-TextReportFormat::TextReportFormat(int sectorCount, int fieldWidth)
-    : stride_(fieldWidth + 1) {
+TextReportFormat::TextReportFormat(int sectorCount, int fieldWidth) : stride_(fieldWidth + 1) {
   std::string fields;
   fields.reserve(static_cast<std::size_t>(sectorCount + 1) * stride_);
   fields.append(stride_, ' ');

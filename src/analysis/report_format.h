@@ -34,7 +34,7 @@ class TextReportFormat : public ReportFormat {
   void AppendFields(std::string& out, std::span<const int> sectors) const;
 
  private:
-  int stride_;              // one field and its blank
+  int stride_;                // one field and its blank
   std::vector<char> fields_;  // sector s's field at s * stride_; slot 0 unused
 };
 
