@@ -125,7 +125,7 @@ Options ParseOptions(const std::vector<std::string>& args) {
 }
 
 std::string HelpText() {
-  return "usage: quoralt [options] [database-file]\n"
+  return "Usage: quoralt [options] [database-file]\n"
          "\n"
          "Loads a sector database file (asking for its name when none is given),\n"
          "asks for a center sector, a minimum and a set size k (1 to 5), and lists\n"
