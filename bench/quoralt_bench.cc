@@ -205,10 +205,11 @@ void Measure(const std::string& path, int center, int minimum, int maxK, int thr
       std::printf("         reference %.2f us per set, projected %s; fast is %.0f times sooner\n",
                   perSet * 1e6, Duration(perSet * sets).c_str(), perSet * sets / f.seconds);
       Run m = TimeMinimal(threads, *db, query, *base, baseCount);
-      std::printf("         minimal sets of 1 to %d members: %s, %llu lines; %.2f times the plain"
-                  " report's time\n",
-                  k, Duration(m.seconds).c_str(), static_cast<unsigned long long>(m.lines),
-                  m.seconds / f.seconds);
+      std::printf(
+          "         minimal sets of 1 to %d members: %s, %llu lines; %.2f times the plain"
+          " report's time\n",
+          k, Duration(m.seconds).c_str(), static_cast<unsigned long long>(m.lines),
+          m.seconds / f.seconds);
     }
     std::fflush(stdout);
   }

@@ -83,9 +83,8 @@ TEST(OptionsEndToEndTest, RecordsAndDetails) {
        "ports_class_7,ports_class_8,dock\r\n"
        "12,2,47 455,12,1,455,2,0,0,1,0,0,0,0,0,1,true\r\n"
        "47,1,455,47,2,455,1,0,0,0,0,0,0,0,0,1,true\r\n"},
-      {"--format=text", kDialogue +
-                            "Blocking set [   12 ] protects   47  455 \r\n"
-                            "Blocking set [   47 ] protects  455 \r\n"},
+      {"--format=text", kDialogue + "Blocking set [   12 ] protects   47  455 \r\n"
+                                    "Blocking set [   47 ] protects  455 \r\n"},
   };
   for (const Case& c : cases) {
     std::vector<std::string> args = question;
@@ -122,9 +121,9 @@ TEST(OptionsEndToEndTest, MinimalSetsSmallestFirst) {
       "1 2 12 345 -1 0\r\n12 1 13 -1 0\r\n345 1 14 -1 0\r\n13 1 999 -1 0\r\n14 1 999 -1 0\r\n";
   for (const char* engine : {"--engine=fast", "--engine=reference"}) {
     const std::string k = engine == std::string("--engine=fast") ? "--k=3" : "--k=2";
-    const BinaryRun run = RunBinary(
-        QUORALT_BINARY, {engine, "--minimal", "--center=1", "--minimum=0", k, "map.dat"},
-        {{"map.dat", map}}, "");
+    const BinaryRun run =
+        RunBinary(QUORALT_BINARY, {engine, "--minimal", "--center=1", "--minimum=0", k, "map.dat"},
+                  {{"map.dat", map}}, "");
     EXPECT_EQ(run.status, 0);
     const std::size_t start = run.out.find("[max 5] ");
     ASSERT_NE(start, std::string::npos);

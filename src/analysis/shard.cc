@@ -106,7 +106,7 @@ class UnitList {
   int n_;
   int k_;
   int center_;
-  std::vector<int> above_;  // sectors s' > s that may be members, per s
+  std::vector<int> above_;                 // sectors s' > s that may be members, per s
   std::vector<std::uint64_t> suffixWork_;  // k >= 3: work of the units (., b') with b' >= b
   std::vector<std::uint64_t> suffixSets_;  // k >= 3: their sets
 };

@@ -30,8 +30,8 @@ int Answer(TextInput& console, const char* question, int lo, int hi) {
 int Answer(TextInput& console, const std::optional<std::string>& given, const char* question,
            int lo, int hi) {
   if (!given) return Answer(console, question, lo, hi);
-  auto typed = std::make_unique<TextInput>(MakeStringSource(*given + "\n"), LineEnds::kAny,
-                                           "command line");
+  auto typed =
+      std::make_unique<TextInput>(MakeStringSource(*given + "\n"), LineEnds::kAny, "command line");
   return Answer(*typed, question, lo, hi);
 }
 

@@ -67,7 +67,8 @@ TEST(MinimalReportTest, MatchesThePlainReportsOnRandomMaps) {
     for (int minimum : {0, 2, n / 4, n / 2}) {
       std::vector<std::string> reports;
       for (int r = 1; r <= k; ++r) {
-        reports.push_back(BruteForceReport(*db, MakeQuery(n, 1 + static_cast<int>(seed % 3), minimum, r)));
+        reports.push_back(
+            BruteForceReport(*db, MakeQuery(n, 1 + static_cast<int>(seed % 3), minimum, r)));
       }
       const std::string expected = MinimalFromPlainReports(reports);
       const SearchQuery query = MakeQuery(n, 1 + static_cast<int>(seed % 3), minimum, k);
@@ -86,7 +87,8 @@ TEST(MinimalReportTest, MatchesThePlainReportsOnTheSampleUniverse) {
   auto fast = MakeFastEngine();
   for (auto [minimum, k] : {std::pair{25, 2}, std::pair{60, 3}}) {
     std::vector<std::string> reports;
-    for (int r = 1; r <= k; ++r) reports.push_back(RunEngine(*fast, *db, MakeQuery(MaxSector, 1, minimum, r)));
+    for (int r = 1; r <= k; ++r)
+      reports.push_back(RunEngine(*fast, *db, MakeQuery(MaxSector, 1, minimum, r)));
     const std::string minimal =
         RunMinimal([] { return MakeFastEngine(); }, *db, MakeQuery(MaxSector, 1, minimum, k));
     EXPECT_NE(minimal, "");
