@@ -105,6 +105,13 @@ TEST(OptionsEndToEndTest, RecordsAndDetails) {
   EXPECT_NE(pairs.out.find("{\"members\":[12,47],\"count\":2,\"protected\":[47,455],"
                            "\"doors\":[12],\"distances\":[1,2],"),
             std::string::npos);
+  // Records that cannot be written end the run; the dialogue says why.
+  const BinaryRun full =
+      RunBinary(QUORALT_BINARY, {"--format=jsonl", "--center=1", "--minimum=0", "--k=1", "map.dat"},
+                {{"map.dat", kExample}}, "", "/dev/full");
+  EXPECT_EQ(full.status, 1);
+  EXPECT_EQ(full.err,
+            kDialogue + "\r\nquoralt: cannot write standard output: No space left on device\r\n");
   // A failure after the questions goes to standard error; no records.
   const BinaryRun failed = RunExample({"--format=csv", "--center=1", "--minimum=0", "--k=7x"}, "");
   EXPECT_EQ(failed.status, 1);
