@@ -105,6 +105,27 @@ TEST(OptionsEndToEndTest, RecordsAndDetails) {
   EXPECT_NE(pairs.out.find("{\"members\":[12,47],\"count\":2,\"protected\":[47,455],"
                            "\"doors\":[12],\"distances\":[1,2],"),
             std::string::npos);
+  // A set that protects nothing has no doors and no deepest sector.
+  const std::vector<std::string> every = {"--center=1", "--minimum=-1", "--k=1"};
+  struct Empty {
+    std::string option;
+    std::string record;
+  };
+  const Empty empties[] = {
+      {"--format=jsonl",
+       "\n{\"members\":[3],\"count\":0,\"protected\":[],\"doors\":[],\"distances\":[1],"
+       "\"deepest\":null,\"ports\":[0,0,0,0,0,0,0,0,0],\"dock\":false}\n"},
+      {"--format=csv", "\n3,0,,,1,,,0,0,0,0,0,0,0,0,0,false\r\n"},
+      {"--detail",
+       "\nBlocking set [    3 ] protects \r\n    doors none; from center 1; ports none; dock "
+       "no\r\n"},
+  };
+  for (const Empty& e : empties) {
+    std::vector<std::string> args = every;
+    args.push_back(e.option);
+    EXPECT_NE(RunExample(args, "").out.find(e.record), std::string::npos) << e.option;
+  }
+
   // Records that cannot be written end the run; the dialogue says why.
   const BinaryRun full =
       RunBinary(QUORALT_BINARY, {"--format=jsonl", "--center=1", "--minimum=0", "--k=1", "map.dat"},
