@@ -163,5 +163,28 @@ TEST(OptionsEndToEndTest, MinimalSetsSmallestFirst) {
   }
 }
 
+// Text shards: the report lines after each part's dialogue, joined in
+// order, are the whole run's, for both engines and every k.
+TEST(OptionsEndToEndTest, TextShardsJoinToTheWholeReport) {
+  const std::size_t dialogueEnd = kDialogue.size();
+  for (const char* engine : {"--engine=fast", "--engine=reference"}) {
+    for (const char* k : {"--k=1", "--k=2"}) {
+      const std::vector<std::string> question = {engine, "--center=1", "--minimum=-1", k};
+      const BinaryRun whole = RunExample(question, "");
+      ASSERT_EQ(whole.out.compare(0, dialogueEnd, kDialogue), 0);
+      std::string joined;
+      for (int i = 1; i <= 3; ++i) {
+        std::vector<std::string> args = question;
+        args.push_back("--shard=" + std::to_string(i) + "/3");
+        const BinaryRun part = RunExample(args, "");
+        EXPECT_EQ(part.status, 0);
+        ASSERT_EQ(part.out.compare(0, dialogueEnd, kDialogue), 0);
+        joined += part.out.substr(dialogueEnd);
+      }
+      EXPECT_TRUE(joined == whole.out.substr(dialogueEnd)) << engine << " " << k;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace quoralt
