@@ -295,7 +295,7 @@ TEST(EndToEndTest, CommandLineMistakesAreRefusedWithStatusTwo) {
   }
   BinaryRun help = RunBinary(QUORALT_BINARY, {"map.dat", "--help"}, {}, "");
   EXPECT_EQ(help.status, 0);
-  EXPECT_EQ(help.out.rfind("usage: quoralt [options] [database-file]\n", 0), 0u);
+  EXPECT_EQ(help.out.rfind("usage: quoralt [options] [map-file]\n", 0), 0u);
   EXPECT_NE(help.out.find("--engine=reference"), std::string::npos);
   BinaryRun version = RunBinary(QUORALT_BINARY, {"--version"}, {}, "");
   EXPECT_EQ(version.status, 0);

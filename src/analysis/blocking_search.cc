@@ -21,6 +21,7 @@ class ReferenceEngine : public BlockingSetEngine {
   TextOutput* out_ = nullptr;
   SearchQuery query_;
   int baseCount_ = 0;
+  int width_ = 4;  // columns of a sector field
   SearchProgress progress_;
   SectorSet candidate_{};
   SectorSet scratchSet_{};
@@ -33,6 +34,7 @@ void ReferenceEngine::Search(SectorDatabase& db, const SearchQuery& query, const
   out_ = &out;
   query_ = query;
   baseCount_ = baseCount;
+  width_ = FieldWidth(query.sectorCount);
   candidate_.fill(false);
   progress_ = SearchProgress{};
   if (query.k < 1 || query.k > MaxCutVertices) return;
@@ -68,7 +70,7 @@ void ReferenceEngine::EvaluateBlockingSet(const SectorSet& candidate) {
   out_->WriteText("] protects ");
   for (int s = 1; s <= query_.sectorCount; ++s) {
     if ((*baseSet_)[s] && !scratchSet_[s]) {
-      out_->WriteInteger(s, 4);
+      out_->WriteInteger(s, width_);
       out_->WriteText(" ");
     }
   }
@@ -79,7 +81,7 @@ void ReferenceEngine::EvaluateBlockingSet(const SectorSet& candidate) {
 void ReferenceEngine::PrintSectorList(const SectorSet& set) {
   for (int s = 1; s <= query_.sectorCount; ++s) {
     if (set[s]) {
-      out_->WriteInteger(s, 4);
+      out_->WriteInteger(s, width_);
       out_->WriteText(" ");
     }
   }
@@ -98,14 +100,22 @@ std::uint64_t SetCount(int n, int r) {
   return count;
 }
 
-void AppendSectorField(std::string& line, int sector) {
-  char field[5] = {' ', ' ', ' ', ' ', ' '};
-  int i = 3;
+int FieldWidth(int sectorCount) {
+  int digits = 1;
+  for (int rest = sectorCount; rest >= 10; rest /= 10) ++digits;
+  return digits < 4 ? 4 : digits;
+}
+
+void AppendSectorField(std::string& line, int sector, int width) {
+  char digits[12];
+  int count = 0;
   do {
-    field[i--] = static_cast<char>('0' + sector % 10);
+    digits[count++] = static_cast<char>('0' + sector % 10);
     sector /= 10;
-  } while (sector > 0 && i >= 0);
-  line.append(field, 5);
+  } while (sector > 0 && count < 11);
+  if (count < width) line.append(static_cast<std::size_t>(width - count), ' ');
+  while (count > 0) line += digits[--count];
+  line += ' ';
 }
 
 }  // namespace quoralt

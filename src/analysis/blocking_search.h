@@ -3,7 +3,8 @@
 // each set that cuts more than `minimum` sectors off from the center.
 //
 // A report line reads "Blocking set [ " members "] protects " protected CR LF,
-// each sector right-aligned in 4 columns and followed by a blank. The
+// each sector right-aligned in FieldWidth(sectorCount) columns and followed
+// by a blank. The
 // protected sectors are those of the base set that the center no longer
 // reaches, in ascending order.
 //
@@ -55,7 +56,10 @@ class BlockingSetEngine {
 // beyond k = 2 on a full universe.
 std::unique_ptr<BlockingSetEngine> MakeReferenceEngine();
 
-// Appends `sector` right-aligned in 4 columns and one blank.
-void AppendSectorField(std::string& line, int sector);
+// The columns of a sector field in a universe of `sectorCount` sectors:
+// the digits of sectorCount, and never fewer than 4.
+int FieldWidth(int sectorCount);
+// Appends `sector` right-aligned in `width` columns and one blank.
+void AppendSectorField(std::string& line, int sector, int width = 4);
 
 }  // namespace quoralt

@@ -37,24 +37,25 @@ struct Problem {
   int minimum = 0;
   int k = 0;
   int baseCount = 0;
+  int width = 4;                     // columns of a sector field
   SectorBits base;                   // what the center reaches, nothing closed
   std::vector<int> candidatesAbove;  // sectors s' > s that may be members, per s
 };
 
-std::string Field(int sector) {
+std::string Field(int sector, int width) {
   std::string field;
-  AppendSectorField(field, sector);
+  AppendSectorField(field, sector, width);
   return field;
 }
 
 // Appends every member of `set` among 1..n as a sector field.
-void AppendSet(std::string& line, const SectorBits& set, int n) {
-  for (int w = 0; w < SectorBits::kWords; ++w) {
+void AppendSet(std::string& line, const SectorBits& set, int n, int width) {
+  for (std::size_t w = 0; w < set.words.size(); ++w) {
     std::uint64_t bits = set.words[w];
     while (bits != 0) {
-      int s = w * 64 + __builtin_ctzll(bits);
+      int s = static_cast<int>(w * 64) + __builtin_ctzll(bits);
       if (s > n) return;
-      AppendSectorField(line, s);
+      AppendSectorField(line, s, width);
       bits &= bits - 1;
     }
   }
@@ -112,7 +113,7 @@ class Worker {
     tree_[0] = trees_[0].get();
     queue_.resize(p.n + 1);
     fields_.resize(p.n + 1);
-    for (int s = 1; s <= p.n; ++s) fields_[s] = Field(s);
+    for (int s = 1; s <= p.n; ++s) fields_[s] = Field(s, p.width);
   }
 
   // Report lines go to `out`; when it holds more than a chunk, `handle`
@@ -224,7 +225,7 @@ class Worker {
     if (cutByPrefix > p_.minimum) {  // every v passes
       prefixCutText_.clear();
       SectorBits cut = PrefixCut(tree);
-      AppendSet(prefixCutText_, cut, p_.n);
+      AppendSet(prefixCutText_, cut, p_.n, p_.width);
       for (int v = first; v <= p_.n; ++v) {
         if (v == p_.center) continue;
         int number = tree.NumberOf(v);
@@ -257,7 +258,7 @@ class Worker {
       prefixCutText_.clear();
       SectorBits cut = PrefixCut(*tree_[p_.k - 1]);
       tree_[p_.k - 1]->AddStrictSubtree(memberNumber_, cut);
-      AppendSet(prefixCutText_, cut, p_.n);
+      AppendSet(prefixCutText_, cut, p_.n, p_.width);
       for (int v = first; v <= p_.n; ++v) {
         if (v == p_.center) continue;
         int number = tree.NumberOf(v);
@@ -284,8 +285,8 @@ class Worker {
   }
 
   SectorBits PrefixCut(const DominatorTree& tree) const {
-    SectorBits cut;
-    for (int w = 0; w < SectorBits::kWords; ++w)
+    SectorBits cut(p_.n);
+    for (std::size_t w = 0; w < cut.words.size(); ++w)
       cut.words[w] = p_.base.words[w] & ~tree.reached().words[w];
     return cut;
   }
@@ -302,7 +303,7 @@ class Worker {
     SectorBits cut = PrefixCut(tree);
     tree.AddStrictSubtree(number, cut);
     WriteHead(v);
-    AppendSet(*out_, cut, p_.n);
+    AppendSet(*out_, cut, p_.n, p_.width);
     EndLine();
   }
   // A line whose cut sectors are what a search finds with v closed too;
@@ -316,7 +317,7 @@ class Worker {
     for (std::uint64_t word : cut.words) count += __builtin_popcountll(word);
     if (count != expected) throw std::logic_error("updated tree disagrees with a search");
     WriteHead(v);
-    AppendSet(*out_, cut, p_.n);
+    AppendSet(*out_, cut, p_.n, p_.width);
     EndLine();
   }
   // Removes from `set` every sector the center reaches with closed_ closed.
@@ -325,7 +326,7 @@ class Worker {
     std::uint16_t* queue = queue_.data();
     int head = 0;
     int tail = 0;
-    SectorBits seen;
+    SectorBits seen(p_.n);
     seen.Set(p_.center);
     queue[tail++] = static_cast<std::uint16_t>(p_.center);
     while (head < tail) {
@@ -496,11 +497,13 @@ void FastEngine::Search(SectorDatabase& db, const SearchQuery& query, const Sect
   if (query.k < 1 || query.k > MaxCutVertices) return;
   Problem p;
   p.n = query.sectorCount;
+  p.width = FieldWidth(p.n);
   p.center = query.center;
   p.minimum = query.minimum;
   p.k = query.k;
   p.baseCount = baseCount;
   p.graph = BuildWarpGraph(db.sectors, p.n);
+  p.base = SectorBits(p.n);
   for (int s = 1; s <= p.n; ++s) {
     if (baseSet[s]) p.base.Set(s);
   }
