@@ -158,7 +158,7 @@ class Worker {
     // A member that is not reached, or has no way out, changes nothing.
     const bool changes = below.reached().Test(member) && p_.graph.OutDegree(member) != 0;
     const bool last = depth + 2 == p_.k;
-    if (changes && last && depth > 0 && !update_.PreparedFor(below)) {
+    if (changes && last && !update_.PreparedFor(below)) {
       update_.Prepare(p_.graph, below, closed_);
     }
     closed_[member] = 1;
@@ -167,7 +167,7 @@ class Worker {
       tree_[depth + 1] = tree_[depth];
     } else if (last && !LastLevelCanPass(below, member)) {
       tree_[depth + 1] = nullptr;  // LastLevel has nothing to do
-    } else if (last && depth > 0) {
+    } else if (last) {
       // A last member v passes when its subtree holds more than this.
       const int lost = below.SubtreeSize(below.NumberOf(member)) - 1;
       const int cut = p_.baseCount - below.reachedCount() + lost;

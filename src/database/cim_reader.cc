@@ -67,7 +67,7 @@ std::unique_ptr<SectorDatabase> ReadCimCapture(std::string_view bytes, const std
   // The older habit of a report file of its own: a blank first line.
   bool inReport = !lines.empty() && IsBlankLine(lines[0]);
   std::vector<long long> numbers;
-  for (std::size_t i = 0; i < lines.size(); ++i) {
+  for (std::size_t i = inReport ? 1 : 0; i < lines.size(); ++i) {
     const std::string& line = lines[i];
     const int place = static_cast<int>(i) + 1;
     if (IsPromptLine(line)) {
