@@ -286,6 +286,11 @@ TEST(EndToEndTest, CommandLineMistakesAreRefusedWithStatusTwo) {
       {{"--threads=0"}, "quoralt: --threads needs a number from 1 to 1024 (see quoralt --help)\n"},
       {{"--threads"}, "quoralt: --threads needs a number from 1 to 1024 (see quoralt --help)\n"},
       {{"--help=yes"}, "quoralt: unknown option --help=yes (see quoralt --help)\n"},
+      {{"--map-format=dat"},
+       "quoralt: --map-format needs one of auto, database, cim, warpspec, twx, twx-xml (see "
+       "quoralt --help)\n"},
+      {{"--sectors=20001"},
+       "quoralt: --sectors needs a number from 1 to 20000 (see quoralt --help)\n"},
   };
   for (const Mistake& m : mistakes) {
     BinaryRun run = RunBinary(QUORALT_BINARY, m.args, {}, "");
