@@ -26,7 +26,8 @@ std::string Generate(const std::vector<std::string>& args) {
 // What follows the last question: the report.
 std::string Report(const BinaryRun& run) {
   std::size_t at = run.out.find(kQuestions);
-  return at == std::string::npos ? "(no questions) " + run.out : run.out.substr(at + kQuestions.size());
+  return at == std::string::npos ? "(no questions) " + run.out
+                                 : run.out.substr(at + kQuestions.size());
 }
 
 TEST(MapFormatsTest, EveryFormatOfOneUniverseGivesTheSameReport) {
@@ -34,8 +35,10 @@ TEST(MapFormatsTest, EveryFormatOfOneUniverseGivesTheSameReport) {
     const char* format;
     const char* account;
   } formats[] = {
-      {"cim", "Finished reading CIM capture: 1000 sectors, 2590 warps, 284 ports, Space Dock unknown"},
-      {"warpspec", "Finished reading warpspec: 1000 sectors, 2590 warps, 0 ports, Space Dock unknown"},
+      {"cim",
+       "Finished reading CIM capture: 1000 sectors, 2590 warps, 284 ports, Space Dock unknown"},
+      {"warpspec",
+       "Finished reading warpspec: 1000 sectors, 2590 warps, 0 ports, Space Dock unknown"},
       {"twx", "Finished reading TWX export: 1000 sectors, 2590 warps, 285 ports, Space Dock 975"},
       {"twx-xml",
        "Finished reading TWX XML export: 1000 sectors, 2590 warps, 285 ports, Space Dock 975"},
@@ -78,7 +81,8 @@ TEST(MapFormatsTest, FastEngineMatchesTheReferenceOnLargerUniverses) {
   for (const auto& c : cases) {
     const std::map<std::string, std::string> files = {{"u.map", c.map}};
     BinaryRun fast = RunBinary(QUORALT_BINARY, {"--threads=3", "u.map"}, files, c.answers);
-    BinaryRun reference = RunBinary(QUORALT_BINARY, {"--engine=reference", "u.map"}, files, c.answers);
+    BinaryRun reference =
+        RunBinary(QUORALT_BINARY, {"--engine=reference", "u.map"}, files, c.answers);
     EXPECT_EQ(fast.status, 0) << c.name;
     EXPECT_TRUE(fast.out == reference.out) << c.name;
     if (!c.report.empty()) {
@@ -95,8 +99,9 @@ TEST(MapFormatsTest, ChoosingFormatAndSizeAndRefusingBadMaps) {
       "This is not a trade wars database file!\r\n"
       "If you are generating a file for the first time, don't\r\n"
       "read in the CIM reports, hit return for the database name.\r\n";
-  const std::string database = "::Tradewars Data file::\r\nSpace Dock: 0\r\n0\r\n0\r\n"
-                               "Sector data starts here...\r\n1 1 2 -1 0\r\n";
+  const std::string database =
+      "::Tradewars Data file::\r\nSpace Dock: 0\r\n0\r\n0\r\n"
+      "Sector data starts here...\r\n1 1 2 -1 0\r\n";
   const struct {
     const char* name;
     std::vector<std::string> args;
@@ -105,38 +110,79 @@ TEST(MapFormatsTest, ChoosingFormatAndSizeAndRefusingBadMaps) {
     std::string out;
     int status;
   } cases[] = {
-      {"a capture by content", {"cap.log"}, capture, "1\n0\n1\n",
-       kBanner + loaded3 + kQuestions + "Blocking set [    2 ] protects    3 \r\n", 0},
-      {"a name without a dot gets .dat; a name typed at the prompt", {"cap"}, capture,
+      {"a capture by content",
+       {"cap.log"},
+       capture,
+       "1\n0\n1\n",
+       kBanner + loaded3 + kQuestions + "Blocking set [    2 ] protects    3 \r\n",
+       0},
+      {"a name without a dot gets .dat; a name typed at the prompt",
+       {"cap"},
+       capture,
        "cap.log\n1\n0\n1\n",
-       kBanner + "Couldn' find the file cap.dat.\r\nHit return to confirm creation of a new "
-                 "database, or\r\ntype name of database to use: \r\n" +
+       kBanner +
+           "Couldn' find the file cap.dat.\r\nHit return to confirm creation of a new "
+           "database, or\r\ntype name of database to use: \r\n" +
            loaded3 + kQuestions + "Blocking set [    2 ] protects    3 \r\n",
        0},
-      {"the center is asked for within the universe", {"cap.log"}, capture, "4\n",
+      {"the center is asked for within the universe",
+       {"cap.log"},
+       capture,
+       "4\n",
        kBanner + loaded3 +
            "Where should the \"center\" be located?  (usually 1 or stardock) \r\n"
            "quoralt: center question: answer 4 is outside 0..3\r\n",
        1},
-      {"--sectors widens the universe", {"--sectors=12000", "cap.log"}, capture, "12000\n0\n1\n",
+      {"--sectors widens the universe",
+       {"--sectors=12000", "cap.log"},
+       capture,
+       "12000\n0\n1\n",
        kBanner +
            "Finished reading CIM capture: 12000 sectors, 4 warps, 0 ports, Space Dock unknown\r\n" +
            kQuestions,
        0},
-      {"--sectors below a sector seen", {"--sectors=2", "cap.log"}, capture, "",
-       kBanner + "quoralt: cap.log line 3: warp 3 is outside 1..2\r\n", 1},
-      {"--sectors with a database file", {"--sectors=5000", "map.dat"}, database, "",
-       kBanner + "quoralt: map.dat: a database file holds 1000 sectors, not --sectors=5000\r\n", 1},
-      {"a capture forced to be a database", {"--map-format=database", "cap.log"}, capture, "",
-       kBanner + notADatabase, 0},
-      {"a database forced to be a capture", {"--map-format=cim", "map.dat"}, database, "",
-       kBanner + "quoralt: map.dat line 6: the capture holds no CIM warp report\r\n", 1},
-      {"text in no format", {"notes.txt"}, "sector 1 is nice\r\n: ENDINTERROG\r\n", "",
-       kBanner + notADatabase, 0},
-      {"a bad report line ends the run", {"cap.log"}, ": \r\n 1 2 3 4 5 6 7 8\r\n 2 1\r\n", "",
-       kBanner + "quoralt: cap.log line 2: sector 1 has 7 warps, more than 6\r\n", 1},
-      {"a truncated export", {"map.twx"}, std::string("TWEX\0\0\0\0\0\0\0\1\0\0\0\2", 16), "",
-       kBanner + "quoralt: map.twx header: the file is 16 bytes, shorter than the 256-byte header\r\n",
+      {"--sectors below a sector seen",
+       {"--sectors=2", "cap.log"},
+       capture,
+       "",
+       kBanner + "quoralt: cap.log line 3: warp 3 is outside 1..2\r\n",
+       1},
+      {"--sectors with a database file",
+       {"--sectors=5000", "map.dat"},
+       database,
+       "",
+       kBanner + "quoralt: map.dat: a database file holds 1000 sectors, not --sectors=5000\r\n",
+       1},
+      {"a capture forced to be a database",
+       {"--map-format=database", "cap.log"},
+       capture,
+       "",
+       kBanner + notADatabase,
+       0},
+      {"a database forced to be a capture",
+       {"--map-format=cim", "map.dat"},
+       database,
+       "",
+       kBanner + "quoralt: map.dat line 6: the capture holds no CIM warp report\r\n",
+       1},
+      {"text in no format",
+       {"notes.txt"},
+       "sector 1 is nice\r\n: ENDINTERROG\r\n",
+       "",
+       kBanner + notADatabase,
+       0},
+      {"a bad report line ends the run",
+       {"cap.log"},
+       ": \r\n 1 2 3 4 5 6 7 8\r\n 2 1\r\n",
+       "",
+       kBanner + "quoralt: cap.log line 2: sector 1 has 7 warps, more than 6\r\n",
+       1},
+      {"a truncated export",
+       {"map.twx"},
+       std::string("TWEX\0\0\0\0\0\0\0\1\0\0\0\2", 16),
+       "",
+       kBanner +
+           "quoralt: map.twx header: the file is 16 bytes, shorter than the 256-byte header\r\n",
        1},
   };
   for (const auto& c : cases) {

@@ -98,7 +98,6 @@ void Weave(Universe& u, Random& random, const std::vector<int>& members, int ext
   }
 }
 
-
 // Makes the universe; writes into `databaseTables` the database file's
 // Space Dock, note and port sections, which draw on the same random numbers.
 Universe Generate(int sectors, std::uint64_t seed, std::string& databaseTables) {
@@ -123,7 +122,8 @@ Universe Generate(int sectors, std::uint64_t seed, std::string& databaseTables) 
   const int bubbleSizes[] = {5, 7, 9, 12, 15, 18, 22, 27, 35, 44, 60, 6, 8, 11};
   for (int round = 0; round < std::max(1, sectors / 1000); ++round) {
     for (int size : bubbleSizes) {
-      if (next + static_cast<std::size_t>(size) > rest.size() / 2) break;  // main space keeps at least half
+      if (next + static_cast<std::size_t>(size) > rest.size() / 2)
+        break;  // main space keeps at least half
       Bubble bubble{{rest.begin() + next, rest.begin() + next + size}, 1 + random.Below(3)};
       next += size;
       bubbles.push_back(bubble);
@@ -238,7 +238,8 @@ std::string Field(int value, int width, bool left = false) {
 
 // The letters of a port class, fuel ore first: B the port buys, S it sells.
 const char* Pattern(int portClass) {
-  static const char* const kPatterns[] = {"", "BBS", "BSB", "SBB", "SSB", "SBS", "BSS", "SSS", "BBB"};
+  static const char* const kPatterns[] = {"",    "BBS", "BSB", "SBB", "SSB",
+                                          "SBS", "BSS", "SSS", "BBB"};
   return kPatterns[portClass];
 }
 
@@ -314,7 +315,8 @@ std::string TwxExport(const Universe& u) {
     out[at] = static_cast<char>(u.portClass[s] == -1 ? 10 : u.portClass[s]);
     PutLong(out, at + 8, -1);  // fighters unknown
     out[at + 39] = static_cast<char>(u.warps[s].size());
-    for (std::size_t i = 0; i < u.warps[s].size(); ++i) PutLong(out, at + 40 + 4 * i, u.warps[s][i]);
+    for (std::size_t i = 0; i < u.warps[s].size(); ++i)
+      PutLong(out, at + 40 + 4 * i, u.warps[s][i]);
   }
   std::uint32_t sum = 0;
   for (std::size_t at = 0; at < out.size(); at += 4) {

@@ -11,9 +11,7 @@ namespace {
 
 bool IsPromptLine(std::string_view line) { return !line.empty() && line[0] == ':'; }
 
-bool IsEndLine(std::string_view line) {
-  return line.find("ENDINTERROG") != std::string_view::npos;
-}
+bool IsEndLine(std::string_view line) { return line.find("ENDINTERROG") != std::string_view::npos; }
 
 bool IsPortLine(std::string_view line) { return line.find('%') != std::string_view::npos; }
 
@@ -102,8 +100,8 @@ bool LooksLikeCimCapture(std::string_view bytes) {
   const std::vector<std::string> lines = SplitMapLines(bytes);
   std::vector<long long> numbers;
   for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
-    const bool opens = (i == 0 && IsBlankLine(lines[0])) ||
-                       (IsPromptLine(lines[i]) && !IsEndLine(lines[i]));
+    const bool opens =
+        (i == 0 && IsBlankLine(lines[0])) || (IsPromptLine(lines[i]) && !IsEndLine(lines[i]));
     if (opens && (ReadNumberLine(lines[i + 1], numbers) || IsPortLine(lines[i + 1]))) return true;
   }
   return false;

@@ -37,11 +37,9 @@ TEST(CimReaderTest, ReadsCaptures) {
        0, "N11 D0 2:8p2 8:2p3 11:p8"},
       {"a report file of its own: blank first line, no prompt", "\r\n   1   2\r\n   2   1\r\n", 0,
        "N2 D0 1:2 2:1"},
-      {"a sector listed again with the same warps", ": \n 1 2 3\n\n: \n 1 3 2\n", 0,
-       "N3 D0 1:2,3"},
+      {"a sector listed again with the same warps", ": \n 1 2 3\n\n: \n 1 3 2\n", 0, "N3 D0 1:2,3"},
       {"the stated size above the largest sector", ": \n 1 2\n 2 1\n", 10, "N10 D0 1:2 2:1"},
-      {"game text ends a report", ": \n 1 2\nWarps to Sector(s) : 5 - 6\n 3 4\n", 0,
-       "N2 D0 1:2"},
+      {"game text ends a report", ": \n 1 2\nWarps to Sector(s) : 5 - 6\n 3 4\n", 0, "N2 D0 1:2"},
   };
   for (const CimCase& c : cases) EXPECT_EQ(Read(c), c.expected) << c.name;
 }

@@ -94,7 +94,8 @@ OpenResult OpenDatabase(SectorDatabase& db, const std::string& name, TextInput& 
     if (ReadWholeFile(working, bytes)) {
       const bool header = HasDatabaseHeader(bytes);
       MapFormat format = map.format;
-      if (format == MapFormat::kAuto) format = header ? MapFormat::kDatabase : DetectMapFormat(bytes);
+      if (format == MapFormat::kAuto)
+        format = header ? MapFormat::kDatabase : DetectMapFormat(bytes);
       if (format == MapFormat::kAuto || (format == MapFormat::kDatabase && !header)) {
         out.WriteLine("This is not a trade wars database file!");
         out.WriteLine("If you are generating a file for the first time, don't");

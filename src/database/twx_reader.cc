@@ -60,7 +60,8 @@ std::unique_ptr<SectorDatabase> ReadTwxExport(std::string_view bytes, const std:
   if (version != 1) throw RunError(header + ": version " + std::to_string(version) + " is not 1");
   const std::int32_t sectors = Long(bytes, kSectorsAt);
   builder.DeclareSectors(sectors, header);
-  const std::size_t expected = kTwxHeaderBytes + kTwxRecordBytes * static_cast<std::size_t>(sectors);
+  const std::size_t expected =
+      kTwxHeaderBytes + kTwxRecordBytes * static_cast<std::size_t>(sectors);
   if (bytes.size() < expected) {
     const std::size_t record = (bytes.size() - kTwxHeaderBytes) / kTwxRecordBytes + 1;
     throw RunError(builder.Where(static_cast<int>(record)) + ": the file ends inside it (" +
@@ -72,7 +73,8 @@ std::unique_ptr<SectorDatabase> ReadTwxExport(std::string_view bytes, const std:
                    std::to_string(sectors) + " sectors need " + std::to_string(expected));
   }
   std::uint32_t sum = 0;
-  for (std::size_t at = 0; at < bytes.size(); at += 4) sum ^= static_cast<std::uint32_t>(Long(bytes, at));
+  for (std::size_t at = 0; at < bytes.size(); at += 4)
+    sum ^= static_cast<std::uint32_t>(Long(bytes, at));
   if (sum != 0) {
     const std::uint32_t stored = static_cast<std::uint32_t>(Long(bytes, kChecksumAt));
     throw RunError(header + ": checksum " + Hex(stored) + " does not match the contents (" +

@@ -65,8 +65,7 @@ std::string Hex(std::uint32_t value) {
   return text;
 }
 
-const std::string kThree =
-    Export(3, {{2, 2, {2, 3}}, {10, 1, {1}}, {11, -1, {1, 0, 2}}});
+const std::string kThree = Export(3, {{2, 2, {2, 3}}, {10, 1, {1}}, {11, -1, {1, 0, 2}}});
 
 TEST(TwxReaderTest, ReadsExports) {
   const struct {
@@ -75,8 +74,8 @@ TEST(TwxReaderTest, ReadsExports) {
     int stated;
     std::string expected;
   } cases[] = {
-      {"ports from the info byte; an unknown warp count takes the slots that name a sector",
-       kThree, 0, "N3 D3 1:2,3p2 2:1 3:1,2"},
+      {"ports from the info byte; an unknown warp count takes the slots that name a sector", kThree,
+       0, "N3 D3 1:2,3p2 2:1 3:1,2"},
       {"slots beyond the count are not warps; 0 and 9 are special ports; -1 no Space Dock",
        Export(-1, {{0, 1, {2, 2}}, {9, 0, {1}}, {12, 0, {}}}), 0, "N3 D0 1:2p0 2:p0"},
       {"the stated size above the export's", kThree, 5, "N5 D3 1:2,3p2 2:1 3:1,2"},
@@ -117,8 +116,9 @@ TEST(TwxReaderTest, RefusesBadExports) {
            Hex(stored ^ 0x01000000u) + ")"},
       {"warp count above 6", Changed(kThree, [](std::string& b) { b[256 + 96 + 39] = 7; }), 0,
        "error: map.twx record 2: warp count 7 is outside -1..6"},
-      {"warp outside the universe", Changed(kThree, [](std::string& b) { PutLong(b, 256 + 40, 4); }),
-       0, "error: map.twx record 1: warp 4 is outside 1..3"},
+      {"warp outside the universe",
+       Changed(kThree, [](std::string& b) { PutLong(b, 256 + 40, 4); }), 0,
+       "error: map.twx record 1: warp 4 is outside 1..3"},
       {"Space Dock outside", Changed(kThree, [](std::string& b) { PutLong(b, 16, 9); }), 0,
        "error: map.twx header: Space Dock sector 9 is outside 1..3"},
       {"more sectors than stated", kThree, 2,

@@ -1,8 +1,7 @@
 #include "database/twx_xml_reader.h"
 
-#include <pugixml.hpp>
-
 #include <algorithm>
+#include <pugixml.hpp>
 #include <vector>
 
 #include "database/map_builder.h"
@@ -86,8 +85,10 @@ class XmlMap {
           long long value = Number(cls, "port Class");
           // 9, which some proxies give the Space Dock, is a special port.
           if (value == 9) value = 0;
-          if (value < 0 || value > 8) ThrowOutside(builder_.Where(Line(cls)), "port class", value, 0, 9);
-          if (!IsTrue(port.child_value("Destroyed"))) builder_.SetPort(s, static_cast<int>(value), line);
+          if (value < 0 || value > 8)
+            ThrowOutside(builder_.Where(Line(cls)), "port class", value, 0, 9);
+          if (!IsTrue(port.child_value("Destroyed")))
+            builder_.SetPort(s, static_cast<int>(value), line);
         }
       }
     }
@@ -121,8 +122,8 @@ std::unique_ptr<SectorDatabase> ReadTwxXml(std::string_view bytes, const std::st
 bool LooksLikeTwxXml(std::string_view bytes) {
   if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
   std::size_t i = 0;
-  while (i < bytes.size() && (bytes[i] == ' ' || bytes[i] == '\t' || bytes[i] == '\r' ||
-                              bytes[i] == '\n')) {
+  while (i < bytes.size() &&
+         (bytes[i] == ' ' || bytes[i] == '\t' || bytes[i] == '\r' || bytes[i] == '\n')) {
     ++i;
   }
   bytes.remove_prefix(i);

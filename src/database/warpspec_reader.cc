@@ -28,8 +28,7 @@ std::unique_ptr<SectorDatabase> ReadWarpspec(std::string_view bytes, const std::
     if (!ReadNumberLine(line, numbers)) {
       throw RunError(builder.Where(place) + ": not a sector followed by its warps");
     }
-    builder.AddWarps(numbers[0], std::vector<long long>(numbers.begin() + 1, numbers.end()),
-                     place);
+    builder.AddWarps(numbers[0], std::vector<long long>(numbers.begin() + 1, numbers.end()), place);
   }
   if (!builder.anyWarps()) {
     throw RunError(builder.Where(static_cast<int>(lines.size())) +

@@ -28,8 +28,7 @@ TEST(WarpspecReaderTest, ReadsFilesAndRefusesBadLines) {
        "error: ws.txt line 2: the file lists no sector with warps"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(DescribeOrError([&] { return ReadWarpspec(c.file, "ws.txt", c.stated); }),
-              c.expected)
+    EXPECT_EQ(DescribeOrError([&] { return ReadWarpspec(c.file, "ws.txt", c.stated); }), c.expected)
         << c.name;
   }
 }
