@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "analysis/reachability.h"
+#include "analysis/report_format.h"
 #include "database/open_database.h"
 #include "database/sector_database.h"
 
@@ -66,8 +67,12 @@ int RunDialogue(const RunSettings& settings, TextInput& console, TextOutput& out
   } else {
     std::unique_ptr<BlockingSetEngine> engine =
         settings.makeEngine ? settings.makeEngine() : MakeReferenceEngine();
+    // Every number of a report line takes the columns of the universe's
+    // largest, so that the lines of one run line up.
+    const TextReportFormat format(sectorCount, SectorFieldWidth(sectorCount));
     SearchQuery query;
     query.sectorCount = sectorCount;
+    query.format = &format;
     query.center = center;
     query.minimum = minimum;
     query.k = k;
