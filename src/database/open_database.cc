@@ -24,9 +24,14 @@ std::string ReadName(TextInput& console) {
   return name;
 }
 
+// Far more than any map of 20,000 sectors, even inside a long session log;
+// the limit keeps a device that never ends (such as /dev/zero) from filling
+// memory.
+constexpr std::size_t kMaxMapBytes = std::size_t{64} << 20;
+
 // Opens `name` and reads all of it. Any failure to open, a directory or a
 // name that the system cannot take as a path included, counts as not found
-// (false); a read error throws RunError.
+// (false); a read error or a file above kMaxMapBytes throws RunError.
 bool ReadWholeFile(const std::string& name, std::string& bytes) {
   if (name.find('\0') != std::string::npos) return false;
   int fd = open(name.c_str(), O_RDONLY | O_CLOEXEC);
@@ -39,7 +44,10 @@ bool ReadWholeFile(const std::string& name, std::string& bytes) {
   std::unique_ptr<ByteSource> source = MakeFdSource(fd, true, name);
   bytes.clear();
   char buffer[65536];
-  while (std::size_t n = source->Fill(buffer, sizeof buffer)) bytes.append(buffer, n);
+  while (std::size_t n = source->Fill(buffer, sizeof buffer)) {
+    bytes.append(buffer, n);
+    if (bytes.size() > kMaxMapBytes) throw RunError(name + ": larger than 64 MiB, not a map");
+  }
   return true;
 }
 
