@@ -144,8 +144,10 @@ class Worker {
 
  private:
   // Makes `member` the prefix's member at `depth` and gives the prefix of
-  // depth + 1 members its tree. The last member of a longer prefix gets
-  // the tree of the one before it, updated rather than built.
+  // depth + 1 members its tree. The last member of the prefix gets the
+  // tree of the one before it (for k = 2 the center's own tree), updated
+  // rather than built: at N sectors an update costs about a microsecond
+  // and a build grows with N.
   void Enter(int depth, int member) {
     members_[depth] = member;
     DominatorTree& below = *tree_[depth];
