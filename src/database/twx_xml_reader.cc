@@ -87,8 +87,11 @@ class XmlMap {
           if (value == 9) value = 0;
           if (value < 0 || value > 8)
             ThrowOutside(builder_.Where(Line(cls)), "port class", value, 0, 9);
-          if (!IsTrue(port.child_value("Destroyed")))
+          // A port destroyed or still being built trades nothing.
+          if (!IsTrue(port.child_value("Destroyed")) &&
+              !IsTrue(port.child_value("UnderConstruction"))) {
             builder_.SetPort(s, static_cast<int>(value), line);
+          }
         }
       }
     }

@@ -28,7 +28,8 @@ TEST(TwxXmlReaderTest, ReadsExportsAndRefusesBadOnes) {
               "<NavHaz>0</NavHaz></Sector>\r\n"
               "<Sector nr=\"2\"><Warps><Warp>1</Warp></Warps><Port><Class>9</Class></Port>"
               "</Sector>\r\n<Sector nr=\"4\"><Port><Class>1</Class><Destroyed>1</Destroyed>"
-              "</Port></Sector>\r\n") +
+              "</Port></Sector>\r\n<Sector nr=\"3\"><Port><Class>2</Class>"
+              "<UnderConstruction>true</UnderConstruction></Port></Sector>\r\n") +
            "<TraderData><Trader/></TraderData>",
        0, "N4 D2 1:2,4p3 2:1p0"},
       {"no Game/Sectors: up to the largest sector seen",
