@@ -120,7 +120,7 @@ TEST(TreeUpdateTest, MatchesAFreshBuildOnArbitraryGraphs) {
 }
 
 TEST(TreeUpdateTest, MatchesAFreshBuildAboveAThousandSectors) {
-  // Numbers past 1023 take other paths through the update's bookkeeping.
+  // Numbers past 1023: the candidates no longer fit the small sort's bit set.
   std::mt19937 random(10);
   for (unsigned seed = 1; seed <= 2; ++seed) {
     const int n = 1500 + 500 * static_cast<int>(seed);
