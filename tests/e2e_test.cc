@@ -300,6 +300,11 @@ TEST(EndToEndTest, CommandLineMistakesAreRefusedWithStatusTwo) {
        "quoralt: --shard needs I/N with 1 <= I <= N <= 1000000 (see quoralt --help)\n"},
       {{"--minimal", "--shard=1/2"},
        "quoralt: --shard cannot be combined with --minimal (see quoralt --help)\n"},
+      {{"--map-format=dat"},
+       "quoralt: --map-format needs one of auto, database, cim, warpspec, twx, twx-xml (see "
+       "quoralt --help)\n"},
+      {{"--sectors=20001"},
+       "quoralt: --sectors needs a number from 1 to 20000 (see quoralt --help)\n"},
   };
   for (const Mistake& m : mistakes) {
     BinaryRun run = RunBinary(QUORALT_BINARY, m.args, {}, "");
@@ -309,7 +314,7 @@ TEST(EndToEndTest, CommandLineMistakesAreRefusedWithStatusTwo) {
   }
   BinaryRun help = RunBinary(QUORALT_BINARY, {"map.dat", "--help"}, {}, "");
   EXPECT_EQ(help.status, 0);
-  EXPECT_EQ(help.out.rfind("Usage: quoralt [options] [database-file]\n", 0), 0u);
+  EXPECT_EQ(help.out.rfind("Usage: quoralt [options] [map-file]\n", 0), 0u);
   EXPECT_NE(help.out.find("--engine=reference"), std::string::npos);
   BinaryRun version = RunBinary(QUORALT_BINARY, {"--version"}, {}, "");
   EXPECT_EQ(version.status, 0);

@@ -49,16 +49,17 @@ int RunDialogue(const RunSettings& settings, TextInput& console, TextOutput& out
   auto baseSet = std::make_unique<SectorSet>();
   InitDatabase(*db);
   std::string dataFileName = settings.dataFileName.substr(0, kMaxTextLine);
-  if (OpenDatabase(*db, dataFileName, console, out) == OpenResult::kNotADatabase) {
+  if (OpenDatabase(*db, dataFileName, console, out, settings.map) == OpenResult::kNotADatabase) {
     out.Flush();
     return 0;
   }
-  ClearBlocked(*db);
+  const int sectorCount = db->sectorCount;
+  ClearBlocked(*db, sectorCount);
 
   Prompt(out, "Where should the \"center\" be located?  (usually 1 or stardock) ");
-  int center = Answer(console, settings.centerAnswer, "center", 0, MaxSector);
-  if (center < 1) ThrowOutside("center question", "sector", center, 1, MaxSector);
-  int baseCount = CountReachable(db->sectors, center, *baseSet, out);
+  int center = Answer(console, settings.centerAnswer, "center", 0, sectorCount);
+  if (center < 1) ThrowOutside("center question", "sector", center, 1, sectorCount);
+  int baseCount = CountReachable(db->sectors, center, *baseSet, out, sectorCount);
 
   Prompt(out, "What is the minimum number \"protected\" to be interesting? ");
   int minimum = Answer(console, settings.minimumAnswer, "minimum", -32768, 32767);
@@ -78,6 +79,7 @@ int RunDialogue(const RunSettings& settings, TextInput& console, TextOutput& out
     const EngineFactory makeEngine =
         settings.makeEngine ? settings.makeEngine : EngineFactory(MakeReferenceEngine);
     SearchQuery query;
+    query.sectorCount = sectorCount;
     query.center = center;
     query.minimum = minimum;
     query.k = k;

@@ -66,6 +66,7 @@ int main(int argc, char** argv) {
   TextOutput* screen = nullptr;  // the dialogue, once set up; read by the progress line
   RunSettings settings;
   settings.dataFileName = options.dataFileName;
+  settings.map = options.map;
   settings.centerAnswer = options.centerAnswer;
   settings.minimumAnswer = options.minimumAnswer;
   settings.kAnswer = options.kAnswer;

@@ -117,7 +117,7 @@ void SearchMinimalSets(const EngineFactory& makeEngine, SectorDatabase& db,
                        const SearchQuery& query, const SectorSet& baseSet, int baseCount,
                        TextOutput& out) {
   assert(query.shardCount == 1);
-  const TextReportFormat plainLine(query.sectorCount);
+  const TextReportFormat plainLine(query.sectorCount, SectorFieldWidth(query.sectorCount));
   const ReportFormat& format = query.format != nullptr ? *query.format : plainLine;
   SetKeys smaller;  // the passing sets of one member fewer
   for (int r = 1; r <= query.k && r <= MaxCutVertices; ++r) {

@@ -3,6 +3,8 @@
 #include <charconv>
 #include <string_view>
 
+#include "database/sector_database.h"
+
 namespace quoralt {
 namespace {
 
@@ -112,6 +114,14 @@ Options ParseOptions(const std::vector<std::string>& args) {
       if (!takeValue() || !ParseShard(value, options.shardIndex, options.shardCount)) {
         options.error = "--shard needs I/N with 1 <= I <= N <= " + std::to_string(kMaxShards);
       }
+    } else if (name == "--map-format") {
+      if (!takeValue() || !ParseMapFormat(value, options.map.format)) {
+        options.error = "--map-format needs one of auto, database, cim, warpspec, twx, twx-xml";
+      }
+    } else if (name == "--sectors") {
+      if (!takeValue() || !ParseNumber(value, 1, MaxUniverse, options.map.sectors)) {
+        options.error = "--sectors needs a number from 1 to " + std::to_string(MaxUniverse);
+      }
     } else {
       options.error = "unknown option " + arg;
     }
@@ -125,9 +135,10 @@ Options ParseOptions(const std::vector<std::string>& args) {
 }
 
 std::string HelpText() {
-  return "Usage: quoralt [options] [database-file]\n"
+  return "Usage: quoralt [options] [map-file]\n"
          "\n"
-         "Loads a sector database file (asking for its name when none is given),\n"
+         "Loads a map: a sector database file, a CIM capture, a warpspec or a TWX\n"
+         "export (asking for its name when none is given),\n"
          "asks for a center sector, a minimum and a set size k (1 to 5), and lists\n"
          "every set of k sectors that, closed off together, cuts more than the\n"
          "minimum number of sectors off from the center.\n"
@@ -157,6 +168,10 @@ std::string HelpText() {
          "                       plain method the fast engine is checked against)\n"
          "  --threads=N          worker threads for the fast engine (default: one per\n"
          "                       hardware thread it may use)\n"
+         "  --map-format=F       the map's format: auto (by content, the default),\n"
+         "                       database, cim, warpspec, twx or twx-xml\n"
+         "  --sectors=N          the universe's size when the map does not show it\n"
+         "                       (1 to 20000; not smaller than the map)\n"
          "  --help               this text\n"
          "  --version            the version\n"
          "  --                   ends the options: the next argument is the file name\n"

@@ -1,4 +1,4 @@
-// The command line: options that begin with "--", then the database file
+// The command line: options that begin with "--", then the map file
 // name (the first other argument; the rest are ignored). "--" ends the
 // options, for a file whose name begins with two dashes.
 #pragma once
@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "database/map_format.h"
 
 namespace quoralt {
 
@@ -18,6 +20,7 @@ enum class RecordFormat { kText, kJsonLines, kCsv };
 struct Options {
   EngineKind engine = EngineKind::kFast;
   int threads = 0;  // 0: one per hardware thread the process may use
+  MapOptions map;   // --map-format and --sectors
   // Answers given on the command line, kept as typed so that they are read
   // and checked exactly as the same answer at the console would be.
   std::optional<std::string> centerAnswer;
