@@ -6,8 +6,8 @@
 // The cut falls between units of work, the sets that share their leading
 // members: for k >= 3 the sets whose first two members are (a, b), weighed by
 // the (k-1)-member prefixes they hold (each one tree update); for k = 2 the
-// sets whose first member is a (one tree each); for k = 1 the whole search,
-// one tree, which shard 1 runs. A unit belongs to shard j + 1 when the work
+// sets whose first member is a (one tree update each); for k = 1 the whole
+// search, one tree, which shard 1 runs. A unit belongs to shard j + 1 when the work
 // before it lies in [ceil(j W / N), ceil((j + 1) W / N)), W being the total,
 // so the cut depends on the map's size, the center and k alone, never on
 // the engine or the threads.
