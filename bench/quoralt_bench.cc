@@ -7,18 +7,23 @@
 // The minimums (defaults: 60 for the sample universe, 20 for other maps)
 // keep the reports at a few thousand lines, so that the search is timed
 // rather than the writing.
-// For each map: dominator-tree builds per second; k = 2 with both engines
-// and their ratio; k = 3 and up to --max-k (default 4) with the fast engine,
-// and the reference engine's time per set measured on the first sets of the
-// same enumeration, from which the reference's whole time is projected;
+// For each map: the time to load it; dominator-tree builds per second;
+// k = 2 with both engines and their ratio (above 1000 sectors the
+// reference's k = 2 is projected as its k = 3 is); k = 3 and up to --max-k
+// (default 4) with the fast engine, and the reference engine's time per set
+// measured on the first sets of the same enumeration (200,000 on 1000
+// sectors, fewer on larger maps), from which the reference's whole time is
+// projected;
 // beyond --max-k the fast engine's time, projected from its time per
-// (k-1)-member prefix at --max-k. Then, for k = 3 to 5, the separator
-// engine's whole time (at the map's minimum and, on the sample universe,
-// also at each of --sample-extra, default 100,150; a k whose report
-// exceeds 100,000 lines is the last) and the time to find the minimal
-// protecting sets of up to 5 sectors.
+// (k-1)-member prefix at --max-k. For k >= 3, also the time of the minimal
+// sets of 1..k members beside the plain report's. Then, for k = 3 to 5, the
+// separator engine's whole time (at the map's minimum and, on the sample
+// universe, also at each of --sample-extra, default 100,150; a k whose
+// report exceeds 100,000 lines is the last) and the time to find the
+// minimal protecting sets of up to 5 sectors from the separator family.
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -33,6 +38,7 @@
 #include "analysis/separator_engine.h"
 #include "analysis/reachability.h"
 #include "analysis/warp_graph.h"
+#include "app/minimal_report.h"
 #include "database/open_database.h"
 
 namespace {
@@ -72,10 +78,24 @@ Run Time(BlockingSetEngine& engine, SectorDatabase& db, const SearchQuery& query
   return {Seconds(start), lines};
 }
 
+// The minimal sets of at most query.k members, with the fast engine.
+Run TimeMinimal(int threads, SectorDatabase& db, const SearchQuery& query, const SectorSet& base,
+                int baseCount) {
+  std::uint64_t lines = 0;
+  auto start = Clock::now();
+  {
+    TextOutput out(std::make_unique<CountingSink>(lines), false);
+    SearchMinimalSets([threads] { return MakeFastEngine(threads); }, db, query, base, baseCount,
+                      out);
+  }
+  return {Seconds(start), lines};
+}
+
 // The reference engine's cost per set: the same evaluation (close the
 // members, search, open them, compare) over the first `limit` sets of the
 // lexicographic enumeration.
 double ReferenceSecondsPerSet(SectorDatabase& db, int center, int k, long limit) {
+  const int n = db.sectorCount;
   std::string ignored;
   TextOutput out(MakeStringSink(ignored), false);
   auto scratch = std::make_unique<SectorSet>();
@@ -90,9 +110,9 @@ double ReferenceSecondsPerSet(SectorDatabase& db, int center, int k, long limit)
   auto start = Clock::now();
   while (done < limit) {
     for (int s : level) candidate[s] = true;
-    MarkBlocked(db, candidate);
-    sink = sink + CountReachable(db.sectors, center, *scratch, out);
-    ClearBlocked(db);
+    MarkBlocked(db, candidate, n);
+    sink = sink + CountReachable(db.sectors, center, *scratch, out, n);
+    ClearBlocked(db, n);
     for (int s : level) candidate[s] = false;
     ++done;
     // Next set: raise the innermost level that can still grow.
@@ -100,7 +120,7 @@ double ReferenceSecondsPerSet(SectorDatabase& db, int center, int k, long limit)
     while (i >= 0) {
       int v = level[i] + 1;
       if (v == center) ++v;
-      if (v <= MaxSector - (k - 1 - i)) {
+      if (v <= n - (k - 1 - i)) {
         level[i] = v;
         for (int j = i + 1; j < k; ++j) {
           level[j] = level[j - 1] + 1;
@@ -110,25 +130,25 @@ double ReferenceSecondsPerSet(SectorDatabase& db, int center, int k, long limit)
       }
       --i;
     }
-    if (i < 0 || level[k - 1] > MaxSector) break;
+    if (i < 0 || level[k - 1] > n) break;
   }
   return Seconds(start) / static_cast<double>(done);
 }
 
+// Builds with one sector closed, for about a second.
 double TreeBuildsPerSecond(const SectorDatabase& db, int center) {
-  WarpGraph g = BuildWarpGraph(db.sectors, MaxSector);
-  DominatorTree tree(MaxSector);
-  std::vector<std::uint8_t> closed(MaxSector + 1, 0);
+  const int n = db.sectorCount;
+  WarpGraph g = BuildWarpGraph(db.sectors, n);
+  DominatorTree tree(n);
+  std::vector<std::uint8_t> closed(n + 1, 0);
   long builds = 0;
   auto start = Clock::now();
-  for (int round = 0; round < 20; ++round) {
-    for (int u = 1; u <= MaxSector; ++u) {
-      if (u == center) continue;
-      closed[u] = 1;
-      tree.Build(g, center, closed);
-      closed[u] = 0;
-      ++builds;
-    }
+  for (int u = 1; Seconds(start) < 1.0; u = u % n + 1) {
+    if (u == center) continue;
+    closed[u] = 1;
+    tree.Build(g, center, closed);
+    closed[u] = 0;
+    ++builds;
   }
   return builds / Seconds(start);
 }
@@ -149,10 +169,11 @@ std::string Duration(double s) {
   return text;
 }
 
-void MeasureSeparators(SectorDatabase& db, const SectorSet& base, int baseCount, int center,
+void MeasureSeparators(SectorDatabase& db, const SectorSet& base, int baseCount, int n, int center,
                        const std::vector<int>& minimums, int threads) {
   auto engine = MakeSeparatorEngine(threads);
   SearchQuery query;
+  query.sectorCount = n;
   query.center = center;
   for (int minimum : minimums) {
     query.minimum = minimum;
@@ -179,6 +200,7 @@ void Measure(const std::string& path, int center, int minimum, int maxK, int thr
   auto db = std::make_unique<SectorDatabase>();
   InitDatabase(*db);
   std::string console;
+  auto loadStart = Clock::now();
   {
     TextInput none(MakeStringSource(""), LineEnds::kAny, "standard input");
     TextOutput out(MakeStringSink(console), false);
@@ -187,40 +209,53 @@ void Measure(const std::string& path, int center, int minimum, int maxK, int thr
       return;
     }
   }
-  ClearBlocked(*db);
+  const double loadSeconds = Seconds(loadStart);
+  const int n = db->sectorCount;
+  ClearBlocked(*db, n);
   auto base = std::make_unique<SectorSet>();
   std::string ignored;
   TextOutput discard(MakeStringSink(ignored), false);
-  int baseCount = CountReachable(db->sectors, center, *base, discard);
+  int baseCount = CountReachable(db->sectors, center, *base, discard, n);
   const int cores = threads > 0 ? threads : AvailableThreads();
-  std::printf("%s: center %d reaches %d sectors; minimum %d; %d threads\n", path.c_str(), center,
-              baseCount, minimum, cores);
+  std::printf(
+      "%s: %d sectors, loaded in %s; center %d reaches %d sectors; minimum %d; %d threads\n",
+      path.c_str(), n, Duration(loadSeconds).c_str(), center, baseCount, minimum, cores);
   const double buildsPerSecond = TreeBuildsPerSecond(*db, center);
   std::printf("  dominator tree builds: %.0f per second (one thread)\n", buildsPerSecond);
 
   auto fast = MakeFastEngine(threads);
   auto reference = MakeReferenceEngine();
   SearchQuery query;
+  query.sectorCount = n;
   query.center = center;
   query.minimum = minimum;
   double lastSeconds = 0;
   for (int k = 1; k <= maxK; ++k) {
     query.k = k;
-    const double sets = static_cast<double>(SetCount(MaxSector - 1, k));
+    const double sets = static_cast<double>(SetCount(n - 1, k));
     Run f = Time(*fast, *db, query, *base, baseCount);
     lastSeconds = f.seconds;
     std::printf("  k = %d: fast %s, %llu lines, %.3g sets/s per core\n", k,
                 Duration(f.seconds).c_str(), static_cast<unsigned long long>(f.lines),
                 sets / f.seconds / cores);
-    if (k <= 2) {
+    // The whole reference run where it takes seconds, a projection where
+    // it would take hours.
+    if (k == 1 || (k == 2 && n <= MaxSector)) {
       Run r = Time(*reference, *db, query, *base, baseCount);
       std::printf("         reference %s, %llu lines; fast is %.0f times sooner\n",
                   Duration(r.seconds).c_str(), static_cast<unsigned long long>(r.lines),
                   r.seconds / f.seconds);
     } else {
-      double perSet = ReferenceSecondsPerSet(*db, center, k, 200000);
+      double perSet =
+          ReferenceSecondsPerSet(*db, center, k, 200000L * MaxSector / std::max(n, MaxSector));
       std::printf("         reference %.2f us per set, projected %s; fast is %.0f times sooner\n",
                   perSet * 1e6, Duration(perSet * sets).c_str(), perSet * sets / f.seconds);
+      Run m = TimeMinimal(threads, *db, query, *base, baseCount);
+      std::printf(
+          "         minimal sets of 1 to %d members: %s, %llu lines; %.2f times the plain"
+          " report's time\n",
+          k, Duration(m.seconds).c_str(), static_cast<unsigned long long>(m.lines),
+          m.seconds / f.seconds);
     }
     std::fflush(stdout);
   }
@@ -229,10 +264,9 @@ void Measure(const std::string& path, int center, int minimum, int maxK, int thr
   // prefix of the last k measured; before k = 3, when nothing was
   // measured that way, count one tree build per prefix.
   double secondsPerPrefix = 0;
-  if (maxK >= 3)
-    secondsPerPrefix = lastSeconds / static_cast<double>(SetCount(MaxSector - 1, maxK - 1));
+  if (maxK >= 3) secondsPerPrefix = lastSeconds / static_cast<double>(SetCount(n - 1, maxK - 1));
   for (int k = maxK + 1; k <= MaxCutVertices; ++k) {
-    const double prefixes = static_cast<double>(SetCount(MaxSector - 1, k - 1));
+    const double prefixes = static_cast<double>(SetCount(n - 1, k - 1));
     if (secondsPerPrefix > 0) {
       std::printf("  k = %d: fast projected %s (%.3g prefixes at %.2f us each, from k = %d)\n", k,
                   Duration(prefixes * secondsPerPrefix).c_str(), prefixes, secondsPerPrefix * 1e6,
@@ -245,7 +279,7 @@ void Measure(const std::string& path, int center, int minimum, int maxK, int thr
   }
   std::vector<int> minimums{minimum};
   minimums.insert(minimums.end(), extraMinimums.begin(), extraMinimums.end());
-  MeasureSeparators(*db, *base, baseCount, center, minimums, threads);
+  MeasureSeparators(*db, *base, baseCount, n, center, minimums, threads);
 }
 
 }  // namespace

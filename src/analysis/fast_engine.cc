@@ -8,12 +8,14 @@
 #include <exception>
 #include <functional>
 #include <mutex>
+#include <span>
 #include <stdexcept>
 #include <thread>
 #include <vector>
 
 #include "analysis/dominator_tree.h"
 #include "analysis/ordered_output.h"
+#include "analysis/shard.h"
 #include "analysis/tree_update.h"
 #include "analysis/warp_graph.h"
 
@@ -42,52 +44,46 @@ struct Problem {
   std::vector<int> candidatesAbove;  // sectors s' > s that may be members, per s
 };
 
-std::string Field(int sector) {
-  std::string field;
-  AppendSectorField(field, sector);
-  return field;
-}
-
-// Appends every member of `set` among 1..n as a sector field.
-void AppendSet(std::string& line, const SectorBits& set, int n) {
-  for (int w = 0; w < SectorBits::kWords; ++w) {
+// Puts every member of `set` among 1..n into `list`, in ascending order.
+void ListSet(const SectorBits& set, int n, std::vector<int>& list) {
+  list.clear();
+  for (std::size_t w = 0; w < set.words.size(); ++w) {
     std::uint64_t bits = set.words[w];
     while (bits != 0) {
-      int s = w * 64 + __builtin_ctzll(bits);
+      int s = static_cast<int>(w * 64) + __builtin_ctzll(bits);
       if (s > n) return;
-      AppendSectorField(line, s);
+      list.push_back(s);
       bits &= bits - 1;
     }
   }
 }
 
-std::vector<Task> PlanTasks(const Problem& p, int threads) {
+// The tasks of the shard's part of the order (all of it for 1 of 1).
+std::vector<Task> PlanTasks(const Problem& p, const ShardRange& shard, int threads) {
   std::vector<Task> tasks;
   const int n = p.n;
   const int k = p.k;
   if (k == 1) {
-    tasks.push_back({0, 0, 0, SetCount(p.candidatesAbove[0], 1)});
+    if (shard.Contains(0, 0)) tasks.push_back({0, 0, 0, SetCount(p.candidatesAbove[0], 1)});
     return tasks;
   }
   if (k == 2) {
     for (int a = 1; a <= n - k + 1; ++a) {
-      if (a != p.center) tasks.push_back({a, 0, 0, SetCount(p.candidatesAbove[a], 1)});
+      if (a != p.center && shard.Contains(a, 0)) {
+        tasks.push_back({a, 0, 0, SetCount(p.candidatesAbove[a], 1)});
+      }
     }
     return tasks;
   }
   // Cut each first member's range of second members into chunks of about
   // equal numbers of (k-1)-prefixes, the unit of work.
-  std::uint64_t prefixes = 0;
-  for (int b = 2; b <= n - k + 2; ++b) {
-    if (b != p.center) prefixes += SetCount(p.candidatesAbove[b], k - 3) * (b - 1);
-  }
-  const std::uint64_t target = std::max<std::uint64_t>(1, prefixes / (threads * 256ULL));
+  const std::uint64_t target = std::max<std::uint64_t>(1, shard.work() / (threads * 256ULL));
   for (int a = 1; a <= n - k + 1; ++a) {
     if (a == p.center) continue;
     Task task{a, 0, 0, 0};
     std::uint64_t work = 0;
     for (int b = a + 1; b <= n - k + 2; ++b) {
-      if (b == p.center) continue;
+      if (b == p.center || !shard.Contains(a, b)) continue;
       if (task.secondLo == 0) task.secondLo = b;
       task.secondHi = b;
       task.sets += SetCount(p.candidatesAbove[b], k - 2);
@@ -107,13 +103,12 @@ std::vector<Task> PlanTasks(const Problem& p, int threads) {
 // prefix grows by members that change nothing.
 class Worker {
  public:
-  explicit Worker(const Problem& p) : p_(p), closed_(p.n + 1, 0), update_(p.n) {
+  Worker(const Problem& p, const ReportFormat& format)
+      : format_(format), p_(p), closed_(p.n + 1, 0), update_(p.n) {
     for (int i = 0; i < p.k; ++i) trees_.push_back(std::make_unique<DominatorTree>(p.n));
     trees_[0]->Build(p.graph, p.center, closed_);
     tree_[0] = trees_[0].get();
     queue_.resize(p.n + 1);
-    fields_.resize(p.n + 1);
-    for (int s = 1; s <= p.n; ++s) fields_[s] = Field(s);
   }
 
   // Report lines go to `out`; when it holds more than a chunk, `handle`
@@ -150,15 +145,17 @@ class Worker {
 
  private:
   // Makes `member` the prefix's member at `depth` and gives the prefix of
-  // depth + 1 members its tree. The last member of a longer prefix gets
-  // the tree of the one before it, updated rather than built.
+  // depth + 1 members its tree. The last member of the prefix gets the
+  // tree of the one before it (for k = 2 the center's own tree), updated
+  // rather than built: at N sectors an update costs about a microsecond
+  // and a build grows with N.
   void Enter(int depth, int member) {
     members_[depth] = member;
     DominatorTree& below = *tree_[depth];
     // A member that is not reached, or has no way out, changes nothing.
     const bool changes = below.reached().Test(member) && p_.graph.OutDegree(member) != 0;
     const bool last = depth + 2 == p_.k;
-    if (changes && last && depth > 0 && !update_.PreparedFor(below)) {
+    if (changes && last && !update_.PreparedFor(below)) {
       update_.Prepare(p_.graph, below, closed_);
     }
     closed_[member] = 1;
@@ -167,7 +164,7 @@ class Worker {
       tree_[depth + 1] = tree_[depth];
     } else if (last && !LastLevelCanPass(below, member)) {
       tree_[depth + 1] = nullptr;  // LastLevel has nothing to do
-    } else if (last && depth > 0) {
+    } else if (last) {
       // A last member v passes when its subtree holds more than this.
       const int lost = below.SubtreeSize(below.NumberOf(member)) - 1;
       const int cut = p_.baseCount - below.reachedCount() + lost;
@@ -223,16 +220,14 @@ class Worker {
     DominatorTree& tree = *tree_[p_.k - 1];
     const int cutByPrefix = p_.baseCount - tree.reachedCount();
     if (cutByPrefix > p_.minimum) {  // every v passes
-      prefixCutText_.clear();
-      SectorBits cut = PrefixCut(tree);
-      AppendSet(prefixCutText_, cut, p_.n);
+      ListSet(PrefixCut(tree), p_.n, prefixCut_);
       for (int v = first; v <= p_.n; ++v) {
         if (v == p_.center) continue;
         int number = tree.NumberOf(v);
         if (number != 0 && tree.SubtreeSize(number) >= 2) {
           WriteLine(tree, v, number);
         } else {
-          WriteLine(v, prefixCutText_);
+          WriteLine(v, prefixCut_);
         }
       }
       return;
@@ -255,17 +250,16 @@ class Worker {
     const TreeUpdate& tree = update_;
     const int cutByPrefix = p_.baseCount - tree.reachedCount();
     if (cutByPrefix > p_.minimum) {  // every v passes
-      prefixCutText_.clear();
       SectorBits cut = PrefixCut(*tree_[p_.k - 1]);
       tree_[p_.k - 1]->AddStrictSubtree(memberNumber_, cut);
-      AppendSet(prefixCutText_, cut, p_.n);
+      ListSet(cut, p_.n, prefixCut_);
       for (int v = first; v <= p_.n; ++v) {
         if (v == p_.center) continue;
         int number = tree.NumberOf(v);
         if (number != 0 && tree.SubtreeSize(number) >= 2) {
           WriteSearchedLine(v, cutByPrefix + tree.SubtreeSize(number) - 1);
         } else {
-          WriteLine(v, prefixCutText_);
+          WriteLine(v, prefixCut_);
         }
       }
       return;
@@ -285,26 +279,18 @@ class Worker {
   }
 
   SectorBits PrefixCut(const DominatorTree& tree) const {
-    SectorBits cut;
-    for (int w = 0; w < SectorBits::kWords; ++w)
+    SectorBits cut(p_.n);
+    for (std::size_t w = 0; w < cut.words.size(); ++w)
       cut.words[w] = p_.base.words[w] & ~tree.reached().words[w];
     return cut;
   }
 
-  void WriteHead(int v) {
-    std::string& out = *out_;
-    out += "Blocking set [ ";
-    for (int i = 0; i < p_.k - 1; ++i) out += fields_[members_[i]];
-    out += fields_[v];
-    out += "] protects ";
-  }
   // A line whose cut sectors are those of the prefix and v's strict subtree.
   void WriteLine(DominatorTree& tree, int v, int number) {
     SectorBits cut = PrefixCut(tree);
     tree.AddStrictSubtree(number, cut);
-    WriteHead(v);
-    AppendSet(*out_, cut, p_.n);
-    EndLine();
+    ListSet(cut, p_.n, cut_);
+    WriteLine(v, cut_);
   }
   // A line whose cut sectors are what a search finds with v closed too;
   // `expected` is how many the tree says there are.
@@ -316,9 +302,8 @@ class Worker {
     int count = 0;
     for (std::uint64_t word : cut.words) count += __builtin_popcountll(word);
     if (count != expected) throw std::logic_error("updated tree disagrees with a search");
-    WriteHead(v);
-    AppendSet(*out_, cut, p_.n);
-    EndLine();
+    ListSet(cut, p_.n, cut_);
+    WriteLine(v, cut_);
   }
   // Removes from `set` every sector the center reaches with closed_ closed.
   void ClearReached(SectorBits& set) {
@@ -326,7 +311,7 @@ class Worker {
     std::uint16_t* queue = queue_.data();
     int head = 0;
     int tail = 0;
-    SectorBits seen;
+    SectorBits seen(p_.n);
     seen.Set(p_.center);
     queue[tail++] = static_cast<std::uint16_t>(p_.center);
     while (head < tail) {
@@ -342,13 +327,10 @@ class Worker {
       }
     }
   }
-  void WriteLine(int v, const std::string& cutText) {
-    WriteHead(v);
-    *out_ += cutText;
-    EndLine();
-  }
-  void EndLine() {
-    *out_ += "\r\n";
+  // The line of the prefix and last member v, which protect `cut`.
+  void WriteLine(int v, const std::vector<int>& cut) {
+    members_[p_.k - 1] = v;
+    format_.AppendRecord(*out_, std::span<const int>(members_, p_.k), cut);
     ++lines_;
     if (out_->size() >= chunkBytes_) {
       handleChunk_(lines_);
@@ -356,6 +338,7 @@ class Worker {
     }
   }
 
+  const ReportFormat& format_;
   const Problem& p_;
   std::vector<std::uint8_t> closed_;
   std::vector<std::unique_ptr<DominatorTree>> trees_;  // storage, one per prefix length
@@ -365,10 +348,10 @@ class Worker {
   std::vector<int> larger_;
   std::vector<std::uint16_t> queue_;
   DominatorTree* tree_[MaxCutVertices + 1] = {};  // tree of the first i members
-  int members_[MaxCutVertices] = {};
-  std::vector<std::string> fields_;
+  int members_[MaxCutVertices] = {};  // the prefix, then the last member
   std::vector<int> passing_;
-  std::string prefixCutText_;
+  std::vector<int> prefixCut_;  // what the prefix alone protects, when every v passes
+  std::vector<int> cut_;
   std::string* out_ = nullptr;
   std::size_t chunkBytes_ = 0;
   std::function<void(std::uint64_t)> handleChunk_;
@@ -396,6 +379,7 @@ void FastEngine::Search(SectorDatabase& db, const SearchQuery& query, const Sect
   p.k = query.k;
   p.baseCount = baseCount;
   p.graph = BuildWarpGraph(db.sectors, p.n);
+  p.base = SectorBits(p.n);
   for (int s = 1; s <= p.n; ++s) {
     if (baseSet[s]) p.base.Set(s);
   }
@@ -414,15 +398,19 @@ void FastEngine::Search(SectorDatabase& db, const SearchQuery& query, const Sect
     return;
   }
 
+  std::unique_ptr<TextReportFormat> ownFormat;
+  if (query.format == nullptr) ownFormat = std::make_unique<TextReportFormat>(p.n);
+  const ReportFormat& format = query.format ? *query.format : *ownFormat;
+
   int threads = threads_ > 0 ? threads_ : AvailableThreads();
-  const std::vector<Task> tasks = PlanTasks(p, threads);
+  const std::vector<Task> tasks = PlanTasks(p, ShardRange(query), threads);
   threads = std::min<int>(threads, static_cast<int>(tasks.size()));
   if (threads == 0) return;
 
   OrderedOutput ordered(tasks.size(), 4 * static_cast<std::size_t>(threads) + 4);
   auto work = [&] {
     try {
-      Worker worker(p);
+      Worker worker(p, format);
       std::string lines;
       std::size_t id = 0;
       // A long report goes out in chunks, once the task's turn has come.

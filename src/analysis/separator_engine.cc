@@ -11,7 +11,9 @@
 #include "analysis/fast_engine.h"
 #include "analysis/minimal_sets.h"
 #include "analysis/ordered_output.h"
+#include "analysis/report_format.h"
 #include "analysis/separator_family.h"
+#include "analysis/shard.h"
 #include "analysis/warp_graph.h"
 
 namespace quoralt {
@@ -25,7 +27,7 @@ struct Problem {
   int minimum = 0;
   int k = 0;
   std::vector<std::uint8_t> base;  // base[s]: the center reaches s, nothing closed
-  SectorBits baseBits;             // the same, when n fits in SectorBits
+  SectorBits baseBits;             // the same as a bit set
   SeparatorFamily family;
   // The minimal protecting sets; with a negative minimum the empty set alone.
   std::vector<std::vector<std::uint16_t>> minimal;
@@ -40,30 +42,18 @@ struct Problem {
   std::vector<int> candidatesAbove;  // sectors s' > s that may be members, per s
 };
 
-// The one place a report line is put together.
-void AppendReportLine(std::string& out, const std::vector<std::string>& fields,
-                      std::span<const std::uint16_t> members,
-                      std::span<const std::uint16_t> protectedSectors) {
-  out += "Blocking set [ ";
-  for (std::uint16_t s : members) out += fields[s];
-  out += "] protects ";
-  for (std::uint16_t s : protectedSectors) out += fields[s];
-  out += "\r\n";
-}
-
 // One thread's walk through the k-sets of its tasks.
 class Writer {
  public:
-  explicit Writer(const Problem& p)
+  Writer(const Problem& p, const ReportFormat& format, const ShardRange& shard)
       : p_(p),
+        format_(format),
+        shard_(shard),
         cutOf_(p.family, p.n),
         closed_(p.n + 1, 0),
         reached_(p.n + 1, 0),
         queue_(p.n + 1),
-        fields_(p.n + 1),
-        tree_(p.n) {
-    for (int s = 1; s <= p.n; ++s) AppendSectorField(fields_[s], s);
-  }
+        tree_(p.n) {}
 
   void SetChunkHandler(std::string& out, std::size_t chunkBytes,
                        std::function<void(std::uint64_t)> handle) {
@@ -72,10 +62,12 @@ class Writer {
     handleChunk_ = std::move(handle);
   }
 
-  // Writes every reported set whose first member is `first`; returns how
-  // many lines are left in the output since the last chunk was handed over.
+  // Writes every reported set of the shard whose first member is `first`;
+  // returns how many lines are left in the output since the last chunk was
+  // handed over.
   std::uint64_t Run(int first) {
     lines_ = 0;
+    if (p_.k <= 2 && !shard_.Contains(p_.k == 1 ? 0 : first, 0)) return 0;
     touching_[1].clear();
     bool contained = p_.emptySetPasses;
     for (int id : p_.bySmallest[first]) {
@@ -104,7 +96,7 @@ class Writer {
       if (contained) WriteLine();
       return;
     }
-    if (contained && depth == p_.k - 1 && p_.n < SectorBits::kWords * 64) {
+    if (contained && depth == p_.k - 1) {
       WriteLastFromTree(lo);
       return;
     }
@@ -112,7 +104,7 @@ class Writer {
     const int last = p_.n - room + 1;
     if (contained) {  // every completion is reported
       for (int v = lo; v <= last; ++v) {
-        if (v == p_.center) continue;
+        if (v == p_.center || (depth == 1 && p_.k >= 3 && !shard_.Contains(set_[0], v))) continue;
         set_[depth] = static_cast<std::uint16_t>(v);
         Extend(depth + 1, v + 1, true);
       }
@@ -143,7 +135,10 @@ class Writer {
         if (jump > last) break;
         v = jump;
       }
-      if (v != p_.center) Try(depth, v, room);
+      // The shard holds the sets of some pairs of first two members.
+      if (v != p_.center && (depth != 1 || p_.k <= 2 || shard_.Contains(set_[0], v))) {
+        Try(depth, v, room);
+      }
     }
   }
 
@@ -203,8 +198,8 @@ class Writer {
     for (int i = 0; i + 1 < p_.k; ++i) closed_[set_[i]] = 1;
     tree_.Build(p_.graph, p_.center, closed_);
     for (int i = 0; i + 1 < p_.k; ++i) closed_[set_[i]] = 0;
-    SectorBits prefixCut;
-    for (int w = 0; w < SectorBits::kWords; ++w) {
+    SectorBits prefixCut(p_.n);
+    for (std::size_t w = 0; w < prefixCut.words.size(); ++w) {
       prefixCut.words[w] = p_.baseBits.words[w] & ~tree_.reached().words[w];
     }
     ListBits(prefixCut, prefixList_);
@@ -230,7 +225,7 @@ class Writer {
 
   static void ListBits(const SectorBits& bits, std::vector<std::uint16_t>& list) {
     list.clear();
-    for (int w = 0; w < SectorBits::kWords; ++w) {
+    for (std::size_t w = 0; w < bits.words.size(); ++w) {
       for (std::uint64_t word = bits.words[w]; word != 0; word &= word - 1) {
         list.push_back(static_cast<std::uint16_t>(w * 64 + __builtin_ctzll(word)));
       }
@@ -238,7 +233,9 @@ class Writer {
   }
 
   void EndLine(std::span<const std::uint16_t> set, const std::vector<std::uint16_t>& cut) {
-    AppendReportLine(*out_, fields_, set, cut);
+    members_.assign(set.begin(), set.end());
+    protected_.assign(cut.begin(), cut.end());
+    format_.AppendRecord(*out_, members_, protected_);
     ++lines_;
     if (out_->size() >= chunkBytes_) {
       handleChunk_(lines_);
@@ -247,11 +244,14 @@ class Writer {
   }
 
   const Problem& p_;
+  const ReportFormat& format_;
+  const ShardRange& shard_;
   FamilyCut cutOf_;
   std::vector<std::uint8_t> closed_;
   std::vector<std::uint8_t> reached_;
   std::vector<std::uint16_t> queue_;
-  std::vector<std::string> fields_;
+  std::vector<int> members_;    // the record's members and protected sectors
+  std::vector<int> protected_;
   std::vector<std::uint16_t> found_;
   std::vector<std::uint16_t> expected_;
   std::vector<std::uint16_t> prefixList_;
@@ -296,8 +296,9 @@ void SeparatorEngine::Search(SectorDatabase& db, const SearchQuery& query, const
   for (int s = p.n - 1; s >= 0; --s) {
     p.candidatesAbove[s] = p.candidatesAbove[s + 1] + (s + 1 != p.center ? 1 : 0);
   }
+  const ShardRange shard(query);
   SearchProgress progress;
-  progress.setsTotal = SetCount(p.candidatesAbove[0], p.k);
+  progress.setsTotal = shard.sets();
   // The center always stays reached, so no set cuts off more than the rest.
   if (p.minimum >= baseCount - 1) {
     progress.setsTried = progress.setsTotal;
@@ -307,9 +308,10 @@ void SeparatorEngine::Search(SectorDatabase& db, const SearchQuery& query, const
   const int threads = threads_ > 0 ? threads_ : AvailableThreads();
   p.graph = BuildWarpGraph(db.sectors, p.n);
   p.base.assign(p.n + 1, 0);
+  p.baseBits = SectorBits(p.n);
   for (int s = 1; s <= p.n; ++s) {
     p.base[s] = baseSet[s];
-    if (baseSet[s] && s < SectorBits::kWords * 64) p.baseBits.Set(s);
+    if (baseSet[s]) p.baseBits.Set(s);
   }
   p.family = FindSeparatorFamily(p.graph, p.center, p.k, threads, familyBudget_);
   if (!p.family.complete) {
@@ -335,16 +337,35 @@ void SeparatorEngine::Search(SectorDatabase& db, const SearchQuery& query, const
     }
   }
 
+  // One task per first member with sets in the shard, and how many.
   std::vector<int> tasks;
+  std::vector<std::uint64_t> taskSets;
   for (int a = 1; a <= p.n - p.k + 1; ++a) {
-    if (a != p.center) tasks.push_back(a);
+    if (a == p.center) continue;
+    std::uint64_t sets = 0;
+    if (p.k <= 2) {
+      if (shard.Contains(p.k == 1 ? 0 : a, 0)) sets = SetCount(p.candidatesAbove[a], p.k - 1);
+    } else {
+      for (int b = a + 1; b <= p.n - p.k + 2; ++b) {
+        if (b != p.center && shard.Contains(a, b)) sets += SetCount(p.candidatesAbove[b], p.k - 2);
+      }
+    }
+    if (sets == 0) continue;
+    tasks.push_back(a);
+    taskSets.push_back(sets);
   }
+  std::unique_ptr<TextReportFormat> ownFormat;
+  if (query.format == nullptr) ownFormat = std::make_unique<TextReportFormat>(p.n);
+  const ReportFormat& format = query.format ? *query.format : *ownFormat;
   const int workers = std::min<int>(threads, static_cast<int>(tasks.size()));
-  if (workers == 0) return;
+  if (workers == 0) {
+    if (query.progress) query.progress(progress);
+    return;
+  }
   OrderedOutput ordered(tasks.size(), 4 * static_cast<std::size_t>(workers) + 4);
   auto work = [&] {
     try {
-      Writer writer(p);
+      Writer writer(p, format, shard);
       std::string lines;
       std::size_t id = 0;
       writer.SetChunkHandler(lines, chunkBytes_,
@@ -367,7 +388,7 @@ void SeparatorEngine::Search(SectorDatabase& db, const SearchQuery& query, const
     for (int i = 0; i < workers; ++i) pool.emplace_back(work);
     ordered.Write(out, [&](std::size_t id, std::uint64_t lines, bool final) {
       progress.linesWritten += lines;
-      if (final) progress.setsTried += SetCount(p.candidatesAbove[tasks[id]], p.k - 1);
+      if (final) progress.setsTried += taskSets[id];
       if (query.progress) query.progress(progress);
     });
   } catch (...) {

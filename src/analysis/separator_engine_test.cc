@@ -46,6 +46,32 @@ TEST(SeparatorEngineTest, MatchesTheTreeEngineOnTheSampleUniverse) {
   }
 }
 
+// Shards of the order, run one by one, join to the whole report, with the
+// progress of each adding up to all sets.
+TEST(SeparatorEngineTest, ShardsJoinToTheWholeReport) {
+  auto db = SeparatorRichMap(12, 34);
+  for (int k = 1; k <= 4; ++k) {
+    SearchQuery query = MakeQuery(34, 2, 3, k);
+    const std::string whole = RunEngine(*MakeReferenceEngine(), *db, query);
+    for (int count : {2, 5}) {
+      std::string joined;
+      std::uint64_t sets = 0;
+      for (int index = 1; index <= count; ++index) {
+        query.shardIndex = index;
+        query.shardCount = count;
+        SearchProgress last;
+        query.progress = [&last](const SearchProgress& p) { last = p; };
+        joined += RunEngine(*MakeSeparatorEngine(2), *db, query);
+        EXPECT_EQ(last.setsTried, last.setsTotal) << "k " << k << " shard " << index;
+        sets += last.setsTotal;
+      }
+      EXPECT_EQ(joined, whole) << "k " << k << ", " << count << " shards";
+      EXPECT_EQ(sets, SetCount(33, k)) << "k " << k << ", " << count << " shards";
+      query.shardIndex = query.shardCount = 1;
+    }
+  }
+}
+
 // A family search that runs out of its budget hands the whole search to
 // the fallback before writing anything.
 TEST(SeparatorEngineTest, HandsOverToTheFallbackWhenTheFamilyTakesTooLong) {
