@@ -29,7 +29,8 @@ struct Problem {
   std::vector<std::uint8_t> base;  // base[s]: the center reaches s, nothing closed
   SectorBits baseBits;             // the same as a bit set
   SeparatorFamily family;
-  // The minimal protecting sets; with a negative minimum the empty set alone.
+  // The minimal protecting sets; none when the empty set passes already
+  // (a negative minimum), and then every set is reported.
   std::vector<std::vector<std::uint16_t>> minimal;
   std::vector<std::vector<int>> bySmallest;  // minimal sets whose smallest member is s
   // largestSmallest[b]: the largest smallest member of a nonempty minimal
