@@ -70,7 +70,14 @@ int RunDialogue(const RunSettings& settings, TextInput& console, TextOutput& out
     query.minimum = minimum;
     query.k = k;
     query.progress = settings.progress;
+    TextReportFormat consoleFormat(query.sectorCount);
+    if (settings.html) query.format = &settings.html->Collect(consoleFormat);
     engine->Search(*db, query, *baseSet, baseCount, out);
+    if (settings.html) {
+      // What the page says of the map: the one reader there is, a full universe.
+      RunHeader header{dataFileName, "database", MaxSector, center, minimum, k};
+      settings.html->Finish(*db, header);
+    }
   }
   out.Flush();
   return 0;

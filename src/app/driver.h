@@ -7,6 +7,7 @@
 #include <string>
 
 #include "analysis/blocking_search.h"
+#include "report/html_report.h"
 #include "textio/text_input.h"
 #include "textio/text_output.h"
 
@@ -19,6 +20,8 @@ struct RunSettings {
   // Makes the engine that runs the search; the reference engine when empty.
   std::function<std::unique_ptr<BlockingSetEngine>()> makeEngine;
   ProgressCallback progress;  // handed to the search; may be empty
+  // Sees every reported set and writes its page after the search; may be null.
+  HtmlReport* html = nullptr;
 };
 
 // Runs the dialogue on `console` and `out` and returns the exit status (0

@@ -75,6 +75,18 @@ int main(int argc, char** argv) {
     settings.makeEngine = [] { return MakeReferenceEngine(); };
   }
 
+  // The report's path is checked before anything is asked.
+  std::unique_ptr<HtmlReport> html;
+  if (!options.htmlFile.empty()) {
+    try {
+      html = std::make_unique<HtmlReport>(options.htmlFile);
+    } catch (const RunError& error) {
+      std::fprintf(stderr, "quoralt: %s\n", error.what());
+      return 1;
+    }
+    settings.html = html.get();
+  }
+
   TextInput console(MakeFdSource(STDIN_FILENO, false, "standard input"), LineEnds::kAny,
                     "standard input");
   TextOutput out(std::make_unique<ConsoleSink>(MakeFdSink(STDOUT_FILENO, "standard output"),

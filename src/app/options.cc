@@ -67,6 +67,12 @@ Options ParseOptions(const std::vector<std::string>& args) {
       if (!takeValue() || !ParseThreads(value, options.threads)) {
         options.error = "--threads needs a number from 1 to " + std::to_string(kMaxThreads);
       }
+    } else if (name == "--html") {
+      if (!takeValue() || value.empty()) {
+        options.error = "--html needs a file name";
+      } else {
+        options.htmlFile = value;
+      }
     } else {
       options.error = "unknown option " + arg;
     }
@@ -89,6 +95,8 @@ std::string HelpText() {
          "                       plain method the fast engine is checked against)\n"
          "  --threads=N          worker threads for the fast engine (default: one per\n"
          "                       hardware thread it may use)\n"
+         "  --html=FILE          also writes an HTML page of the report to FILE, with\n"
+         "                       a picture of every protected region\n"
          "  --help               this text\n"
          "  --version            the version\n"
          "  --                   ends the options: the next argument is the file name\n"

@@ -1,0 +1,88 @@
+#include "report/html_report.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "textio/run_error.h"
+
+namespace quoralt {
+namespace {
+
+std::string Failure(const std::string& path, const char* what, int error) {
+  return "cannot " + std::string(what) + " HTML report " + path + ": " + std::strerror(error);
+}
+
+// The template of a temporary name in the directory of `path`.
+std::string TemporaryTemplate(const std::string& path) {
+  std::size_t slash = path.rfind('/');
+  std::string dir = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+  std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  return dir + "." + name + ".XXXXXX";
+}
+
+// A temporary file that removes itself unless it was renamed.
+class TemporaryFile {
+ public:
+  explicit TemporaryFile(const std::string& path) : name_(TemporaryTemplate(path)) {
+    std::vector<char> buffer(name_.begin(), name_.end());
+    buffer.push_back('\0');
+    fd_ = mkstemp(buffer.data());
+    name_ = buffer.data();
+    if (fd_ < 0) throw RunError(Failure(path, "create", errno));
+  }
+  ~TemporaryFile() {
+    if (fd_ >= 0) close(fd_);
+    if (!renamed_) unlink(name_.c_str());
+  }
+  int fd() const { return fd_; }
+  // Gives the page the permissions a new file would get, closes it and moves
+  // it to `path`.
+  void RenameTo(const std::string& path) {
+    mode_t mask = umask(0);
+    umask(mask);
+    int failure = 0;
+    if (fchmod(fd_, 0666 & ~mask) != 0 || fsync(fd_) != 0) failure = errno;
+    if (close(fd_) != 0 && failure == 0) failure = errno;
+    fd_ = -1;
+    if (failure != 0) throw RunError(Failure(path, "write", failure));
+    if (rename(name_.c_str(), path.c_str()) != 0) throw RunError(Failure(path, "write", errno));
+    renamed_ = true;
+  }
+
+ private:
+  std::string name_;
+  int fd_ = -1;
+  bool renamed_ = false;
+};
+
+}  // namespace
+
+HtmlReport::HtmlReport(std::string path) : path_(std::move(path)) {
+  struct stat info;
+  if (stat(path_.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
+    throw RunError(Failure(path_, "write", EISDIR));
+  }
+  TemporaryFile probe(path_);  // removed again at once
+}
+
+const ReportFormat& HtmlReport::Collect(const ReportFormat& console) {
+  collector_ = std::make_unique<CollectingFormat>(console);
+  return *collector_;
+}
+
+void HtmlReport::Finish(const SectorDatabase& db, const RunHeader& header,
+                        const PageLimits& limits) {
+  CollectedReport report = collector_ ? collector_->Take() : CollectedReport{};
+  TemporaryFile file(path_);
+  std::unique_ptr<ByteSink> sink = MakeFdSink(file.fd(), path_);
+  WriteHtmlPage(*sink, db, header, report, limits);
+  file.RenameTo(path_);
+}
+
+}  // namespace quoralt
