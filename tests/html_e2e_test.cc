@@ -1,0 +1,72 @@
+// End-to-end cases of --html: the console transcript stays as it is, the
+// page appears only when the search ran, and a path that cannot be written
+// stops the run before anything is asked.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+
+#include "binary_runner.h"
+#include "database/reader_fixture.h"
+
+namespace quoralt {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct ScratchDir {
+  ScratchDir() {
+    char name[] = "/tmp/quoralt-html-e2e-XXXXXX";
+    path = mkdtemp(name) ? name : "";
+  }
+  ~ScratchDir() { fs::remove_all(path); }
+  fs::path path;
+};
+
+TEST(HtmlEndToEndTest, TranscriptIsUnchangedAndThePageHoldsTheSets) {
+  ScratchDir scratch;
+  const std::string page = (scratch.path / "report.html").string();
+  const std::map<std::string, std::string> files = {{"map.dat", ExampleFile()}};
+  for (const char* engine : {"--engine=fast", "--engine=reference"}) {
+    BinaryRun plain = RunBinary(QUORALT_BINARY, {engine, "map.dat"}, files, "1\n0\n1\n");
+    BinaryRun html = RunBinary(QUORALT_BINARY, {engine, "--html=" + page, "map.dat"}, files,
+                               "1\n0\n1\n");
+    EXPECT_EQ(html.status, 0) << engine;
+    EXPECT_EQ(html.out, plain.out) << engine;
+    EXPECT_EQ(html.err, "") << engine;
+    const std::string text = ReadFileBytes(page);
+    EXPECT_EQ(text.rfind("<!DOCTYPE html>", 0), 0u) << engine;
+    EXPECT_NE(text.find("<dd id=\"set-count\">2</dd>"), std::string::npos) << engine;
+    EXPECT_NE(text.find("<tr data-members=\"12\" data-doors=\"12\""), std::string::npos) << engine;
+    fs::remove(page);
+  }
+  // No search, no page: the run ends at the size question.
+  BinaryRun silly = RunBinary(QUORALT_BINARY, {"--html", page, "map.dat"}, files, "1\n0\n0\n");
+  EXPECT_EQ(silly.status, 0);
+  EXPECT_FALSE(fs::exists(page));
+  EXPECT_TRUE(fs::is_empty(scratch.path));
+}
+
+TEST(HtmlEndToEndTest, UnwritablePathIsOneLineAndStatusOneBeforeAnyQuestion) {
+  ScratchDir scratch;
+  const std::string missing = (scratch.path / "no-such-dir" / "report.html").string();
+  const std::string directory = scratch.path.string();
+  const std::pair<std::string, std::string> cases[] = {
+      {missing, "quoralt: cannot create HTML report " + missing + ": No such file or directory\n"},
+      {directory, "quoralt: cannot write HTML report " + directory + ": Is a directory\n"},
+  };
+  for (const auto& [path, err] : cases) {
+    BinaryRun run = RunBinary(QUORALT_BINARY, {"--html=" + path, "map.dat"},
+                              {{"map.dat", ExampleFile()}}, "1\n0\n1\n");
+    EXPECT_EQ(run.status, 1) << path;
+    EXPECT_EQ(run.out, "") << path;
+    EXPECT_EQ(run.err, err);
+  }
+  EXPECT_TRUE(fs::is_empty(scratch.path));
+  BinaryRun empty = RunBinary(QUORALT_BINARY, {"--html="}, {}, "");
+  EXPECT_EQ(empty.status, 2);
+  EXPECT_EQ(empty.err, "quoralt: --html needs a file name (see quoralt --help)\n");
+}
+
+}  // namespace
+}  // namespace quoralt
