@@ -39,6 +39,7 @@ dl#run { display: grid; grid-template-columns: max-content auto; gap: 0.2em 1em;
 dl#run dt { font-weight: bold; } dl#run dd { margin: 0; }
 table#sets { border-collapse: collapse; font-size: 0.9em; }
 table#sets th, table#sets td { border: 1px solid #c8d0d8; padding: 0.15em 0.5em; text-align: left; }
+table#sets td { white-space: nowrap; } table#sets td.ports { white-space: normal; }
 table#sets td.number { text-align: right; }
 .swatch { display: inline-block; width: 0.8em; height: 0.8em; margin-right: 0.3em; }
 section.region, section#overview { margin-top: 1.5em; }
@@ -248,7 +249,7 @@ void WriteTable(PageWriter& page, const CollectedReport& report,
       page << static_cast<long long>(d.deepest) << " (" << static_cast<long long>(d.deepestDistance)
            << (d.deepestDistance == 1 ? " warp" : " warps") << " in)";
     }
-    page << "</td><td>" << PortsText(d.portsByClass) << "</td><td>"
+    page << "</td><td class=\"ports\">" << PortsText(d.portsByClass) << "</td><td>"
          << (d.dockProtected ? "inside" : "") << "</td><td><span class=\"swatch\" style=\"background:"
          << RegionColour(set.region) << "\"></span>";
     if (set.region < pictures) {
@@ -297,12 +298,7 @@ void WriteHtmlPage(ByteSink& sink, const SectorDatabase& db, const RunHeader& he
   std::vector<LayoutJob> jobs;
   const bool overview = n <= limits.maxOverviewSectors;
   if (overview) {
-    // Doors only: with k above 1 nearly every sector is a member of some set.
-    std::vector<char> isDoor(n + 1, 0);
-    for (const RegionDetails& d : details) {
-      for (int door : d.doors) isDoor[door] = 1;
-    }
-    jobs.push_back(LayoutJob{OverviewDot(map, OverviewColours(report, n), isDoor), "sfdp", 8});
+    jobs.push_back(LayoutJob{OverviewDot(map, OverviewColours(report, n)), "sfdp", 8});
   }
   // A region's picture is its connected parts side by side; a part that
   // several regions share (a bubble behind one door, say) is laid out once.
@@ -323,7 +319,7 @@ void WriteHtmlPage(ByteSink& sink, const SectorDatabase& db, const RunHeader& he
   if (overview) {
     page << "<section id=\"overview\">\n<h2>The universe</h2>\n<p class=\"note\">Every sector a "
             "reported set protects is coloured by its region (the smallest, where regions nest); "
-            "doors are black, the center red.</p>\n"
+            "the center is red.</p>\n"
          << svg[0] << "</section>\n";
   } else {
     page << "<p class=\"note\" id=\"no-overview\">No overview picture: the universe has more "

@@ -237,12 +237,11 @@ std::vector<std::string> RegionParts(const SceneMap& map, const RegionScene& sce
 // about as well but its time grows with the square of the sectors. The
 // coarse force approximation (quadtree=fast) halves sfdp's time with no
 // visible loss at this scale; overlaps of the points are left alone.
-std::string OverviewDot(const SceneMap& map, const std::vector<int>& colour,
-                        const std::vector<char>& isDoor) {
+std::string OverviewDot(const SceneMap& map, const std::vector<int>& colour) {
   const int n = map.graph.sectorCount;
   std::string dot = "digraph overview {\n";
   AppendCommon(dot);
-  dot += "  graph [outputorder=edgesfirst, overlap=true, K=0.4, quadtree=fast];\n";
+  dot += "  graph [outputorder=edgesfirst, overlap=true, K=0.6, quadtree=fast];\n";
   dot += "  node [shape=point, width=0.05, color=\"#9aa8b6\", fillcolor=\"#9aa8b6\"];\n";
   dot += "  edge [color=\"#c8d0d8\", penwidth=0.5, arrowsize=0.3];\n";
   std::vector<int> all;
@@ -251,8 +250,6 @@ std::string OverviewDot(const SceneMap& map, const std::vector<int>& colour,
     std::string attrs;
     if (s == map.center) {
       attrs = "class=\"center\", width=0.2, color=\"#e74c3c\", fillcolor=\"#e74c3c\"";
-    } else if (isDoor[s]) {
-      attrs = "class=\"door\", width=0.1, color=\"#222222\", fillcolor=\"#222222\"";
     } else if (colour[s] >= 0) {
       attrs = std::string("class=\"protected\", width=0.09, color=\"") + RegionColour(colour[s]) +
               "\", fillcolor=\"" + RegionColour(colour[s]) + "\"";

@@ -52,10 +52,10 @@ std::vector<std::string> RegionParts(const SceneMap& map, const RegionScene& sce
                                      int maxDrawnRegion = kMaxDrawnRegion);
 
 // The whole universe as small points, each protected region in its colour
-// (`colour[s]`: index into RegionColour, -1 for none), doors dark, the
-// center red.
-std::string OverviewDot(const SceneMap& map, const std::vector<int>& colour,
-                        const std::vector<char>& isDoor);
+// (`colour[s]`: index into RegionColour, -1 for none), the center red.
+// A door is not marked: with k above 1 nearly every sector is a member of
+// some reported set, and many are doors of one.
+std::string OverviewDot(const SceneMap& map, const std::vector<int>& colour);
 
 // The fill of the region coloured `index` (cycles through a fixed palette).
 const char* RegionColour(int index);
