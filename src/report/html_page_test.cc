@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
 
 #include "analysis/blocking_search.h"
 #include "analysis/test_maps.h"
@@ -43,10 +42,12 @@ std::string Page(const SectorDatabase& db, const CollectedReport& report,
   return page;
 }
 
-int Count(const std::string& text, const std::string& pattern) {
-  const std::regex re(pattern);
-  return static_cast<int>(std::distance(std::sregex_iterator(text.begin(), text.end(), re),
-                                        std::sregex_iterator()));
+int Count(const std::string& text, const std::string& part) {
+  int count = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+    ++count;
+  }
+  return count;
 }
 
 // The section of region `number`, or "" when the page has none.
@@ -106,14 +107,16 @@ TEST(HtmlPageTest, TableHasOneRowPerSetAndRegionsAreSharedAndCapped) {
   EXPECT_EQ(Count(page, "<section class=\"region\""), static_cast<int>(report.regions.size()));
   EXPECT_NE(page.find("<h1>Blocking sets of &lt;my&amp;map&gt;.dat</h1>"), std::string::npos);
   EXPECT_EQ(page.find("<my&map>"), std::string::npos);
-  // {3, 8} protects what {3} protects, and both rows name the same region.
-  const std::regex row3("<tr data-members=\"3\\s?(\\d*)\" data-doors=\"3\" data-region=\"(\\d+)\"");
-  std::set<std::string> regionsOf3;
-  std::string rest = page;
-  for (std::smatch m; std::regex_search(rest, m, row3); rest = m.suffix()) {
-    if (m[1] == "8" || m[1] == "9") regionsOf3.insert(m[2]);
-  }
-  EXPECT_EQ(regionsOf3.size(), 1u);
+  // {3, 8} and {3, 9} protect what {3} protects, and their rows name one region.
+  const std::size_t row38 = page.find("<tr data-members=\"3 8\" data-doors=\"3\" data-region=\"");
+  const std::size_t row39 = page.find("<tr data-members=\"3 9\" data-doors=\"3\" data-region=\"");
+  ASSERT_NE(row38, std::string::npos);
+  ASSERT_NE(row39, std::string::npos);
+  auto regionOf = [&](std::size_t row) {
+    const std::size_t start = page.find("data-region=\"", row) + 13;
+    return page.substr(start, page.find('"', start) - start);
+  };
+  EXPECT_EQ(regionOf(row38), regionOf(row39));
   EXPECT_NE(page.find("id=\"region-count\">" + std::to_string(report.regions.size())),
             std::string::npos);
 

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include "textio/run_error.h"
 
@@ -154,7 +155,8 @@ std::vector<std::vector<int>> Balance(const std::vector<LayoutJob>& jobs, int wo
 
 std::vector<std::string> RenderAll(const std::vector<LayoutJob>& jobs, int workers) {
   std::vector<std::string> out(jobs.size());
-  workers = std::max(1, std::min(workers, static_cast<int>(jobs.size())));
+  const int cores = std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+  workers = std::max(1, std::min({workers, cores, static_cast<int>(jobs.size())}));
   const std::vector<std::vector<int>> shares = Balance(jobs, workers);
   if (workers == 1) {
     TakeReply(RenderShare(jobs, shares[0]), shares[0], out);

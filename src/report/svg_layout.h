@@ -35,9 +35,10 @@ struct LayoutJob {
   int costPerByte = 1;  // how much dearer than a small dot graph each byte of `dot` is to lay out
 };
 
-// Renders every job, in up to `workers` processes at once (Graphviz is not
-// thread-safe, so each share is laid out in a forked copy of this process
-// and comes back through a pipe). The SVG of job i is at index i.
+// Renders every job, in up to `workers` processes at once, never more than
+// the machine has cores. Graphviz is not thread-safe, so each share is laid
+// out in a forked copy of this process and comes back through a pipe. The
+// SVG of job i is at index i.
 // REQUIRES: no other thread of this process is running.
 std::vector<std::string> RenderAll(const std::vector<LayoutJob>& jobs, int workers);
 
