@@ -40,6 +40,25 @@ TEST(HtmlEndToEndTest, TranscriptIsUnchangedAndThePageHoldsTheSets) {
     EXPECT_NE(text.find("<tr data-members=\"12\" data-doors=\"12\""), std::string::npos) << engine;
     fs::remove(page);
   }
+  // A capture of a 10,004-sector universe: five-column fields in the
+  // transcript as without --html; the page names the format and size and,
+  // above 5,000 sectors, draws no overview.
+  const std::map<std::string, std::string> capture = {
+      {"map.log",
+       ": \r\n    1 10001\r\n10001     1     7 10002 10003\r\n    7 10001\r\n10002 10001\r\n"
+       "10003 10004\r\n10004 10003\r\n\r\n"}};
+  BinaryRun plain = RunBinary(QUORALT_BINARY, {"map.log"}, capture, "1\n0\n1\n");
+  BinaryRun large = RunBinary(QUORALT_BINARY, {"--html=" + page, "map.log"}, capture, "1\n0\n1\n");
+  EXPECT_EQ(large.status, 0);
+  EXPECT_EQ(large.out, plain.out);
+  EXPECT_NE(large.out.find("Blocking set [ 10003 ] protects 10004 \r\n"), std::string::npos);
+  const std::string text = ReadFileBytes(page);
+  EXPECT_NE(text.find("<dd id=\"map-format\">cim</dd>"), std::string::npos);
+  EXPECT_NE(text.find("<dd id=\"universe-size\">10004 sectors</dd>"), std::string::npos);
+  EXPECT_NE(text.find("id=\"no-overview\""), std::string::npos);
+  EXPECT_NE(text.find("<g id=\"r2&#45;10003\" class=\"node door\">"), std::string::npos);
+  fs::remove(page);
+
   // No search, no page: the run ends at the size question.
   BinaryRun silly = RunBinary(QUORALT_BINARY, {"--html", page, "map.dat"}, files, "1\n0\n0\n");
   EXPECT_EQ(silly.status, 0);

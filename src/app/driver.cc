@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "analysis/reachability.h"
+#include "analysis/report_format.h"
 #include "database/open_database.h"
 #include "database/sector_database.h"
 
@@ -37,16 +38,19 @@ int RunDialogue(const RunSettings& settings, TextInput& console, TextOutput& out
   auto baseSet = std::make_unique<SectorSet>();
   InitDatabase(*db);
   std::string dataFileName = settings.dataFileName.substr(0, kMaxTextLine);
-  if (OpenDatabase(*db, dataFileName, console, out) == OpenResult::kNotADatabase) {
+  OpenedMap opened;  // stays empty for an empty universe
+  if (OpenDatabase(*db, dataFileName, console, out, settings.map, &opened) ==
+      OpenResult::kNotADatabase) {
     out.Flush();
     return 0;
   }
-  ClearBlocked(*db);
+  const int sectorCount = db->sectorCount;
+  ClearBlocked(*db, sectorCount);
 
   Prompt(out, "Where should the \"center\" be located?  (usually 1 or stardock) ");
-  int center = Answer(console, "center", 0, MaxSector);
-  if (center < 1) ThrowOutside("center question", "sector", center, 1, MaxSector);
-  int baseCount = CountReachable(db->sectors, center, *baseSet, out);
+  int center = Answer(console, "center", 0, sectorCount);
+  if (center < 1) ThrowOutside("center question", "sector", center, 1, sectorCount);
+  int baseCount = CountReachable(db->sectors, center, *baseSet, out, sectorCount);
 
   Prompt(out, "What is the minimum number \"protected\" to be interesting? ");
   int minimum = Answer(console, "minimum", -32768, 32767);
@@ -65,17 +69,22 @@ int RunDialogue(const RunSettings& settings, TextInput& console, TextOutput& out
   } else {
     std::unique_ptr<BlockingSetEngine> engine =
         settings.makeEngine ? settings.makeEngine() : MakeReferenceEngine();
+    // Every number of a report line takes the columns of the universe's
+    // largest, so that the lines of one run line up.
+    const TextReportFormat format(sectorCount, SectorFieldWidth(sectorCount));
     SearchQuery query;
+    query.sectorCount = sectorCount;
+    query.format = &format;
     query.center = center;
     query.minimum = minimum;
     query.k = k;
     query.progress = settings.progress;
-    TextReportFormat consoleFormat(query.sectorCount);
-    if (settings.html) query.format = &settings.html->Collect(consoleFormat);
+    if (settings.html) query.format = &settings.html->Collect(format);
     engine->Search(*db, query, *baseSet, baseCount, out);
     if (settings.html) {
-      // What the page says of the map: the one reader there is, a full universe.
-      RunHeader header{dataFileName, "database", MaxSector, center, minimum, k};
+      const bool loaded = opened.format != MapFormat::kAuto;
+      RunHeader header{opened.fileName, loaded ? std::string(MapFormatName(opened.format)) : "none",
+                       sectorCount, center, minimum, k};
       settings.html->Finish(*db, header);
     }
   }

@@ -213,7 +213,7 @@ std::vector<int> OverviewColours(const CollectedReport& report, int sectorCount)
 void WriteHeader(PageWriter& page, const RunHeader& header, const CollectedReport& report,
                  int pictures) {
   const std::string file =
-      header.mapFile.empty() ? "the map named at the prompt" : EscapeHtml(header.mapFile);
+      header.mapFile.empty() ? "no map file (an empty universe)" : EscapeHtml(header.mapFile);
   page << "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
        << "<title>Blocking sets of " << file << "</title>\n<style>" << kStyle
        << "</style>\n</head>\n<body>\n<h1>Blocking sets of " << file << "</h1>\n<dl id=\"run\">\n";
