@@ -44,7 +44,8 @@ std::string Between(const std::string& text, const std::string& before, const st
 
 int Occurrences(const std::string& text, const std::string& part) {
   int count = 0;
-  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+    ++count;
   return count;
 }
 
@@ -61,9 +62,13 @@ struct ScratchDir {
 // profile of the user's, no updates.
 BinaryRun RunChromium(const std::string& chromium, const fs::path& profile,
                       std::vector<std::string> extra, const std::string& page) {
-  std::vector<std::string> args = {"--headless", "--disable-gpu", "--disable-quic",
-                                   "--no-first-run", "--disable-background-networking",
-                                   "--disable-component-update", "--disable-sync",
+  std::vector<std::string> args = {"--headless",
+                                   "--disable-gpu",
+                                   "--disable-quic",
+                                   "--no-first-run",
+                                   "--disable-background-networking",
+                                   "--disable-component-update",
+                                   "--disable-sync",
                                    "--user-data-dir=" + profile.string()};
   if (geteuid() == 0) args.push_back("--no-sandbox");  // the sandbox refuses to run as root
   args.insert(args.end(), extra.begin(), extra.end());
@@ -83,8 +88,8 @@ TEST(BrowserTest, SampleReportRendersEveryRegionAndDoorWithoutConsoleErrors) {
   BinaryRun dump = RunChromium(chromium, scratch.path / "profile-dom",
                                {"--enable-logging=stderr", "--v=0", "--dump-dom"}, page);
   if (dump.status != 0 || dump.out.find("<html") == std::string::npos) {
-    GTEST_SKIP() << "Chromium does not start here (status " << dump.status << "): "
-                 << dump.err.substr(0, 400);
+    GTEST_SKIP() << "Chromium does not start here (status " << dump.status
+                 << "): " << dump.err.substr(0, 400);
   }
   const std::string& dom = dump.out;
   // The page has no scripts: any console message is a fault, for example a
@@ -92,7 +97,8 @@ TEST(BrowserTest, SampleReportRendersEveryRegionAndDoorWithoutConsoleErrors) {
   EXPECT_EQ(dump.err.find(":CONSOLE"), std::string::npos) << dump.err;
   // Nothing outside the page: every link stays within it.
   EXPECT_EQ(dom.find(" src="), std::string::npos);
-  for (std::size_t at = dom.find(" href=\""); at != std::string::npos; at = dom.find(" href=\"", at + 1)) {
+  for (std::size_t at = dom.find(" href=\""); at != std::string::npos;
+       at = dom.find(" href=\"", at + 1)) {
     ASSERT_EQ(dom[at + 7], '#') << dom.substr(at, 60);
   }
 
@@ -128,7 +134,8 @@ TEST(BrowserTest, SampleReportRendersEveryRegionAndDoorWithoutConsoleErrors) {
     std::istringstream doors(Between(tag, "data-doors=\"", "\""));
     for (int door; doors >> door;) {
       const std::string number = std::to_string(door);
-      const std::string node = "<g id=\"r" + std::to_string(region) + "-" + number + "\" class=\"node door";
+      const std::string node =
+          "<g id=\"r" + std::to_string(region) + "-" + number + "\" class=\"node door";
       const std::size_t found = section.find(node);
       EXPECT_NE(found, std::string::npos) << "door " << door << " of region " << region;
       if (found != std::string::npos) {
@@ -142,10 +149,9 @@ TEST(BrowserTest, SampleReportRendersEveryRegionAndDoorWithoutConsoleErrors) {
 
   const fs::path shot = fs::path(QUORALT_BUILD_DIR) / "sample-report.png";
   fs::remove(shot);
-  BinaryRun screenshot = RunChromium(chromium, scratch.path / "profile-shot",
-                                     {"--window-size=1000,1400", "--hide-scrollbars",
-                                      "--screenshot=" + shot.string()},
-                                     page);
+  BinaryRun screenshot = RunChromium(
+      chromium, scratch.path / "profile-shot",
+      {"--window-size=1000,1400", "--hide-scrollbars", "--screenshot=" + shot.string()}, page);
   EXPECT_EQ(screenshot.status, 0) << screenshot.err.substr(0, 400);
   EXPECT_GT(fs::exists(shot) ? fs::file_size(shot) : 0, 10000u);
 }

@@ -29,8 +29,8 @@ TEST(HtmlEndToEndTest, TranscriptIsUnchangedAndThePageHoldsTheSets) {
   const std::map<std::string, std::string> files = {{"map.dat", ExampleFile()}};
   for (const char* engine : {"--engine=fast", "--engine=reference"}) {
     BinaryRun plain = RunBinary(QUORALT_BINARY, {engine, "map.dat"}, files, "1\n0\n1\n");
-    BinaryRun html = RunBinary(QUORALT_BINARY, {engine, "--html=" + page, "map.dat"}, files,
-                               "1\n0\n1\n");
+    BinaryRun html =
+        RunBinary(QUORALT_BINARY, {engine, "--html=" + page, "map.dat"}, files, "1\n0\n1\n");
     EXPECT_EQ(html.status, 0) << engine;
     EXPECT_EQ(html.out, plain.out) << engine;
     EXPECT_EQ(html.err, "") << engine;

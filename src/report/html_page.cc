@@ -21,7 +21,9 @@ class PageWriter {
     if (buffer_.size() >= kChunkBytes) Flush();
     return *this;
   }
-  PageWriter& operator<<(long long value) { return *this << std::string_view(std::to_string(value)); }
+  PageWriter& operator<<(long long value) {
+    return *this << std::string_view(std::to_string(value));
+  }
   void Flush() {
     if (!buffer_.empty()) sink_.Write(buffer_.data(), buffer_.size());
     buffer_.clear();
@@ -83,7 +85,10 @@ std::string PortsText(const std::array<int, 9>& ports) {
 class ClosedSearch {
  public:
   ClosedSearch(const WarpGraph& graph, int center)
-      : graph_(graph), center_(center), distance_(graph.sectorCount + 1), closed_(graph.sectorCount + 1) {}
+      : graph_(graph),
+        center_(center),
+        distance_(graph.sectorCount + 1),
+        closed_(graph.sectorCount + 1) {}
 
   void Run(const std::vector<int>& members) {
     std::fill(distance_.begin(), distance_.end(), -1);
@@ -157,8 +162,9 @@ std::vector<RegionScene> BuildScenes(const WarpGraph& graph, int center,
       seen[set.region] = 1;
     } else {
       std::vector<int>& kept = members[set.region];
-      kept.erase(std::remove_if(kept.begin(), kept.end(),
-                                [&](int m) { return !std::binary_search(closed.begin(), closed.end(), m); }),
+      kept.erase(std::remove_if(
+                     kept.begin(), kept.end(),
+                     [&](int m) { return !std::binary_search(closed.begin(), closed.end(), m); }),
                  kept.end());
     }
     bool searched = false;
@@ -251,8 +257,9 @@ void WriteTable(PageWriter& page, const CollectedReport& report,
            << (d.deepestDistance == 1 ? " warp" : " warps") << " in)";
     }
     page << "</td><td class=\"ports\">" << PortsText(d.portsByClass) << "</td><td>"
-         << (d.dockProtected ? "inside" : "") << "</td><td><span class=\"swatch\" style=\"background:"
-         << RegionColour(set.region) << "\"></span>";
+         << (d.dockProtected ? "inside" : "")
+         << "</td><td><span class=\"swatch\" style=\"background:" << RegionColour(set.region)
+         << "\"></span>";
     if (set.region < pictures) {
       page << "<a href=\"#region-" << region << "\">" << region << "</a>";
     } else {
@@ -269,12 +276,23 @@ std::string EscapeHtml(std::string_view text) {
   std::string out;
   for (char c : text) {
     switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\'': out += "&#39;"; break;
-      default: out += c;
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      case '\'':
+        out += "&#39;";
+        break;
+      default:
+        out += c;
     }
   }
   return out;
@@ -332,8 +350,9 @@ void WriteHtmlPage(ByteSink& sink, const SectorDatabase& db, const RunHeader& he
     const RegionScene& scene = scenes[i];
     const std::string number = std::to_string(scene.number);
     page << "<section class=\"region\" id=\"region-" << number << "\" data-doors=\""
-         << SectorList(scene.doors) << "\">\n<h2><span class=\"swatch\" style=\"background:"
-         << RegionColour(scene.number - 1) << "\"></span>Region " << number << ": "
+         << SectorList(scene.doors)
+         << "\">\n<h2><span class=\"swatch\" style=\"background:" << RegionColour(scene.number - 1)
+         << "\"></span>Region " << number << ": "
          << static_cast<long long>(scene.protectedSectors.size()) << " protected sectors</h2>\n"
          << "<div class=\"picture\">\n";
     const std::string id = "r" + number;
@@ -343,8 +362,9 @@ void WriteHtmlPage(ByteSink& sink, const SectorDatabase& db, const RunHeader& he
   const long long rest = static_cast<long long>(report.regions.size()) - pictures;
   if (rest > 0) {
     page << "<p class=\"note\" id=\"regions-not-drawn\">" << rest
-         << (rest == 1 ? " more region is" : " more regions are") << " not drawn: a page draws at most "
-         << static_cast<long long>(limits.maxPictures) << ".</p>\n";
+         << (rest == 1 ? " more region is" : " more regions are")
+         << " not drawn: a page draws at most " << static_cast<long long>(limits.maxPictures)
+         << ".</p>\n";
   }
   page << "</body>\n</html>\n";
   page.Flush();

@@ -23,10 +23,10 @@ struct RunHeader {
 };
 
 struct PageLimits {
-  int maxPictures = 500;           // region pictures on one page; the rest are counted
-  int maxDrawnRegion = 200;        // a larger region is one node with its size
-  int maxOverviewSectors = 5000;   // larger universes get no overview picture
-  int layoutWorkers = 8;           // processes that lay out pictures at once
+  int maxPictures = 500;          // region pictures on one page; the rest are counted
+  int maxDrawnRegion = 200;       // a larger region is one node with its size
+  int maxOverviewSectors = 5000;  // larger universes get no overview picture
+  int layoutWorkers = 8;          // processes that lay out pictures at once
 };
 
 // Writes the page for `report` to `sink`, in pieces as it goes.

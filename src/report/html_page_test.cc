@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-
 #include "analysis/blocking_search.h"
 #include "analysis/test_maps.h"
 
@@ -15,8 +14,8 @@ constexpr int kSectors = 9;
 // 5 holds a class 3 port and the Space Dock. 2 is the way into 3 and the
 // door of everything beyond it; 6 leads to 7; 8 and 9 are never reached.
 std::unique_ptr<SectorDatabase> BubbleMap() {
-  auto db = MakeMap({{1, {2}}, {2, {1, 3, 6}}, {3, {2, 4}}, {4, {3, 5}}, {6, {2, 7}},
-                     {7, {6}}, {8, {9}}});
+  auto db = MakeMap(
+      {{1, {2}}, {2, {1, 3, 6}}, {3, {2, 4}}, {4, {3, 5}}, {6, {2, 7}}, {7, {6}}, {8, {9}}});
   db->sectors[5].portClass = 3;
   db->spaceDock = 5;
   return db;

@@ -158,14 +158,16 @@ std::vector<std::string> RegionParts(const SceneMap& map, const RegionScene& sce
     // the center's marker above the sector in dot's layers.
     const std::string name = std::to_string(way.from);
     const std::string marker = "to-center-" + name;
-    lines.push_back(DotLine{marker, "",
-                            "  \"" + marker + "\" [id=\"" + prefix + marker +
-                                "\", class=\"to-center\", shape=plaintext, style=\"\", label=\"to center " +
-                                std::to_string(map.center) + "\\n" +
-                                std::to_string(way.fromDistance) + " warps\"];\n"});
-    lines.push_back(DotLine{marker, name,
-                            "  \"" + marker + "\" -> \"" + name +
-                                "\" [dir=back, class=\"toward-center\", color=\"#e74c3c\", penwidth=2];\n"});
+    lines.push_back(
+        DotLine{marker, "",
+                "  \"" + marker + "\" [id=\"" + prefix + marker +
+                    "\", class=\"to-center\", shape=plaintext, style=\"\", label=\"to center " +
+                    std::to_string(map.center) + "\\n" + std::to_string(way.fromDistance) +
+                    " warps\"];\n"});
+    lines.push_back(
+        DotLine{marker, name,
+                "  \"" + marker + "\" -> \"" + name +
+                    "\" [dir=back, class=\"toward-center\", color=\"#e74c3c\", penwidth=2];\n"});
   }
 
   const std::string regionNode = "region";
@@ -209,8 +211,10 @@ std::vector<std::string> RegionParts(const SceneMap& map, const RegionScene& sce
         queue.push_back(t);
       }
     };
-    for (std::uint32_t e = map.graph.succStart[s]; e < map.graph.succStart[s + 1]; ++e) visit(map.graph.succ[e]);
-    for (std::uint32_t e = map.graph.predStart[s]; e < map.graph.predStart[s + 1]; ++e) visit(map.graph.pred[e]);
+    for (std::uint32_t e = map.graph.succStart[s]; e < map.graph.succStart[s + 1]; ++e)
+      visit(map.graph.succ[e]);
+    for (std::uint32_t e = map.graph.predStart[s]; e < map.graph.predStart[s + 1]; ++e)
+      visit(map.graph.pred[e]);
   }
   auto depthOf = [&](const std::string& name) {
     auto it = depth.find(name);

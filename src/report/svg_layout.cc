@@ -2,7 +2,6 @@
 
 #include <graphviz/gvc.h>
 #include <graphviz/gvplugin.h>
-
 #include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -69,7 +68,8 @@ SvgLayout::~SvgLayout() { gvFreeContext(context_); }
 std::string SvgLayout::Render(std::string_view dot, const char* engine) {
   std::string text(dot);  // agmemread needs a terminated string
   GraphHolder holder{context_, agmemread(text.c_str())};
-  if (holder.graph == nullptr) throw RunError("Graphviz: cannot read a generated graph" + LastError());
+  if (holder.graph == nullptr)
+    throw RunError("Graphviz: cannot read a generated graph" + LastError());
   if (gvLayout(context_, holder.graph, engine) != 0) {
     throw RunError(std::string("Graphviz: layout engine ") + engine + " failed" + LastError());
   }
