@@ -1,10 +1,17 @@
 // End-to-end cases of --html: the console transcript stays as it is, the
 // page appears only when the search ran, and a path that cannot be written
 // stops the run before anything is asked.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <thread>
 
 #include "binary_runner.h"
 #include "database/reader_fixture.h"
@@ -85,6 +92,56 @@ TEST(HtmlEndToEndTest, UnwritablePathIsOneLineAndStatusOneBeforeAnyQuestion) {
   BinaryRun empty = RunBinary(QUORALT_BINARY, {"--html="}, {}, "");
   EXPECT_EQ(empty.status, 2);
   EXPECT_EQ(empty.err, "quoralt: --html needs a file name (see quoralt --help)\n");
+}
+
+// Starts quoralt on the sample with `args`, standard input from `answers`
+// and output to /dev/null, interrupts it after `delay` and returns its
+// wait status.
+int RunAndInterrupt(const std::vector<std::string>& args, const fs::path& answers,
+                    std::chrono::milliseconds delay) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int in = open(answers.c_str(), O_RDONLY);
+    const int out = open("/dev/null", O_WRONLY);
+    if (in < 0 || out < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0) _exit(125);
+    std::vector<char*> argv{const_cast<char*>(QUORALT_BINARY)};
+    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    execv(QUORALT_BINARY, argv.data());
+    _exit(126);
+  }
+  std::this_thread::sleep_for(delay);
+  kill(pid, SIGINT);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return status;
+}
+
+TEST(HtmlEndToEndTest, InterruptedRunLeavesNoHalfPageAndNoOtherFile) {
+  ScratchDir scratch;
+  const fs::path answers = scratch.path / "answers";
+  std::ofstream(answers) << "1\n25\n2\n";
+  const fs::path page = scratch.path / "out" / "report.html";
+  fs::create_directory(page.parent_path());
+  // Interrupted at different moments of the search or of the page's
+  // writing; a run that finished first leaves the whole page.
+  for (int delay : {0, 20, 60, 120, 200, 350}) {
+    const int status = RunAndInterrupt({"--html=" + page.string(), QUORALT_SAMPLE}, answers,
+                                       std::chrono::milliseconds(delay));
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(page.parent_path())) {
+      left.push_back(entry.path().filename().string());
+    }
+    if (WIFSIGNALED(status)) {
+      EXPECT_TRUE(left.empty()) << "after " << delay << " ms: " << left.front();
+    } else {
+      EXPECT_EQ(left, std::vector<std::string>{"report.html"}) << delay << " ms";
+      const std::string text = ReadFileBytes(page.string());
+      EXPECT_EQ(text.substr(text.size() - 8), "</html>\n") << delay << " ms";
+    }
+    fs::remove_all(page.parent_path());
+    fs::create_directory(page.parent_path());
+  }
 }
 
 }  // namespace

@@ -1,10 +1,12 @@
 #include "report/html_report.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -26,6 +28,48 @@ std::string TemporaryTemplate(const std::string& path) {
   return dir + "." + name + ".XXXXXX";
 }
 
+// The temporary file being written, for the signal handler: a signal that
+// ends the run while the page is written removes it, so an interrupted run
+// leaves neither half a page nor a stray file.
+char pendingName[4096];
+volatile std::sig_atomic_t pending = 0;
+constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+extern "C" void RemovePendingAndEnd(int signal) {
+  if (pending) unlink(pendingName);
+  std::signal(signal, SIG_DFL);
+  raise(signal);
+}
+
+// While it lives, the ending signals remove the temporary file `name` before
+// they end the process; the handlers before are restored after.
+class RemoveOnSignal {
+ public:
+  explicit RemoveOnSignal(const std::string& name) {
+    if (name.size() >= sizeof pendingName) return;  // mkstemp would not get here
+    name.copy(pendingName, name.size());
+    pendingName[name.size()] = '\0';
+    struct sigaction action {};
+    action.sa_handler = RemovePendingAndEnd;
+    sigemptyset(&action.sa_mask);
+    for (std::size_t i = 0; i < std::size(kEndingSignals); ++i) {
+      sigaction(kEndingSignals[i], &action, &before_[i]);
+    }
+    pending = 1;
+  }
+  ~RemoveOnSignal() {
+    pending = 0;
+    for (std::size_t i = 0; i < std::size(kEndingSignals); ++i) {
+      sigaction(kEndingSignals[i], &before_[i], nullptr);
+    }
+  }
+  RemoveOnSignal(const RemoveOnSignal&) = delete;
+  RemoveOnSignal& operator=(const RemoveOnSignal&) = delete;
+
+ private:
+  struct sigaction before_[std::size(kEndingSignals)]{};
+};
+
 // A temporary file that removes itself unless it was renamed.
 class TemporaryFile {
  public:
@@ -41,6 +85,7 @@ class TemporaryFile {
     if (!renamed_) unlink(name_.c_str());
   }
   int fd() const { return fd_; }
+  const std::string& name() const { return name_; }
   // Gives the page the permissions a new file would get, closes it and moves
   // it to `path`.
   void RenameTo(const std::string& path) {
@@ -80,6 +125,7 @@ void HtmlReport::Finish(const SectorDatabase& db, const RunHeader& header,
                         const PageLimits& limits) {
   CollectedReport report = collector_ ? collector_->Take() : CollectedReport{};
   TemporaryFile file(path_);
+  RemoveOnSignal guard(file.name());
   std::unique_ptr<ByteSink> sink = MakeFdSink(file.fd(), path_);
   WriteHtmlPage(*sink, db, header, report, limits);
   file.RenameTo(path_);
