@@ -143,8 +143,8 @@ bool Touches(const WarpGraph& graph, const std::vector<int>& region, int sector)
 // The scenes of the regions drawn: each region's doors, other members and
 // way-in sectors over all the sets that protect it.
 std::vector<RegionScene> BuildScenes(const WarpGraph& graph, int center,
-                                     const CollectedReport& report,
-                                     const std::vector<RegionDetails>& details, int pictures) {
+                                     const CollectedReport& report, const RegionDetailer& detailer,
+                                     int pictures) {
   std::vector<RegionScene> scenes(pictures);
   // Members that are no door of the set, kept while every set of the region has them.
   std::vector<std::vector<int>> members(pictures);
@@ -154,9 +154,10 @@ std::vector<RegionScene> BuildScenes(const WarpGraph& graph, int center,
     const CollectedSet& set = report.sets[i];
     if (set.region >= pictures) continue;
     RegionScene& scene = scenes[set.region];
+    const RegionDetails details = detailer.Describe(set.members, report.regions[set.region]);
     std::vector<int> closed;
-    std::set_difference(set.members.begin(), set.members.end(), details[i].doors.begin(),
-                        details[i].doors.end(), std::back_inserter(closed));
+    std::set_difference(set.members.begin(), set.members.end(), details.doors.begin(),
+                        details.doors.end(), std::back_inserter(closed));
     if (!seen[set.region]) {
       members[set.region] = std::move(closed);
       seen[set.region] = 1;
@@ -168,7 +169,7 @@ std::vector<RegionScene> BuildScenes(const WarpGraph& graph, int center,
                  kept.end());
     }
     bool searched = false;
-    for (int door : details[i].doors) {
+    for (int door : details.doors) {
       if (std::find(scene.doors.begin(), scene.doors.end(), door) != scene.doors.end()) continue;
       if (!searched) search.Run(set.members);
       searched = true;
@@ -238,14 +239,15 @@ void WriteHeader(PageWriter& page, const RunHeader& header, const CollectedRepor
   page << "</dl>\n";
 }
 
-void WriteTable(PageWriter& page, const CollectedReport& report,
-                const std::vector<RegionDetails>& details, int pictures) {
+// The table of the first `rows` sets.
+void WriteTable(PageWriter& page, const CollectedReport& report, const RegionDetailer& detailer,
+                int rows, int pictures) {
   page << "<h2>Reported sets</h2>\n<table id=\"sets\">\n<thead><tr><th>Set</th><th>Protects</th>"
           "<th>Doors</th><th>Deepest sector</th><th>Ports by class</th><th>Space Dock</th>"
           "<th>Region</th></tr></thead>\n<tbody>\n";
-  for (std::size_t i = 0; i < report.sets.size(); ++i) {
+  for (int i = 0; i < rows; ++i) {
     const CollectedSet& set = report.sets[i];
-    const RegionDetails& d = details[i];
+    const RegionDetails d = detailer.Describe(set.members, report.regions[set.region]);
     const std::string region = std::to_string(set.region + 1);
     page << "<tr data-members=\"" << SectorList(set.members) << "\" data-doors=\""
          << SectorList(d.doors) << "\" data-region=\"" << region << "\"><td>"
@@ -268,6 +270,12 @@ void WriteTable(PageWriter& page, const CollectedReport& report,
     page << "</td></tr>\n";
   }
   page << "</tbody>\n</table>\n";
+  const long long rest = static_cast<long long>(report.sets.size()) - rows;
+  if (rest > 0) {
+    page << "<p class=\"note\" id=\"sets-not-listed\">" << rest
+         << (rest == 1 ? " more set is" : " more sets are") << " not listed: a page lists at most "
+         << static_cast<long long>(rows) << ".</p>\n";
+  }
 }
 
 }  // namespace
@@ -303,15 +311,11 @@ void WriteHtmlPage(ByteSink& sink, const SectorDatabase& db, const RunHeader& he
   const int n = header.sectorCount;
   const WarpGraph graph = BuildWarpGraph(db.sectors, n);
   const RegionDetailer detailer(db, n, header.center);
-  std::vector<RegionDetails> details;
-  details.reserve(report.sets.size());
-  for (const CollectedSet& set : report.sets) {
-    details.push_back(detailer.Describe(set.members, report.regions[set.region]));
-  }
+  const int rows = static_cast<int>(std::min<std::size_t>(report.sets.size(), limits.maxRows));
   const int pictures = std::min(static_cast<int>(report.regions.size()), limits.maxPictures);
   const SceneMap map{graph, db, header.center};
   const std::vector<RegionScene> scenes =
-      BuildScenes(graph, header.center, report, details, pictures);
+      BuildScenes(graph, header.center, report, detailer, pictures);
 
   // Every picture is laid out first, all at once; job 0 is the overview when there is one.
   std::vector<LayoutJob> jobs;
@@ -345,7 +349,7 @@ void WriteHtmlPage(ByteSink& sink, const SectorDatabase& db, const RunHeader& he
             "than "
          << static_cast<long long>(limits.maxOverviewSectors) << " sectors.</p>\n";
   }
-  WriteTable(page, report, details, pictures);
+  WriteTable(page, report, detailer, rows, pictures);
   for (std::size_t i = 0; i < scenes.size(); ++i) {
     const RegionScene& scene = scenes[i];
     const std::string number = std::to_string(scene.number);

@@ -23,6 +23,9 @@ struct RunHeader {
 };
 
 struct PageLimits {
+  // Table rows on one page; the rest are counted. A browser still opens a
+  // page of this many rows quickly, not one of the millions a run may report.
+  int maxRows = 20000;
   int maxPictures = 500;          // region pictures on one page; the rest are counted
   int maxDrawnRegion = 200;       // a larger region is one node with its size
   int maxOverviewSectors = 5000;  // larger universes get no overview picture

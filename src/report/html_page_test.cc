@@ -96,7 +96,7 @@ TEST(HtmlPageTest, RegionPictureShowsRolesWarpsAndTheWayInFromTheCenter) {
   EXPECT_EQ(Count(behind2, "<svg"), 1);
 }
 
-TEST(HtmlPageTest, TableHasOneRowPerSetAndRegionsAreSharedAndCapped) {
+TEST(HtmlPageTest, TableHasOneRowPerSetAndRegionsAreSharedAndBothAreCapped) {
   auto db = BubbleMap();
   const CollectedReport report = Collect(*db, 0, 2);
   ASSERT_GT(report.sets.size(), report.regions.size());
@@ -121,8 +121,13 @@ TEST(HtmlPageTest, TableHasOneRowPerSetAndRegionsAreSharedAndCapped) {
 
   PageLimits two;
   two.maxPictures = 2;
+  two.maxRows = 3;
   const std::string capped = Page(*db, report, two);
   EXPECT_EQ(Count(capped, "<section class=\"region\""), 2);
+  EXPECT_EQ(Count(capped, "<tr data-members="), 3);
+  EXPECT_NE(capped.find(std::to_string(report.sets.size() - 3) +
+                        " more sets are not listed: a page lists at most 3."),
+            std::string::npos);
   EXPECT_NE(capped.find(std::to_string(report.regions.size() - 2) +
                         " more regions are not drawn: a page draws at most 2."),
             std::string::npos);
