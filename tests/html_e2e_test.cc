@@ -34,17 +34,24 @@ TEST(HtmlEndToEndTest, TranscriptIsUnchangedAndThePageHoldsTheSets) {
   ScratchDir scratch;
   const std::string page = (scratch.path / "report.html").string();
   const std::map<std::string, std::string> files = {{"map.dat", ExampleFile()}};
-  for (const char* engine : {"--engine=fast", "--engine=reference"}) {
-    BinaryRun plain = RunBinary(QUORALT_BINARY, {engine, "map.dat"}, files, "1\n0\n1\n");
-    BinaryRun html =
-        RunBinary(QUORALT_BINARY, {engine, "--html=" + page, "map.dat"}, files, "1\n0\n1\n");
-    EXPECT_EQ(html.status, 0) << engine;
-    EXPECT_EQ(html.out, plain.out) << engine;
-    EXPECT_EQ(html.err, "") << engine;
+  // Whatever the engine and the records' format, the transcript is the
+  // same with --html and the page holds the two sets.
+  const std::vector<std::vector<std::string>> variants = {
+      {"--engine=fast"}, {"--engine=reference"}, {"--minimal"}, {"--format=jsonl"}};
+  for (const std::vector<std::string>& variant : variants) {
+    std::vector<std::string> args = variant;
+    args.push_back("map.dat");
+    BinaryRun plain = RunBinary(QUORALT_BINARY, args, files, "1\n0\n1\n");
+    args.insert(args.begin(), "--html=" + page);
+    BinaryRun html = RunBinary(QUORALT_BINARY, args, files, "1\n0\n1\n");
+    const std::string& name = variant[0];
+    EXPECT_EQ(html.status, 0) << name;
+    EXPECT_EQ(html.out, plain.out) << name;
+    EXPECT_EQ(html.err, plain.err) << name;
     const std::string text = ReadFileBytes(page);
-    EXPECT_EQ(text.rfind("<!DOCTYPE html>", 0), 0u) << engine;
-    EXPECT_NE(text.find("<dd id=\"set-count\">2</dd>"), std::string::npos) << engine;
-    EXPECT_NE(text.find("<tr data-members=\"12\" data-doors=\"12\""), std::string::npos) << engine;
+    EXPECT_EQ(text.rfind("<!DOCTYPE html>", 0), 0u) << name;
+    EXPECT_NE(text.find("<dd id=\"set-count\">2</dd>"), std::string::npos) << name;
+    EXPECT_NE(text.find("<tr data-members=\"12\" data-doors=\"12\""), std::string::npos) << name;
     fs::remove(page);
   }
   // A capture of a 10,004-sector universe: five-column fields in the

@@ -18,8 +18,12 @@ CollectedReport CollectingFormat::Take() {
   std::lock_guard<std::mutex> lock(mutex_);
   std::vector<const std::vector<int>*> byArrival(regionIndex_.size());
   for (const auto& [sectors, index] : regionIndex_) byArrival[index] = &sectors;
-  std::sort(sets_.begin(), sets_.end(),
-            [](const CollectedSet& a, const CollectedSet& b) { return a.members < b.members; });
+  std::sort(sets_.begin(), sets_.end(), [](const CollectedSet& a, const CollectedSet& b) {
+    // Smaller sets first (a report of minimal sets holds several
+    // sizes), each size in lexicographic order: the console's order.
+    if (a.members.size() != b.members.size()) return a.members.size() < b.members.size();
+    return a.members < b.members;
+  });
 
   CollectedReport report;
   std::vector<int> renumbered(byArrival.size(), -1);

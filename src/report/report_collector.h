@@ -22,8 +22,9 @@ struct CollectedSet {
 };
 
 struct CollectedReport {
-  // Sets in ascending lexicographic order of their members (the order of the
-  // console's report); regions numbered in the order their first set comes.
+  // Sets by size, then in ascending lexicographic order of their members
+  // (the order of the console's report); regions numbered in the order
+  // their first set comes.
   std::vector<CollectedSet> sets;
   std::vector<std::vector<int>> regions;  // protected sectors, ascending
 };
