@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -48,8 +49,9 @@ struct GraphHolder {
 
 // ": " and Graphviz's last error message, or nothing.
 std::string LastError() {
-  const char* message = aglasterr();
+  char* message = aglasterr();  // a copy that is ours to free
   std::string text = message ? message : "";
+  std::free(message);
   while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
   return text.empty() ? "" : ": " + text;
 }
