@@ -131,7 +131,8 @@ TEST(HtmlEndToEndTest, InterruptedRunLeavesNoHalfPageAndNoOtherFile) {
   const fs::path page = scratch.path / "out" / "report.html";
   fs::create_directory(page.parent_path());
   // Interrupted at different moments of the search or of the page's
-  // writing; a run that finished first leaves the whole page.
+  // writing: the directory then holds nothing or the whole page, never a
+  // part of one or a temporary file.
   for (int delay : {0, 20, 60, 120, 200, 350}) {
     const int status = RunAndInterrupt({"--html=" + page.string(), QUORALT_SAMPLE}, answers,
                                        std::chrono::milliseconds(delay));
@@ -139,12 +140,12 @@ TEST(HtmlEndToEndTest, InterruptedRunLeavesNoHalfPageAndNoOtherFile) {
     for (const auto& entry : fs::directory_iterator(page.parent_path())) {
       left.push_back(entry.path().filename().string());
     }
-    if (WIFSIGNALED(status)) {
-      EXPECT_TRUE(left.empty()) << "after " << delay << " ms: " << left.front();
-    } else {
-      EXPECT_EQ(left, std::vector<std::string>{"report.html"}) << delay << " ms";
+    // A run ended by the signal may still have renamed its page just before.
+    if (!WIFSIGNALED(status) || !left.empty()) {
+      EXPECT_EQ(left, std::vector<std::string>{"report.html"}) << "after " << delay << " ms";
       const std::string text = ReadFileBytes(page.string());
-      EXPECT_EQ(text.substr(text.size() - 8), "</html>\n") << delay << " ms";
+      EXPECT_TRUE(text.size() >= 8 && text.substr(text.size() - 8) == "</html>\n")
+          << "after " << delay << " ms: a page of " << text.size() << " bytes";
     }
     fs::remove_all(page.parent_path());
     fs::create_directory(page.parent_path());

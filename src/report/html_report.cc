@@ -9,6 +9,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "textio/run_error.h"
@@ -70,6 +71,24 @@ class RemoveOnSignal {
   struct sigaction before_[std::size(kEndingSignals)]{};
 };
 
+// Holds the ending signals back while it lives, so that a temporary file
+// and the handler that removes it come into being together.
+class HoldEndingSignals {
+ public:
+  HoldEndingSignals() {
+    sigset_t held;
+    sigemptyset(&held);
+    for (int signal : kEndingSignals) sigaddset(&held, signal);
+    sigprocmask(SIG_BLOCK, &held, &before_);
+  }
+  ~HoldEndingSignals() { sigprocmask(SIG_SETMASK, &before_, nullptr); }
+  HoldEndingSignals(const HoldEndingSignals&) = delete;
+  HoldEndingSignals& operator=(const HoldEndingSignals&) = delete;
+
+ private:
+  sigset_t before_;
+};
+
 // A temporary file that removes itself unless it was renamed.
 class TemporaryFile {
  public:
@@ -113,6 +132,7 @@ HtmlReport::HtmlReport(std::string path) : path_(std::move(path)) {
   if (stat(path_.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
     throw RunError(Failure(path_, "write", EISDIR));
   }
+  HoldEndingSignals hold;      // an interrupt now leaves no probe behind
   TemporaryFile probe(path_);  // removed again at once
 }
 
@@ -124,11 +144,16 @@ const ReportFormat& HtmlReport::Collect(const ReportFormat& console) {
 void HtmlReport::Finish(const SectorDatabase& db, const RunHeader& header,
                         const PageLimits& limits) {
   CollectedReport report = collector_ ? collector_->Take() : CollectedReport{};
-  TemporaryFile file(path_);
-  RemoveOnSignal guard(file.name());
-  std::unique_ptr<ByteSink> sink = MakeFdSink(file.fd(), path_);
+  std::optional<TemporaryFile> file;
+  std::optional<RemoveOnSignal> guard;
+  {
+    HoldEndingSignals hold;
+    file.emplace(path_);
+    guard.emplace(file->name());
+  }
+  std::unique_ptr<ByteSink> sink = MakeFdSink(file->fd(), path_);
   WriteHtmlPage(*sink, db, header, report, limits);
-  file.RenameTo(path_);
+  file->RenameTo(path_);
 }
 
 }  // namespace quoralt
