@@ -86,7 +86,7 @@ void TextOutput::WriteInteger(long long value, int width) {
 }
 
 void TextOutput::WriteLineEnd() {
-  Append("\r\n", 2);
+  Append(kLineEnd.data(), kLineEnd.size());
   if (interactive_) Flush();
 }
 
