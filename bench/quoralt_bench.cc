@@ -55,7 +55,7 @@ struct Run {
   std::uint64_t lines;
 };
 
-Run Time(BlockingSetEngine& engine, SectorDatabase& db, const SearchQuery& query,
+Run Time(BlockingSetEngine& engine, const SectorDatabase& db, const SearchQuery& query,
          const SectorSet& base, int baseCount) {
   std::uint64_t lines = 0;
   auto start = Clock::now();

@@ -1,6 +1,7 @@
 #include "analysis/dominator_tree.h"
 
 #include <algorithm>
+#include <cassert>
 
 namespace quoralt {
 
@@ -26,6 +27,8 @@ DominatorTree::DominatorTree(int sectorCount)
 }
 
 void DominatorTree::Build(const WarpGraph& g, int center, const std::vector<std::uint8_t>& closed) {
+  assert(center >= 1 && center <= g.sectorCount && g.sectorCount + 1 <= static_cast<int>(number_.size()));
+  assert(static_cast<int>(closed.size()) > g.sectorCount && !closed[center]);
   std::fill(number_.begin(), number_.end(), 0);
   reached_ = SectorBits{};
   treeOrderValid_ = false;

@@ -14,6 +14,7 @@
 // through v; so closing v (v != x) cuts x off exactly when v dominates x.
 #pragma once
 
+#include <cassert>
 #include <cstdint>
 #include <vector>
 
@@ -61,8 +62,13 @@ class DominatorTree {
   void EnsureTreeOrder() {
     if (!treeOrderValid_) BuildTreeOrder();
   }
-  int TreePosition(int number) const { return treePosition_[number]; }
+  bool treeOrderReady() const { return treeOrderValid_; }
+  int TreePosition(int number) const {
+    assert(treeOrderValid_);
+    return treePosition_[number];
+  }
   bool InSubtree(int number, int root) const {
+    assert(treeOrderValid_);
     return static_cast<unsigned>(treePosition_[number] - treePosition_[root]) <
            static_cast<unsigned>(size_[root]);
   }

@@ -3,6 +3,7 @@
 #include <sched.h>
 
 #include <algorithm>
+#include <cassert>
 #include <exception>
 #include <functional>
 #include <span>
@@ -390,17 +391,17 @@ class Worker {
 class FastEngine : public BlockingSetEngine {
  public:
   FastEngine(int threads, std::size_t chunkBytes) : threads_(threads), chunkBytes_(chunkBytes) {}
-  void Search(SectorDatabase& db, const SearchQuery& query, const SectorSet& baseSet, int baseCount,
-              TextOutput& out) override;
+  void Search(const SectorDatabase& db, const SearchQuery& query, const SectorSet& baseSet,
+              int baseCount, TextOutput& out) override;
 
  private:
   int threads_;
   std::size_t chunkBytes_;
 };
 
-void FastEngine::Search(SectorDatabase& db, const SearchQuery& query, const SectorSet& baseSet,
-                        int baseCount, TextOutput& out) {
-  if (query.k < 1 || query.k > MaxCutVertices) return;
+void FastEngine::Search(const SectorDatabase& db, const SearchQuery& query,
+                        const SectorSet& baseSet, int baseCount, TextOutput& out) {
+  assert(query.k >= 1 && query.k <= MaxCutVertices);
   Problem p;
   p.n = query.sectorCount;
   p.center = query.center;
@@ -485,5 +486,7 @@ int AvailableThreads() {
 std::unique_ptr<BlockingSetEngine> MakeFastEngine(int threads, std::size_t chunkBytes) {
   return std::make_unique<FastEngine>(threads, chunkBytes);
 }
+
+std::unique_ptr<BlockingSetEngine> MakeDefaultEngine(int threads) { return MakeFastEngine(threads); }
 
 }  // namespace quoralt

@@ -26,4 +26,9 @@ int AvailableThreads();
 std::unique_ptr<BlockingSetEngine> MakeFastEngine(int threads = 0,
                                                   std::size_t chunkBytes = 1 << 20);
 
+// The engine a run uses unless it asks for the reference: today the fast
+// engine. Where a run should pick between methods (by k, by the size of
+// the universe), that choice is made here and nowhere else.
+std::unique_ptr<BlockingSetEngine> MakeDefaultEngine(int threads = 0);
+
 }  // namespace quoralt

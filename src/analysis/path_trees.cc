@@ -1,5 +1,7 @@
 #include "analysis/path_trees.h"
 
+#include <cassert>
+
 namespace quoralt {
 
 PathTrees::PathTrees(int sectorCount) {
@@ -19,6 +21,7 @@ PathTrees::PathTrees(int sectorCount) {
 // against it (for the high graph) gives their dominator trees: each child's
 // immediate dominator is the nearest common ancestor of its predecessors.
 void PathTrees::Build(const DominatorTree& t, const SiblingOrder& order) {
+  assert(order.BuiltFor(t));
   n_ = t.reachedCount();
   for (int y = 2; y <= n_; ++y) lowDepth_[y] = highDepth_[y] = low_[y] = high_[y] = 0;
   auto meet = [](const std::vector<std::uint16_t>& idom, const std::vector<std::uint16_t>& depth,

@@ -1,6 +1,7 @@
 #include "analysis/sibling_order.h"
 
 #include <algorithm>
+#include <cassert>
 
 namespace quoralt {
 
@@ -33,7 +34,9 @@ SiblingOrder::SiblingOrder(int sectorCount, std::uint32_t epochLimit) : listedEp
 
 void SiblingOrder::Build(const WarpGraph& g, const DominatorTree& tree,
                          const std::vector<std::uint8_t>& closed) {
+  assert(tree.treeOrderReady());
   tree_ = &tree;
+  builtFor_ = tree.buildCount();
   n_ = tree.reachedCount();
   DeriveEdges(g, closed);
   Order();

@@ -36,6 +36,11 @@ class SiblingOrder {
   // ready (DominatorTree::EnsureTreeOrder).
   void Build(const WarpGraph& g, const DominatorTree& tree, const std::vector<std::uint8_t>& closed);
 
+  // Whether the last Build was for this very build of `tree`.
+  bool BuiltFor(const DominatorTree& tree) const {
+    return tree_ == &tree && builtFor_ == tree.buildCount();
+  }
+
   // Whether a warp comes into y from its immediate dominator.
   bool FromParent(int y) const { return fromParent_[y] != 0; }
   // y's reached, open predecessors outside y's subtree (a multiset).
@@ -56,6 +61,7 @@ class SiblingOrder {
   int RelativeEval(int v);
 
   const DominatorTree* tree_ = nullptr;
+  std::uint64_t builtFor_ = 0;  // the tree's build count
   int n_ = 0;  // numbers in the tree
 
   // What the phase hands on, per number.

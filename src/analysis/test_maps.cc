@@ -167,7 +167,8 @@ std::unique_ptr<SectorDatabase> LoadDatabaseFile(const std::string& path) {
   return db;
 }
 
-std::string RunEngine(BlockingSetEngine& engine, SectorDatabase& db, const SearchQuery& query) {
+std::string RunEngine(BlockingSetEngine& engine, const SectorDatabase& db,
+                      const SearchQuery& query) {
   std::string bytes;
   {
     TextOutput out(MakeStringSink(bytes), false);

@@ -59,6 +59,7 @@ std::string BruteForceReport(const SectorDatabase& db, const SearchQuery& query)
 std::unique_ptr<SectorDatabase> LoadDatabaseFile(const std::string& path);
 
 // Runs `engine` on `db` the way the driver does and returns what it wrote.
-std::string RunEngine(BlockingSetEngine& engine, SectorDatabase& db, const SearchQuery& query);
+std::string RunEngine(BlockingSetEngine& engine, const SectorDatabase& db,
+                      const SearchQuery& query);
 
 }  // namespace quoralt

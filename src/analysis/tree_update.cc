@@ -1,6 +1,7 @@
 #include "analysis/tree_update.h"
 
 #include <algorithm>
+#include <cassert>
 #include <stdexcept>
 
 namespace quoralt {
@@ -74,7 +75,9 @@ void TreeUpdate::Prepare(const WarpGraph& g, DominatorTree& tree,
 }
 
 bool TreeUpdate::Close(int member, int threshold) {
+  assert(tree_ != nullptr && PreparedFor(*tree_));
   const DominatorTree& t = *tree_;
+  assert(t.NumberOf(member) > 1 && g_->OutDegree(member) != 0);
   stamp_.Advance([&] {
     std::fill(idomStamp_.begin(), idomStamp_.end(), 0);
     std::fill(sizeStamp_.begin(), sizeStamp_.end(), 0);

@@ -2,9 +2,11 @@
 
 #include <memory>
 
+#include "analysis/fast_engine.h"
 #include "analysis/reachability.h"
 #include "database/open_database.h"
 #include "database/sector_database.h"
+#include "textio/run_error.h"
 
 namespace quoralt {
 namespace {
@@ -64,7 +66,7 @@ int RunDialogue(const RunSettings& settings, TextInput& console, TextOutput& out
     out.WriteLineEnd();
   } else {
     std::unique_ptr<BlockingSetEngine> engine =
-        settings.makeEngine ? settings.makeEngine() : MakeReferenceEngine();
+        settings.makeEngine ? settings.makeEngine() : MakeDefaultEngine();
     SearchQuery query;
     query.center = center;
     query.minimum = minimum;

@@ -16,7 +16,7 @@ inline constexpr const char* kVersionText = "1.0.0";
 
 struct RunSettings {
   std::string dataFileName;  // empty: ask for it
-  // Makes the engine that runs the search; the reference engine when empty.
+  // Makes the engine that runs the search; the default engine when empty.
   std::function<std::unique_ptr<BlockingSetEngine>()> makeEngine;
   ProgressCallback progress;  // handed to the search; may be empty
 };
