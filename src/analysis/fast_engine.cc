@@ -190,6 +190,8 @@ class Worker {
   // Chooses the members at `depth` and deeper; level depth + 1 runs from
   // `first` up to n - k + depth + 1.
   void Descend(int depth, int first) {
+    // k is at most MaxCutVertices; the second test tells the compiler so,
+    // which bounds the recursion it unrolls.
     if (depth + 1 >= p_.k || depth + 1 >= MaxCutVertices) {
       LastLevel(first);
       return;

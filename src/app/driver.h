@@ -12,7 +12,8 @@
 
 namespace quoralt {
 
-inline constexpr const char* kVersionText = "1.0.0";
+// The project version of the top CMakeLists.txt.
+inline constexpr const char* kVersionText = QUORALT_VERSION;
 
 struct RunSettings {
   std::string dataFileName;  // empty: ask for it
