@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cassert>
 
+#include "analysis/semi_nca.h"
+
 namespace quoralt {
 
 SiblingOrder::SiblingOrder(int sectorCount, std::uint32_t epochLimit) : listedEpoch_(epochLimit) {
@@ -15,7 +17,7 @@ SiblingOrder::SiblingOrder(int sectorCount, std::uint32_t epochLimit) : listedEp
   bucketHead_.resize(size);
   bucketNext_.resize(size);
   relative_.resize(size);
-  stack_.reserve(size);
+  stack_.resize(size);
   red_.resize(size);
   blueFrom_.resize(size);
   redFrom_.resize(size);
@@ -102,20 +104,25 @@ void SiblingOrder::Order() {
   const DominatorTree& t = *tree_;
   // Relative dominators: a second Lengauer-Tarjan pass over the
   // semidominators found by the build.
+  // The DFS parents as links (semi_nca.h): while w is processed, exactly
+  // the numbers from w up are linked.
   for (int i = 1; i <= n_; ++i) {
-    ltAncestor_[i] = 0;
+    ltAncestor_[i] = static_cast<std::uint16_t>(t.DfsParentOf(i));
     ltLabel_[i] = static_cast<std::uint16_t>(i);
     bucketHead_[i] = 0;
   }
+  const std::uint16_t* semi = t.semis();
   for (int w = n_; w >= 2; --w) {
-    const int semi = t.SemiOf(w);
-    bucketNext_[w] = bucketHead_[semi];
-    bucketHead_[semi] = static_cast<std::uint16_t>(w);
+    const int semiW = t.SemiOf(w);
+    bucketNext_[w] = bucketHead_[semiW];
+    bucketHead_[semiW] = static_cast<std::uint16_t>(w);
     const int parent = t.DfsParentOf(w);
-    ltAncestor_[w] = static_cast<std::uint16_t>(parent);
     // Only a child whose semidominator is not its dominator needs one.
     for (int v = bucketHead_[parent]; v != 0; v = bucketNext_[v]) {
-      if (t.SemiOf(v) != t.IdomOf(v)) relative_[v] = static_cast<std::uint16_t>(RelativeEval(v));
+      if (t.SemiOf(v) != t.IdomOf(v)) {
+        relative_[v] = static_cast<std::uint16_t>(
+            SemiNcaEval(ltAncestor_.data(), ltLabel_.data(), semi, stack_.data(), v, w));
+      }
     }
     bucketHead_[parent] = 0;
   }
@@ -275,25 +282,5 @@ int SiblingOrder::SiblingHolding(int a, int number) const {
   return s == 0 ? a : s;
 }
 
-// The vertex of least semidominator on the path from v up to the root of
-// its linked tree (the root excluded), compressing the path.
-int SiblingOrder::RelativeEval(int v) {
-  const DominatorTree& t = *tree_;
-  if (ltAncestor_[v] == 0) return v;
-  stack_.clear();
-  int x = v;
-  while (ltAncestor_[ltAncestor_[x]] != 0) {
-    stack_.push_back(static_cast<std::uint16_t>(x));
-    x = ltAncestor_[x];
-  }
-  while (!stack_.empty()) {
-    const int y = stack_.back();
-    stack_.pop_back();
-    const int up = ltAncestor_[y];
-    if (t.SemiOf(ltLabel_[up]) < t.SemiOf(ltLabel_[y])) ltLabel_[y] = ltLabel_[up];
-    ltAncestor_[y] = ltAncestor_[up];
-  }
-  return ltLabel_[v];
-}
 
 }  // namespace quoralt

@@ -58,7 +58,6 @@ class SiblingOrder {
   void DeriveEdges(const WarpGraph& g, const std::vector<std::uint8_t>& closed);
   void Order();
   int SiblingHolding(int a, int number) const;
-  int RelativeEval(int v);
 
   const DominatorTree* tree_ = nullptr;
   std::uint64_t builtFor_ = 0;  // the tree's build count
@@ -81,7 +80,7 @@ class SiblingOrder {
   std::vector<std::uint16_t> bucketHead_;
   std::vector<std::uint16_t> bucketNext_;
   std::vector<std::uint16_t> relative_;
-  std::vector<std::uint16_t> stack_;
+  std::vector<std::uint16_t> stack_;  // the path SemiNcaEval compresses
   // The two coloured in-edges of each child as sibling edges, and the
   // children each one has in the two trees they form:
   std::vector<std::uint8_t> red_;

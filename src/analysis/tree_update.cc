@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cassert>
+
+#include "analysis/semi_nca.h"
 #include <stdexcept>
 
 namespace quoralt {
@@ -34,7 +36,11 @@ TreeUpdate::TreeUpdate(int sectorCount, std::uint32_t epochLimit)
   liveFromChain_.resize(size);
   preorder_.resize(size);
   searchNext_.resize(size + 1);
-  searchNodes_.resize(size + 1);
+  searchVertex_.resize(size + 1);
+  searchAncestor_.resize(size + 1);
+  searchSemi_.resize(size + 1);
+  searchLabel_.resize(size + 1);
+  searchIdom_.resize(size + 1);
   searchStack_.resize(size + 1);
   dependencyOf_.resize(4 * size);
   dependencyNext_.resize(4 * size);
@@ -263,18 +269,25 @@ void TreeUpdate::SettleSiblings() {
     return state_[y] == fresh + kCandidate + kAffected &&
            (s != chainChild_[y] || liveFromChain_[y]);
   };
-  SearchNode* node = searchNodes_.data();
+  std::uint16_t* vertex = searchVertex_.data();
+  std::uint16_t* ancestor = searchAncestor_.data();
+  std::uint16_t* semi = searchSemi_.data();
+  std::uint16_t* label = searchLabel_.data();
+  std::uint16_t* idom = searchIdom_.data();
   std::uint16_t* stack = searchStack_.data();
   std::uint32_t* next = searchNext_.data();
   int numbered = 1;
-  node[1] = {0, 0, 1, 1, 0, 0};
+  vertex[1] = ancestor[1] = idom[1] = 0;
+  semi[1] = label[1] = 1;
   // Step 1: preorder. The root's successors are the affected candidates
   // with a warp from their parent and every other sibling that enters one.
   auto number = [&](int w, int parent) {
     state_[w] |= kSearched;
     const auto i = static_cast<std::uint16_t>(++numbered);
     preorder_[w] = i;
-    node[i] = {static_cast<std::uint16_t>(w), static_cast<std::uint16_t>(parent), i, i, 0, 0};
+    vertex[i] = static_cast<std::uint16_t>(w);
+    ancestor[i] = idom[i] = static_cast<std::uint16_t>(parent);
+    semi[i] = label[i] = i;
   };
   auto visit = [&](int root, int parent) {
     number(root, parent);
@@ -311,50 +324,24 @@ void TreeUpdate::SettleSiblings() {
       Inconsistent("a candidate is not reached");
   }
 
-  // Step 2: semidominators in reverse preorder, with path compression.
-  auto eval = [&](int v) {
-    if (node[v].ancestor == 0) return v;
-    int depth = 0;
-    for (int x = v; node[node[x].ancestor].ancestor != 0; x = node[x].ancestor) {
-      stack[depth++] = static_cast<std::uint16_t>(x);
-    }
-    while (depth > 0) {
-      SearchNode& x = node[stack[--depth]];
-      const SearchNode& up = node[x.ancestor];
-      if (node[up.label].semi < node[x.label].semi) x.label = up.label;
-      x.ancestor = up.ancestor;
-    }
-    return static_cast<int>(node[v].label);
-  };
-  for (int i = numbered; i >= 2; --i) {
-    SearchNode& w = node[i];
-    const int c = w.vertex;
-    int semi = w.parent;
+  // Steps 2 and 3 (semi_nca.h). A sibling that is no affected candidate
+  // has the root for its only predecessor. What does not hang from the
+  // root moves.
+  SemiNca(numbered, {ancestor, semi, label, idom, stack}, [&](int i, auto&& visit) {
+    const int c = vertex[i];
     if ((state_[c] & kAffected) && !order_.FromParent(c)) {
       for (int s : order_.EdgesInto(c)) {
-        if (s == chainChild_[c] && !liveFromChain_[c]) continue;
-        const int j = preorder_[s];
-        const int found = j < i ? j : node[eval(j)].semi;
-        semi = std::min(semi, found);
+        if (s != chainChild_[c] || liveFromChain_[c]) visit(preorder_[s]);
       }
     } else {
-      semi = 1;
+      visit(1);
     }
-    w.semi = static_cast<std::uint16_t>(semi);
-    w.ancestor = w.parent;
-  }
-
-  // Step 3: dominators, as nearest common ancestors. What does not hang
-  // from the root moves.
+  });
   candidates_.clear();
   for (int i = 2; i <= numbered; ++i) {
-    SearchNode& w = node[i];
-    int idom = w.parent;
-    while (idom > w.semi) idom = node[idom].idom;
-    w.idom = static_cast<std::uint16_t>(idom);
-    if (idom != 1) {
-      seen_[w.vertex] = stamp_.value();
-      candidates_.push_back(w.vertex);
+    if (idom[i] != 1) {
+      seen_[vertex[i]] = stamp_.value();
+      candidates_.push_back(vertex[i]);
     }
   }
 }

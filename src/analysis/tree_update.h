@@ -197,15 +197,13 @@ class TreeUpdate {
   static constexpr std::uint32_t kSearched = 4;
   std::vector<std::uint32_t> state_;
   std::vector<std::uint16_t> preorder_;  // per sector, in the search
-  struct SearchNode {                    // by preorder number; the root is 1
-    std::uint16_t vertex;
-    std::uint16_t parent;
-    std::uint16_t semi;
-    std::uint16_t label;
-    std::uint16_t ancestor;
-    std::uint16_t idom;
-  };
-  std::vector<SearchNode> searchNodes_;
+  // By preorder number in the search (the root is 1): the sector, and
+  // Semi-NCA's arrays.
+  std::vector<std::uint16_t> searchVertex_;
+  std::vector<std::uint16_t> searchAncestor_;
+  std::vector<std::uint16_t> searchSemi_;
+  std::vector<std::uint16_t> searchLabel_;
+  std::vector<std::uint16_t> searchIdom_;
   std::vector<std::uint16_t> searchStack_;
   std::vector<std::uint32_t> searchNext_;
   std::vector<std::uint32_t> dependMark_;
