@@ -48,8 +48,8 @@ class BlockingSetEngine {
   virtual ~BlockingSetEngine() = default;
   // REQUIRES: query.k in 1..MaxCutVertices; no sector carries BlockedFlag;
   // baseSet and baseCount are what the center reaches with nothing blocked.
-  virtual void Search(const SectorDatabase& db, const SearchQuery& query,
-                      const SectorSet& baseSet, int baseCount, TextOutput& out) = 0;
+  virtual void Search(const SectorDatabase& db, const SearchQuery& query, const SectorSet& baseSet,
+                      int baseCount, TextOutput& out) = 0;
 };
 
 // One breadth-first search per candidate set: plainly correct, and slow

@@ -80,8 +80,8 @@ class CompactLists {
   std::vector<std::uint32_t> start_;
   std::vector<std::uint16_t> items_;
   std::vector<std::uint32_t> cursor_;  // next free slot per list while adding
-  std::uint32_t used_ = 0;  // items pushed while filling in order
-  int next_ = 0;            // the lowest list not started yet
+  std::uint32_t used_ = 0;             // items pushed while filling in order
+  int next_ = 0;                       // the lowest list not started yet
   int lists_ = 0;
 };
 

@@ -29,7 +29,8 @@ DominatorTree::DominatorTree(int sectorCount)
 }
 
 void DominatorTree::Build(const WarpGraph& g, int center, const std::vector<std::uint8_t>& closed) {
-  assert(center >= 1 && center <= g.sectorCount && g.sectorCount + 1 <= static_cast<int>(number_.size()));
+  assert(center >= 1 && center <= g.sectorCount &&
+         g.sectorCount + 1 <= static_cast<int>(number_.size()));
   assert(static_cast<int>(closed.size()) > g.sectorCount && !closed[center]);
   std::fill(number_.begin(), number_.end(), 0);
   reached_ = SectorBits{};
@@ -83,7 +84,8 @@ void DominatorTree::Build(const WarpGraph& g, int center, const std::vector<std:
   for (int i : closedReached_) number[sector[i]] = 0;
   const std::uint16_t* pred = g.pred.data();
   const std::uint32_t* predStart = g.predStart.data();
-  SemiNca(n, {parent, semi_.data(), label_.data(), idom_.data(), evalStack_.data(), semiVia_.data()},
+  SemiNca(n,
+          {parent, semi_.data(), label_.data(), idom_.data(), evalStack_.data(), semiVia_.data()},
           [&](int i, auto&& visit) {
             const int w = sector[i];
             for (std::uint32_t e = predStart[w], end = predStart[w + 1]; e < end; ++e) {

@@ -27,8 +27,7 @@ TEST(EpochTest, MarksNeverSurviveAWrap) {
       for (std::uint32_t m : marks) ASSERT_NE(m, epoch.value()) << "limit " << limit;
       marks[round % marks.size()] = epoch.value();
     }
-    EXPECT_EQ(clears, static_cast<int>(49 / (limit - 1)))
-        << "limit " << limit;
+    EXPECT_EQ(clears, static_cast<int>(49 / (limit - 1))) << "limit " << limit;
   }
 }
 

@@ -367,7 +367,7 @@ class Worker {
   const Problem& p_;
   std::vector<std::uint8_t> closed_;
   std::vector<std::unique_ptr<DominatorTree>> trees_;  // storage, one per prefix length
-  TreeUpdate update_;  // the tree of the k-1 members, when that level is kUpdated
+  TreeUpdate update_;     // the tree of the k-1 members, when that level is kUpdated
   int memberNumber_ = 0;  // of the last prefix member, in the tree it was closed on
   std::vector<int> larger_;
   std::vector<std::uint16_t> queue_;
@@ -380,7 +380,7 @@ class Worker {
   };
   Level level_[MaxCutVertices + 1] = {};
   DominatorTree* tree_[MaxCutVertices + 1] = {};  // see level_
-  int members_[MaxCutVertices] = {};  // the prefix, then the last member
+  int members_[MaxCutVertices] = {};              // the prefix, then the last member
   std::vector<int> passing_;
   std::vector<int> prefixCut_;  // what the prefix alone protects, when every v passes
   std::vector<int> cut_;
@@ -489,6 +489,8 @@ std::unique_ptr<BlockingSetEngine> MakeFastEngine(int threads, std::size_t chunk
   return std::make_unique<FastEngine>(threads, chunkBytes);
 }
 
-std::unique_ptr<BlockingSetEngine> MakeDefaultEngine(int threads) { return MakeFastEngine(threads); }
+std::unique_ptr<BlockingSetEngine> MakeDefaultEngine(int threads) {
+  return MakeFastEngine(threads);
+}
 
 }  // namespace quoralt

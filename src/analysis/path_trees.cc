@@ -83,7 +83,8 @@ void PathTrees::Build(const DominatorTree& t, const SiblingOrder& order) {
       // Only such a child can lack an edge from before or after it.
       bool before = false;
       bool after = false;
-      for (int s : order.EdgesInto(y)) (order.Position(s) < order.Position(y) ? before : after) = true;
+      for (int s : order.EdgesInto(y))
+        (order.Position(s) < order.Position(y) ? before : after) = true;
       unordered_[y] = !order.FromParent(y) && (!before || !after);
     } else {
       unordered_[y] = 0;

@@ -59,7 +59,7 @@ TEST(PathTreesTest, TheTwoTreesAreTheDominatorTreesOfThePathGraphs) {
       for (bool high : {false, true}) {
         const std::set<int> all = Reached(order, a, high, 0);
         std::vector<std::set<int>> dominators(n + 2);  // per child, strict
-        std::vector<int> weight(n + 2, 0);              // subtrees of what it dominates
+        std::vector<int> weight(n + 2, 0);             // subtrees of what it dominates
         for (int s : children) {
           const std::set<int> without = Reached(order, a, high, s);
           for (int y : all) {

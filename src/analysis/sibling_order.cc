@@ -282,5 +282,4 @@ int SiblingOrder::SiblingHolding(int a, int number) const {
   return s == 0 ? a : s;
 }
 
-
 }  // namespace quoralt

@@ -34,7 +34,8 @@ class SiblingOrder {
 
   // REQUIRES: `tree` was built on `g` with `closed`, and its tree order is
   // ready (DominatorTree::EnsureTreeOrder).
-  void Build(const WarpGraph& g, const DominatorTree& tree, const std::vector<std::uint8_t>& closed);
+  void Build(const WarpGraph& g, const DominatorTree& tree,
+             const std::vector<std::uint8_t>& closed);
 
   // Whether the last Build was for this very build of `tree`.
   bool BuiltFor(const DominatorTree& tree) const {
@@ -61,7 +62,7 @@ class SiblingOrder {
 
   const DominatorTree* tree_ = nullptr;
   std::uint64_t builtFor_ = 0;  // the tree's build count
-  int n_ = 0;  // numbers in the tree
+  int n_ = 0;                   // numbers in the tree
 
   // What the phase hands on, per number.
   std::vector<std::uint8_t> fromParent_;

@@ -192,7 +192,6 @@ WarpGraph ArbitraryGraph(unsigned seed, int n, int maxWarps) {
   return BuildWarpGraph(*table, n);
 }
 
-
 std::vector<ClosedGraph> ClosedGraphs(const std::string& samplePath) {
   std::vector<ClosedGraph> cases;
   std::mt19937 random(5);

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cassert>
+#include <stdexcept>
 
 #include "analysis/semi_nca.h"
-#include <stdexcept>
 
 namespace quoralt {
 namespace {

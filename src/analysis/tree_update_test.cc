@@ -7,6 +7,7 @@
 #include <random>
 
 #include "analysis/test_maps.h"
+#include "analysis/tree_verifier.h"
 
 namespace quoralt {
 namespace {
@@ -42,19 +43,9 @@ void CheckEveryNextMember(const WarpGraph& g, int center, std::vector<std::uint8
       }
     }
     ASSERT_TRUE(update.Close(u));
-    ASSERT_EQ(update.reachedCount(), fresh.reachedCount()) << "u " << u;
-    for (int s = 1; s <= n; ++s) {
-      const int number = update.NumberOf(s);
-      ASSERT_EQ(number != 0, fresh.NumberOf(s) != 0) << "u " << u << " sector " << s;
-      if (number == 0) continue;
-      const int idom = update.IdomOf(number);
-      const int freshIdom = fresh.IdomOf(fresh.NumberOf(s));
-      ASSERT_EQ(idom == 0 ? 0 : update.SectorAt(idom),
-                freshIdom == 0 ? 0 : fresh.SectorAt(freshIdom))
-          << "u " << u << " sector " << s;
-      ASSERT_EQ(update.SubtreeSize(number), fresh.SubtreeSize(fresh.NumberOf(s)))
-          << "u " << u << " sector " << s;
-    }
+    closed[u] = 0;
+    ASSERT_EQ(VerifyUpdate(g, center, closed, u, update), "");
+    closed[u] = 1;
     for (int threshold : {1, 2, 4, n / 4}) {
       larger.clear();
       update.CollectLarger(threshold, larger);
