@@ -38,7 +38,7 @@ struct Problem {
   int k = 0;
   int baseCount = 0;
   SectorBits base;                   // what the center reaches, nothing closed
-  std::vector<int> candidatesAbove;  // sectors s' > s that may be members, per s
+  std::vector<int> higherCandidates;  // sectors s' > s that may be members, per s
 };
 
 // The bound of the search: with the prefix cutting `cutByPrefix` sectors
@@ -68,12 +68,12 @@ std::vector<Task> PlanTasks(const Problem& p, int threads) {
   const int n = p.n;
   const int k = p.k;
   if (k == 1) {
-    tasks.push_back({0, 0, 0, SetCount(p.candidatesAbove[0], 1)});
+    tasks.push_back({0, 0, 0, SetCount(p.higherCandidates[0], 1)});
     return tasks;
   }
   if (k == 2) {
     for (int a = 1; a <= n - k + 1; ++a) {
-      if (a != p.center) tasks.push_back({a, 0, 0, SetCount(p.candidatesAbove[a], 1)});
+      if (a != p.center) tasks.push_back({a, 0, 0, SetCount(p.higherCandidates[a], 1)});
     }
     return tasks;
   }
@@ -81,7 +81,7 @@ std::vector<Task> PlanTasks(const Problem& p, int threads) {
   // equal numbers of (k-1)-prefixes, the unit of work.
   std::uint64_t prefixes = 0;
   for (int b = 2; b <= n - k + 2; ++b) {
-    if (b != p.center) prefixes += SetCount(p.candidatesAbove[b], k - 3) * (b - 1);
+    if (b != p.center) prefixes += SetCount(p.higherCandidates[b], k - 3) * (b - 1);
   }
   const std::uint64_t target = std::max<std::uint64_t>(1, prefixes / (threads * 256ULL));
   for (int a = 1; a <= n - k + 1; ++a) {
@@ -92,8 +92,8 @@ std::vector<Task> PlanTasks(const Problem& p, int threads) {
       if (b == p.center) continue;
       if (task.secondLo == 0) task.secondLo = b;
       task.secondHi = b;
-      task.sets += SetCount(p.candidatesAbove[b], k - 2);
-      work += SetCount(p.candidatesAbove[b], k - 3);
+      task.sets += SetCount(p.higherCandidates[b], k - 2);
+      work += SetCount(p.higherCandidates[b], k - 3);
       if (work >= target) {
         tasks.push_back(task);
         task = Task{a, 0, 0, 0};
@@ -414,16 +414,16 @@ void FastEngine::Search(const SectorDatabase& db, const SearchQuery& query,
   for (int s = 1; s <= p.n; ++s) {
     if (baseSet[s]) p.base.Set(s);
   }
-  p.candidatesAbove.assign(p.n + 1, 0);
+  p.higherCandidates.assign(p.n + 1, 0);
   for (int s = p.n - 1; s >= 0; --s) {
-    p.candidatesAbove[s] = p.candidatesAbove[s + 1] + (s + 1 != p.center ? 1 : 0);
+    p.higherCandidates[s] = p.higherCandidates[s + 1] + (s + 1 != p.center ? 1 : 0);
   }
 
   // The center always stays reached, so no set cuts off more than the rest.
   if (p.minimum >= baseCount - 1) {
     if (query.progress) {
       SearchProgress done;
-      done.setsTotal = done.setsTried = SetCount(p.candidatesAbove[0], p.k);
+      done.setsTotal = done.setsTried = SetCount(p.higherCandidates[0], p.k);
       query.progress(done);
     }
     return;

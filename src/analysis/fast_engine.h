@@ -2,7 +2,8 @@
 // byte for byte, from one dominator tree per (k-1)-member prefix instead of
 // one search per set.
 //
-// For a prefix P (its members closed) and a last member v above max(P):
+// For a prefix P (its members closed) and a last member v numbered higher
+// than every member of P:
 // when v is not reached, P + v cuts off what P cuts off; otherwise it cuts
 // off that plus the sectors v strictly dominates in P's tree. The work is
 // cut into numbered tasks along the lexicographic order; threads take them

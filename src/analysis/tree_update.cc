@@ -27,7 +27,7 @@ TreeUpdate::TreeUpdate(int sectorCount, std::uint32_t epochLimit)
   sizeStamp_.resize(size);
   newSize_.resize(size);
   seen_.resize(size);
-  largestAbove_.resize(size);
+  largestHigher_.resize(size);
   chainChild_.resize(size);
   dependents_.resize(size);
   dependMark_.resize(size);
@@ -69,13 +69,13 @@ void TreeUpdate::Prepare(const WarpGraph& g, DominatorTree& tree,
   order_.Build(g, tree, closed);
   paths_.Build(tree, order_);
 
-  // The largest subtree among the sectors above each sector.
+  // The largest subtree among the sectors numbered higher than each sector.
   const int sectors = g.sectorCount;
-  largestAbove_[sectors] = 0;
+  largestHigher_[sectors] = 0;
   for (int s = sectors; s >= 1; --s) {
     const int number = tree.NumberOf(s);
     const int size = number > 1 ? tree.SubtreeSize(number) : 0;
-    largestAbove_[s - 1] = std::max<int>(largestAbove_[s], size);
+    largestHigher_[s - 1] = std::max<int>(largestHigher_[s], size);
   }
   bySizeReady_ = false;  // listed when CollectLarger first needs it
 }
@@ -103,7 +103,7 @@ bool TreeUpdate::Close(int member, int threshold) {
     int movable = 0;
     for (int x = u; x != 1; x = t.IdomOf(x))
       movable += paths_.MovableBelow(x) + paths_.UnsafeBelow(t.IdomOf(x));
-    if (largestAbove_[member] + movable <= threshold) return false;
+    if (largestHigher_[member] + movable <= threshold) return false;
   }
   candidates_.clear();
   for (int x = u; x != 1; x = t.IdomOf(x)) AddCandidates(x, t.IdomOf(x));
@@ -117,7 +117,7 @@ bool TreeUpdate::Close(int member, int threshold) {
       // Only what moves gains anything, and it takes no more than its subtree.
       int weight = 0;
       for (int c : candidates_) weight += t.SubtreeSize(c);
-      if (largestAbove_[member] + weight <= threshold) return false;
+      if (largestHigher_[member] + weight <= threshold) return false;
     }
     SortCandidates();
     Settle();

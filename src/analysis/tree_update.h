@@ -7,8 +7,9 @@
 // - u's chain: u and the sectors that dominate it, up to the center.
 // - child on the chain: for a sector a on the chain above u, the child of a
 //   that lies on the chain (u itself, or one of u's dominators).
-// - higher-numbered: a sector with a larger sector number (the order of the
-//   lexicographic search), never a place in the tree.
+// - above, below: places in the tree (a dominator lies above what it
+//   dominates); higher-numbered: a larger sector number, the order of the
+//   lexicographic search.
 // - candidate: a child of a sector on the chain that may get a new
 //   immediate dominator when u is closed; every other sector keeps its own.
 // - moves: a candidate moves when its immediate dominator does change; it
@@ -91,7 +92,7 @@ class TreeUpdate {
   // not the center, is not closed and has warps.
   // Makes the questions below answer for the tree with `member` closed,
   // and returns true; or returns false, with the questions left
-  // unanswered, when no sector numbered above `member` can come to
+  // unanswered, when no higher-numbered sector than `member` can come to
   // dominate more than `threshold` sectors. A threshold of 0 or less
   // always updates.
   bool Close(int member, int threshold = 0);
@@ -161,7 +162,8 @@ class TreeUpdate {
   // The phases of Prepare.
   SiblingOrder order_;
   PathTrees paths_;
-  std::vector<std::uint16_t> largestAbove_;  // per sector s: over the sectors above s
+  std::vector<std::uint16_t>
+      largestHigher_;  // per sector s: over the sectors numbered higher than s
   std::vector<std::uint16_t> bySize_;
   bool bySizeReady_ = false;  // numbers with subtrees of 2 or more, largest first
 
