@@ -4,8 +4,8 @@
 //
 // A set of lists is filled in one of two ways, and then read until the next
 // fill:
-// - in index order: BeginInOrder, StartList(i) for increasing i with Push
-//   after each, then Finish(lists);
+// - in index order, through FillInOrder's filler: StartList(i) for
+//   increasing i with Push after each, then Finish;
 // - by counting: Begin(lists), Count(i) once per item of list i, EndCounting,
 //   then Add(i, item) (in any order) or Place(i, slot, item) for each item.
 // Storage only grows, so refilling does not allocate once it is large enough.
@@ -27,25 +27,51 @@ class CompactLists {
   }
   std::uint32_t size(int i) const { return start_[i + 1] - start_[i]; }
 
-  // Filling in index order; a list not started is empty.
-  void BeginInOrder(std::size_t expectedItems) {
-    if (items_.size() < expectedItems) items_.resize(expectedItems);
-    used_ = 0;
-    next_ = 0;
-  }
-  // REQUIRES: i is above every list started since BeginInOrder.
-  void StartList(int i) {
-    assert(i >= next_);
-    GrowStarts(i + 2);
-    for (; next_ <= i; ++next_) start_[next_] = used_;
-  }
-  void Push(std::uint16_t item) {
-    if (used_ == items_.size()) items_.resize(std::max<std::size_t>(16, 2 * items_.size()));
-    items_[used_++] = item;
-  }
-  void Finish(int lists) {
+  // Filling in index order: a filler held in a local variable, so that its
+  // cursor can stay in a register. A list not started is empty.
+  class InOrderFiller {
+   public:
+    // REQUIRES: lists are started one after the other, from the first
+    // named to FillInOrder.
+    void StartList(int i) {
+      assert(i == next_++ && i < lists_);
+      start_[i] = used_;
+    }
+    // REQUIRES: no more items than promised to FillInOrder.
+    void Push(std::uint16_t item) {
+      assert(used_ < capacity_);
+      items_[used_++] = item;
+    }
+    // Ends the filling: the lists not started are empty. The lists stay
+    // readable until the next fill.
+    void Finish(int lastStarted) {
+      assert(lastStarted == next_ - 1 || next_ == firstStarted_);
+      for (int i = lastStarted + 1; i <= lists_; ++i) start_[i] = used_;
+    }
+
+   private:
+    friend class CompactLists;
+    std::uint32_t* start_ = nullptr;
+    std::uint16_t* items_ = nullptr;
+    std::uint32_t used_ = 0;
+    std::uint32_t capacity_ = 0;
+    int next_ = 0;          // checked by the asserts only
+    int firstStarted_ = 0;  // likewise
+    int lists_ = 0;
+  };
+  // Lists 0 .. lists - 1, of which those below `first` are empty, with no
+  // more than `maxItems` items in all.
+  InOrderFiller FillInOrder(int first, int lists, std::size_t maxItems) {
     GrowStarts(lists + 1);
-    for (; next_ <= lists; ++next_) start_[next_] = used_;
+    if (items_.size() < maxItems) items_.resize(maxItems);
+    std::fill(start_.begin(), start_.begin() + first, 0);
+    InOrderFiller filler;
+    filler.start_ = start_.data();
+    filler.items_ = items_.data();
+    filler.capacity_ = static_cast<std::uint32_t>(maxItems);
+    filler.next_ = filler.firstStarted_ = first;
+    filler.lists_ = lists;
+    return filler;
   }
 
   // Filling by counting.

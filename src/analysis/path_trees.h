@@ -39,6 +39,9 @@ class PathTrees {
   // The children of y in the low and the high tree.
   std::span<const std::uint16_t> LowChildren(int y) const { return lowChildren_[y]; }
   std::span<const std::uint16_t> HighChildren(int y) const { return highChildren_[y]; }
+  // The same, list by list.
+  const CompactLists& lowTree() const { return lowChildren_; }
+  const CompactLists& highTree() const { return highChildren_; }
   // a's unsafe children.
   std::span<const std::uint16_t> UnsafeChildren(int a) const { return unsafe_[a]; }
   // Whether an unsafe child lacks a warp from its parent and also a sibling

@@ -49,11 +49,11 @@ void SiblingOrder::Build(const WarpGraph& g, const DominatorTree& tree,
 // sectors not reached do not count.
 void SiblingOrder::DeriveEdges(const WarpGraph& g, const std::vector<std::uint8_t>& closed) {
   const DominatorTree& t = *tree_;
-  in_.BeginInOrder(g.pred.size());
-  pred_.BeginInOrder(g.pred.size());
+  CompactLists::InOrderFiller in = in_.FillInOrder(2, n_ + 1, g.pred.size());
+  CompactLists::InOrderFiller pred = pred_.FillInOrder(2, n_ + 1, g.pred.size());
   for (int y = 2; y <= n_; ++y) {
-    in_.StartList(y);
-    pred_.StartList(y);
+    in.StartList(y);
+    pred.StartList(y);
     const int a = t.IdomOf(y);
     fromParent_[y] = 0;
     const int w = t.SectorAt(y);
@@ -64,7 +64,7 @@ void SiblingOrder::DeriveEdges(const WarpGraph& g, const std::vector<std::uint8_
       int s = t.NumberOf(z);
       if (s == 0 || closed[z]) continue;
       if (t.InSubtree(s, y)) continue;
-      pred_.Push(static_cast<std::uint16_t>(s));
+      pred.Push(static_cast<std::uint16_t>(s));
       if (s == a) {
         fromParent_[y] = 1;
         continue;
@@ -72,11 +72,11 @@ void SiblingOrder::DeriveEdges(const WarpGraph& g, const std::vector<std::uint8_
       s = SiblingHolding(a, s);
       if (listed_[s] == mark) continue;
       listed_[s] = mark;
-      in_.Push(static_cast<std::uint16_t>(s));
+      in.Push(static_cast<std::uint16_t>(s));
     }
   }
-  in_.Finish(n_ + 1);
-  pred_.Finish(n_ + 1);
+  in.Finish(n_);
+  pred.Finish(n_);
 
   // The same edges by where they come from.
   out_.Begin(n_ + 1);

@@ -275,7 +275,7 @@ void TreeUpdate::SettleSiblings() {
   std::uint16_t* label = searchLabel_.data();
   std::uint16_t* idom = searchIdom_.data();
   std::uint16_t* stack = searchStack_.data();
-  std::uint32_t* next = searchNext_.data();
+  const std::uint16_t** next = searchNext_.data();  // per depth: the next edge to follow
   int numbered = 1;
   vertex[1] = ancestor[1] = idom[1] = 0;
   semi[1] = label[1] = 1;
@@ -293,20 +293,20 @@ void TreeUpdate::SettleSiblings() {
     number(root, parent);
     int depth = 0;
     stack[depth] = static_cast<std::uint16_t>(root);
-    next[depth++] = 0;
+    next[depth++] = order_.EdgesFrom(root).data();
     while (depth > 0) {
       const int v = stack[depth - 1];
-      std::uint32_t& e = next[depth - 1];
-      const std::span<const std::uint16_t> out = order_.EdgesFrom(v);
-      while (e < out.size() && !leadsOn(v, out[e])) ++e;
-      if (e == out.size()) {
+      const std::uint16_t*& e = next[depth - 1];
+      const std::uint16_t* end = order_.EdgesFrom(v).data() + order_.EdgesFrom(v).size();
+      while (e != end && !leadsOn(v, *e)) ++e;
+      if (e == end) {
         --depth;
         continue;
       }
-      const int w = out[e++];
+      const int w = *e++;
       number(w, preorder_[v]);
       stack[depth] = static_cast<std::uint16_t>(w);
-      next[depth++] = 0;
+      next[depth++] = order_.EdgesFrom(w).data();
     }
   };
   for (int c : reach_) {
@@ -356,12 +356,13 @@ void TreeUpdate::AddCandidates(int ua, int a) {
     chainChild_[y] = static_cast<std::uint16_t>(ua);
   };
   for (int tree = 0; tree < 2; ++tree) {
+    const CompactLists& children = tree == 0 ? paths_.lowTree() : paths_.highTree();
     stack_.clear();
     stack_.push_back(static_cast<std::uint16_t>(ua));
     while (!stack_.empty()) {
       const int y = stack_.back();
       stack_.pop_back();
-      for (std::uint16_t child : tree == 0 ? paths_.LowChildren(y) : paths_.HighChildren(y)) {
+      for (std::uint16_t child : children[y]) {
         add(child);
         stack_.push_back(child);
       }

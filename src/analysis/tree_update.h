@@ -207,7 +207,7 @@ class TreeUpdate {
   std::vector<std::uint16_t> searchLabel_;
   std::vector<std::uint16_t> searchIdom_;
   std::vector<std::uint16_t> searchStack_;
-  std::vector<std::uint32_t> searchNext_;
+  std::vector<const std::uint16_t*> searchNext_;
   std::vector<std::uint32_t> dependMark_;
   std::vector<std::uint32_t> dependents_;  // per candidate: a list of those that passed it
   std::vector<std::uint16_t> dependencyOf_;
