@@ -20,6 +20,14 @@
 //   center, 0 "not reached"); the interface speaks of sectors only where it
 //   says so.
 //
+// The work runs in phases, each a type that owns its scratch arrays:
+// Prepare, once per tree, builds the sibling order (SiblingOrder) and the
+// path trees with their weights (PathTrees); Close, once per sector
+// closed, bounds what can move, collects the candidates, settles between
+// siblings which of them move, gets their new dominators (Settle, Meet)
+// and patches the subtree sizes; CollectLarger then lists what the caller
+// asks about.
+//
 // Let D be the tree of the graph with the prefix's sectors closed, and u a
 // reached sector that is closed next. Then:
 // - u's strict subtree is cut off, and the sectors on u's own chain keep
