@@ -7,15 +7,21 @@
 // The minimums (defaults: 60 for the sample universe, 20 for other maps)
 // keep the reports at a few thousand lines, so that the search is timed
 // rather than the writing.
-// For each map: dominator-tree builds per second; k = 2 with both engines
-// and their ratio; k = 3 and up to --max-k (default 4) with the fast engine,
-// and the reference engine's time per set measured on the first sets of the
-// same enumeration, from which the reference's whole time is projected;
+// For each map: the time to load it; dominator-tree builds per second;
+// k = 2 with both engines and their ratio (above 1000 sectors the
+// reference's k = 2 is projected as its k = 3 is); k = 3 and up to --max-k
+// (default 4) with the fast engine, and the reference engine's time per set
+// measured on the first sets of the same enumeration (200,000 on 1000
+// sectors, fewer on larger maps), from which the reference's whole time is
+// projected;
 // beyond --max-k the fast engine's time, projected from its time per
-// (k-1)-member prefix at --max-k. With --verify, each map's trees are first
-// checked against the definition and updated trees against fresh ones.
+// (k-1)-member prefix at --max-k. For k >= 3, also the time of the minimal
+// sets of 1..k members beside the plain report's. With --verify, each map's
+// trees are first checked against the definition and updated trees against
+// fresh ones.
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -30,6 +36,7 @@
 #include "analysis/tree_update.h"
 #include "analysis/tree_verifier.h"
 #include "analysis/warp_graph.h"
+#include "app/minimal_report.h"
 #include "database/open_database.h"
 
 namespace {
@@ -69,10 +76,24 @@ Run Time(BlockingSetEngine& engine, const SectorDatabase& db, const SearchQuery&
   return {Seconds(start), lines};
 }
 
+// The minimal sets of at most query.k members, with the fast engine.
+Run TimeMinimal(int threads, SectorDatabase& db, const SearchQuery& query, const SectorSet& base,
+                int baseCount) {
+  std::uint64_t lines = 0;
+  auto start = Clock::now();
+  {
+    TextOutput out(std::make_unique<CountingSink>(lines), false);
+    SearchMinimalSets([threads] { return MakeFastEngine(threads); }, db, query, base, baseCount,
+                      out);
+  }
+  return {Seconds(start), lines};
+}
+
 // The reference engine's cost per set: the same evaluation (close the
 // members, search, open them, compare) over the first `limit` sets of the
 // lexicographic enumeration.
 double ReferenceSecondsPerSet(SectorDatabase& db, int center, int k, long limit) {
+  const int n = db.sectorCount;
   std::string ignored;
   TextOutput out(MakeStringSink(ignored), false);
   auto scratch = std::make_unique<SectorSet>();
@@ -87,9 +108,9 @@ double ReferenceSecondsPerSet(SectorDatabase& db, int center, int k, long limit)
   auto start = Clock::now();
   while (done < limit) {
     for (int s : level) candidate[s] = true;
-    MarkBlocked(db, candidate);
-    sink = sink + CountReachable(db.sectors, center, *scratch, out);
-    ClearBlocked(db);
+    MarkBlocked(db, candidate, n);
+    sink = sink + CountReachable(db.sectors, center, *scratch, out, n);
+    ClearBlocked(db, n);
     for (int s : level) candidate[s] = false;
     ++done;
     // Next set: raise the innermost level that can still grow.
@@ -97,7 +118,7 @@ double ReferenceSecondsPerSet(SectorDatabase& db, int center, int k, long limit)
     while (i >= 0) {
       int v = level[i] + 1;
       if (v == center) ++v;
-      if (v <= MaxSector - (k - 1 - i)) {
+      if (v <= n - (k - 1 - i)) {
         level[i] = v;
         for (int j = i + 1; j < k; ++j) {
           level[j] = level[j - 1] + 1;
@@ -107,25 +128,25 @@ double ReferenceSecondsPerSet(SectorDatabase& db, int center, int k, long limit)
       }
       --i;
     }
-    if (i < 0 || level[k - 1] > MaxSector) break;
+    if (i < 0 || level[k - 1] > n) break;
   }
   return Seconds(start) / static_cast<double>(done);
 }
 
+// Builds with one sector closed, for about a second.
 double TreeBuildsPerSecond(const SectorDatabase& db, int center) {
-  WarpGraph g = BuildWarpGraph(db.sectors, MaxSector);
-  DominatorTree tree(MaxSector);
-  std::vector<std::uint8_t> closed(MaxSector + 1, 0);
+  const int n = db.sectorCount;
+  WarpGraph g = BuildWarpGraph(db.sectors, n);
+  DominatorTree tree(n);
+  std::vector<std::uint8_t> closed(n + 1, 0);
   long builds = 0;
   auto start = Clock::now();
-  for (int round = 0; round < 20; ++round) {
-    for (int u = 1; u <= MaxSector; ++u) {
-      if (u == center) continue;
-      closed[u] = 1;
-      tree.Build(g, center, closed);
-      closed[u] = 0;
-      ++builds;
-    }
+  for (int u = 1; Seconds(start) < 1.0; u = u % n + 1) {
+    if (u == center) continue;
+    closed[u] = 1;
+    tree.Build(g, center, closed);
+    closed[u] = 0;
+    ++builds;
   }
   return builds / Seconds(start);
 }
@@ -134,20 +155,21 @@ double TreeBuildsPerSecond(const SectorDatabase& db, int center) {
 // few sectors closed, every updated tree against a fresh build. Returns
 // the first disagreement, or an empty string.
 std::string VerifyTrees(const SectorDatabase& db, int center) {
-  WarpGraph g = BuildWarpGraph(db.sectors, MaxSector);
-  DominatorTree tree(MaxSector);
-  std::vector<std::uint8_t> closed(MaxSector + 1, 0);
+  const int n = db.sectorCount;
+  WarpGraph g = BuildWarpGraph(db.sectors, n);
+  DominatorTree tree(n);
+  std::vector<std::uint8_t> closed(n + 1, 0);
   tree.Build(g, center, closed);
   std::string failure = VerifyTree(g, center, closed, tree);
-  TreeUpdate update(MaxSector);
+  TreeUpdate update(n);
   int prefixes = 0;
-  for (int first = 1; first <= MaxSector && prefixes < 3 && failure.empty(); ++first) {
+  for (int first = 1; first <= n && prefixes < 3 && failure.empty(); ++first) {
     if (first == center || g.OutDegree(first) == 0) continue;
     ++prefixes;
     closed[first] = 1;
     tree.Build(g, center, closed);
     update.Prepare(g, tree, closed);
-    for (int u = 1; u <= MaxSector && failure.empty(); ++u) {
+    for (int u = 1; u <= n && failure.empty(); ++u) {
       if (closed[u] || u == center || tree.NumberOf(u) == 0 || g.OutDegree(u) == 0) continue;
       update.Close(u);
       failure = VerifyUpdate(g, center, closed, u, update);
@@ -178,6 +200,7 @@ bool Measure(const std::string& path, int center, int minimum, int maxK, int thr
   auto db = std::make_unique<SectorDatabase>();
   InitDatabase(*db);
   std::string console;
+  auto loadStart = Clock::now();
   {
     TextInput none(MakeStringSource(""), LineEnds::kAny, "standard input");
     TextOutput out(MakeStringSink(console), false);
@@ -186,14 +209,17 @@ bool Measure(const std::string& path, int center, int minimum, int maxK, int thr
       return true;
     }
   }
-  ClearBlocked(*db);
+  const double loadSeconds = Seconds(loadStart);
+  const int n = db->sectorCount;
+  ClearBlocked(*db, n);
   auto base = std::make_unique<SectorSet>();
   std::string ignored;
   TextOutput discard(MakeStringSink(ignored), false);
-  int baseCount = CountReachable(db->sectors, center, *base, discard);
+  int baseCount = CountReachable(db->sectors, center, *base, discard, n);
   const int cores = threads > 0 ? threads : AvailableThreads();
-  std::printf("%s: center %d reaches %d sectors; minimum %d; %d threads\n", path.c_str(), center,
-              baseCount, minimum, cores);
+  std::printf(
+      "%s: %d sectors, loaded in %s; center %d reaches %d sectors; minimum %d; %d threads\n",
+      path.c_str(), n, Duration(loadSeconds).c_str(), center, baseCount, minimum, cores);
   if (verify) {
     const std::string failure = VerifyTrees(*db, center);
     std::printf("  trees verified: %s\n", failure.empty() ? "all agree" : failure.c_str());
@@ -205,26 +231,36 @@ bool Measure(const std::string& path, int center, int minimum, int maxK, int thr
   auto fast = MakeFastEngine(threads);
   auto reference = MakeReferenceEngine();
   SearchQuery query;
+  query.sectorCount = n;
   query.center = center;
   query.minimum = minimum;
   double lastSeconds = 0;
   for (int k = 1; k <= maxK; ++k) {
     query.k = k;
-    const double sets = static_cast<double>(SetCount(MaxSector - 1, k));
+    const double sets = static_cast<double>(SetCount(n - 1, k));
     Run f = Time(*fast, *db, query, *base, baseCount);
     lastSeconds = f.seconds;
     std::printf("  k = %d: fast %s, %llu lines, %.3g sets/s per core\n", k,
                 Duration(f.seconds).c_str(), static_cast<unsigned long long>(f.lines),
                 sets / f.seconds / cores);
-    if (k <= 2) {
+    // The whole reference run where it takes seconds, a projection where
+    // it would take hours.
+    if (k == 1 || (k == 2 && n <= MaxSector)) {
       Run r = Time(*reference, *db, query, *base, baseCount);
       std::printf("         reference %s, %llu lines; fast is %.0f times sooner\n",
                   Duration(r.seconds).c_str(), static_cast<unsigned long long>(r.lines),
                   r.seconds / f.seconds);
     } else {
-      double perSet = ReferenceSecondsPerSet(*db, center, k, 200000);
+      double perSet =
+          ReferenceSecondsPerSet(*db, center, k, 200000L * MaxSector / std::max(n, MaxSector));
       std::printf("         reference %.2f us per set, projected %s; fast is %.0f times sooner\n",
                   perSet * 1e6, Duration(perSet * sets).c_str(), perSet * sets / f.seconds);
+      Run m = TimeMinimal(threads, *db, query, *base, baseCount);
+      std::printf(
+          "         minimal sets of 1 to %d members: %s, %llu lines; %.2f times the plain"
+          " report's time\n",
+          k, Duration(m.seconds).c_str(), static_cast<unsigned long long>(m.lines),
+          m.seconds / f.seconds);
     }
     std::fflush(stdout);
   }
@@ -233,10 +269,9 @@ bool Measure(const std::string& path, int center, int minimum, int maxK, int thr
   // prefix of the last k measured; before k = 3, when nothing was
   // measured that way, count one tree build per prefix.
   double secondsPerPrefix = 0;
-  if (maxK >= 3)
-    secondsPerPrefix = lastSeconds / static_cast<double>(SetCount(MaxSector - 1, maxK - 1));
+  if (maxK >= 3) secondsPerPrefix = lastSeconds / static_cast<double>(SetCount(n - 1, maxK - 1));
   for (int k = maxK + 1; k <= MaxCutVertices; ++k) {
-    const double prefixes = static_cast<double>(SetCount(MaxSector - 1, k - 1));
+    const double prefixes = static_cast<double>(SetCount(n - 1, k - 1));
     if (secondsPerPrefix > 0) {
       std::printf("  k = %d: fast projected %s (%.3g prefixes at %.2f us each, from k = %d)\n", k,
                   Duration(prefixes * secondsPerPrefix).c_str(), prefixes, secondsPerPrefix * 1e6,

@@ -8,7 +8,8 @@
 namespace quoralt {
 
 DominatorTree::DominatorTree(int sectorCount)
-    : number_(sectorCount + 1, 0),
+    : reached_(sectorCount),
+      number_(sectorCount + 1, 0),
       sector_(sectorCount + 1, 0),
       parent_(sectorCount + 1, 0),
       dfsParent_(sectorCount + 1, 0),
@@ -33,7 +34,7 @@ void DominatorTree::Build(const WarpGraph& g, int center, const std::vector<std:
          g.sectorCount + 1 <= static_cast<int>(number_.size()));
   assert(static_cast<int>(closed.size()) > g.sectorCount && !closed[center]);
   std::fill(number_.begin(), number_.end(), 0);
-  reached_ = SectorBits{};
+  reached_.Clear();
   treeOrderValid_ = false;
   ++buildCount_;
 

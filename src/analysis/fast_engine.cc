@@ -13,6 +13,7 @@
 
 #include "analysis/dominator_tree.h"
 #include "analysis/ordered_output.h"
+#include "analysis/shard.h"
 #include "analysis/tree_update.h"
 #include "analysis/warp_graph.h"
 
@@ -52,10 +53,10 @@ int SubtreeThreshold(int minimum, int cutByPrefix) {
 // Puts every member of `set` among 1..n into `list`, in ascending order.
 void ListSet(const SectorBits& set, int n, std::vector<int>& list) {
   list.clear();
-  for (int w = 0; w < SectorBits::kWords; ++w) {
+  for (std::size_t w = 0; w < set.words.size(); ++w) {
     std::uint64_t bits = set.words[w];
     while (bits != 0) {
-      int s = w * 64 + __builtin_ctzll(bits);
+      int s = static_cast<int>(w * 64) + __builtin_ctzll(bits);
       if (s > n) return;
       list.push_back(s);
       bits &= bits - 1;
@@ -63,33 +64,32 @@ void ListSet(const SectorBits& set, int n, std::vector<int>& list) {
   }
 }
 
-std::vector<Task> PlanTasks(const Problem& p, int threads) {
+// The tasks of the shard's part of the order (all of it for 1 of 1).
+std::vector<Task> PlanTasks(const Problem& p, const ShardRange& shard, int threads) {
   std::vector<Task> tasks;
   const int n = p.n;
   const int k = p.k;
   if (k == 1) {
-    tasks.push_back({0, 0, 0, SetCount(p.higherCandidates[0], 1)});
+    if (shard.Contains(0, 0)) tasks.push_back({0, 0, 0, SetCount(p.higherCandidates[0], 1)});
     return tasks;
   }
   if (k == 2) {
     for (int a = 1; a <= n - k + 1; ++a) {
-      if (a != p.center) tasks.push_back({a, 0, 0, SetCount(p.higherCandidates[a], 1)});
+      if (a != p.center && shard.Contains(a, 0)) {
+        tasks.push_back({a, 0, 0, SetCount(p.higherCandidates[a], 1)});
+      }
     }
     return tasks;
   }
   // Cut each first member's range of second members into chunks of about
   // equal numbers of (k-1)-prefixes, the unit of work.
-  std::uint64_t prefixes = 0;
-  for (int b = 2; b <= n - k + 2; ++b) {
-    if (b != p.center) prefixes += SetCount(p.higherCandidates[b], k - 3) * (b - 1);
-  }
-  const std::uint64_t target = std::max<std::uint64_t>(1, prefixes / (threads * 256ULL));
+  const std::uint64_t target = std::max<std::uint64_t>(1, shard.work() / (threads * 256ULL));
   for (int a = 1; a <= n - k + 1; ++a) {
     if (a == p.center) continue;
     Task task{a, 0, 0, 0};
     std::uint64_t work = 0;
     for (int b = a + 1; b <= n - k + 2; ++b) {
-      if (b == p.center) continue;
+      if (b == p.center || !shard.Contains(a, b)) continue;
       if (task.secondLo == 0) task.secondLo = b;
       task.secondHi = b;
       task.sets += SetCount(p.higherCandidates[b], k - 2);
@@ -151,15 +151,17 @@ class Worker {
 
  private:
   // Makes `member` the prefix's member at `depth` and gives the prefix of
-  // depth + 1 members its tree. The last member of a longer prefix gets
-  // the tree of the one before it, updated rather than built.
+  // depth + 1 members its tree. The last member of the prefix gets the
+  // tree of the one before it (for k = 2 the center's own tree), updated
+  // rather than built: at N sectors an update costs about a microsecond
+  // and a build grows with N.
   void Enter(int depth, int member) {
     members_[depth] = member;
     DominatorTree& below = *tree_[depth];
     // A member that is not reached, or has no way out, changes nothing.
     const bool changes = below.reached().Test(member) && p_.graph.OutDegree(member) != 0;
     const bool last = depth + 2 == p_.k;
-    if (changes && last && depth > 0 && !update_.PreparedFor(below)) {
+    if (changes && last && !update_.PreparedFor(below)) {
       update_.Prepare(p_.graph, below, closed_);
     }
     closed_[member] = 1;
@@ -169,7 +171,7 @@ class Worker {
       level = Level::kBuilt;  // only the last level is ever updated or left out
     } else if (last && !LastLevelCanPass(below, member)) {
       level = Level::kNothingPasses;
-    } else if (last && depth > 0) {
+    } else if (last) {
       const int lost = below.SubtreeSize(below.NumberOf(member)) - 1;
       const int cut = p_.baseCount - below.reachedCount() + lost;
       if (update_.Close(member, SubtreeThreshold(p_.minimum, cut))) {
@@ -312,8 +314,8 @@ class Worker {
   }
 
   SectorBits PrefixCut(const DominatorTree& tree) const {
-    SectorBits cut;
-    for (int w = 0; w < SectorBits::kWords; ++w)
+    SectorBits cut(p_.n);
+    for (std::size_t w = 0; w < cut.words.size(); ++w)
       cut.words[w] = p_.base.words[w] & ~tree.reached().words[w];
     return cut;
   }
@@ -336,7 +338,7 @@ class Worker {
     std::uint16_t* queue = queue_.data();
     int head = 0;
     int tail = 0;
-    SectorBits seen;
+    SectorBits seen(p_.n);
     seen.Set(p_.center);
     queue[tail++] = static_cast<std::uint16_t>(p_.center);
     while (head < tail) {
@@ -411,6 +413,7 @@ void FastEngine::Search(const SectorDatabase& db, const SearchQuery& query,
   p.k = query.k;
   p.baseCount = baseCount;
   p.graph = BuildWarpGraph(db.sectors, p.n);
+  p.base = SectorBits(p.n);
   for (int s = 1; s <= p.n; ++s) {
     if (baseSet[s]) p.base.Set(s);
   }
@@ -434,7 +437,7 @@ void FastEngine::Search(const SectorDatabase& db, const SearchQuery& query,
   const ReportFormat& format = query.format ? *query.format : *ownFormat;
 
   int threads = threads_ > 0 ? threads_ : AvailableThreads();
-  const std::vector<Task> tasks = PlanTasks(p, threads);
+  const std::vector<Task> tasks = PlanTasks(p, ShardRange(query), threads);
   threads = std::min<int>(threads, static_cast<int>(tasks.size()));
   if (threads == 0) return;
 

@@ -54,7 +54,7 @@ std::string VerifyTree(const WarpGraph& g, int center, const std::vector<std::ui
     without[v] = 1;
     const std::vector<bool> still = Reach(g, center, without);
     without[v] = was;
-    SectorBits subtree;
+    SectorBits subtree(n);
     tree.AddStrictSubtree(tree.NumberOf(v), subtree);
     int dominated = 0;
     for (int x = 1; x <= n; ++x) {

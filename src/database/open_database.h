@@ -1,10 +1,12 @@
-// The opening dialogue: completes a database file name, opens the file,
-// checks its header line and has the section readers load it; asks for
-// another name while the file cannot be opened.
+// The opening dialogue: completes a map file name, opens the file, and
+// loads it: a file that begins with the database header through the
+// database section readers, any other in the format its content shows (or
+// the one forced); asks for another name while the file cannot be opened.
 #pragma once
 
 #include <string>
 
+#include "database/map_format.h"
 #include "database/sector_database.h"
 #include "textio/text_input.h"
 #include "textio/text_output.h"
@@ -12,15 +14,17 @@
 namespace quoralt {
 
 enum class OpenResult {
-  kLoaded,        // one database file was read into db
+  kLoaded,        // one map file was read into db
   kEmpty,         // the user chose to go on with an empty universe
-  kNotADatabase,  // the file's first line is not the header; the run ends (status 0)
+  kNotADatabase,  // the file is in no format read (or not the one forced); the run ends (status 0)
 };
 
 // REQUIRES: db is in the state that InitDatabase leaves.
 // `name` is the name given on the command line, or empty. Answers are read
-// from `console` and every message goes to `out`.
+// from `console` and every message goes to `out`. A database file leaves a
+// universe of MaxSector sectors; another map sets db.sectorCount and writes
+// one account line.
 OpenResult OpenDatabase(SectorDatabase& db, const std::string& name, TextInput& console,
-                        TextOutput& out);
+                        TextOutput& out, const MapOptions& map = {});
 
 }  // namespace quoralt
