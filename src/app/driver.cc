@@ -2,12 +2,14 @@
 
 #include <memory>
 
+#include "analysis/fast_engine.h"
 #include "analysis/reachability.h"
 #include "analysis/region_details.h"
 #include "app/minimal_report.h"
 #include "app/report_formats.h"
 #include "database/open_database.h"
 #include "database/sector_database.h"
+#include "textio/run_error.h"
 
 namespace quoralt {
 namespace {
@@ -79,7 +81,7 @@ int RunDialogue(const RunSettings& settings, TextInput& console, TextOutput& out
     out.WriteLineEnd();
   } else {
     const EngineFactory makeEngine =
-        settings.makeEngine ? settings.makeEngine : EngineFactory(MakeReferenceEngine);
+        settings.makeEngine ? settings.makeEngine : EngineFactory([] { return MakeDefaultEngine(); });
     SearchQuery query;
     query.sectorCount = sectorCount;
     query.center = center;

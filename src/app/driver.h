@@ -16,12 +16,13 @@
 
 namespace quoralt {
 
-inline constexpr const char* kVersionText = "1.0.0";
+// The project version of the top CMakeLists.txt.
+inline constexpr const char* kVersionText = QUORALT_VERSION;
 
 struct RunSettings {
   std::string dataFileName;  // empty: ask for it
   MapOptions map;            // the map format and size asked for
-  // Makes the engine that runs the search; the reference engine when empty.
+  // Makes the engine that runs the search; the default engine when empty.
   std::function<std::unique_ptr<BlockingSetEngine>()> makeEngine;
   ProgressCallback progress;  // handed to the search; may be empty
   // Answers given in advance: their questions are printed but not read.

@@ -84,7 +84,7 @@ int main(int argc, char** argv) {
   }
   if (options.engine == EngineKind::kFast) {
     int threads = options.threads;
-    settings.makeEngine = [threads] { return MakeFastEngine(threads); };
+    settings.makeEngine = [threads] { return MakeDefaultEngine(threads); };
   } else {
     settings.makeEngine = [] { return MakeReferenceEngine(); };
   }
