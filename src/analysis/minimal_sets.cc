@@ -94,8 +94,8 @@ class MinimalSetSearch {
   std::array<std::vector<int>, MaxCutVertices + 1> ranksBySize_;
   // The combination being built.
   std::vector<int> chosen_;
-  std::vector<int> cover_;  // how many chosen blocks cut sector x off
-  int covered_ = 0;         // sectors with cover_ > 0
+  std::vector<int> cover_;          // how many chosen blocks cut sector x off
+  int covered_ = 0;                 // sectors with cover_ > 0
   std::vector<std::uint8_t> used_;  // sector belongs to a chosen block
   std::unordered_set<PackedSet, PackedSetHash> tried_;
   std::vector<std::uint16_t> scratch_;

@@ -121,7 +121,8 @@ class Writer {
     for (const Touching& t : now) {
       const std::vector<std::uint16_t>& m = p_.minimal[t.id];
       needs.push_back(m[t.next]);
-      if (static_cast<int>(m.size()) - t.next <= room - 1) fillUntil = std::max(fillUntil, m[t.next] - 1);
+      if (static_cast<int>(m.size()) - t.next <= room - 1)
+        fillUntil = std::max(fillUntil, m[t.next] - 1);
     }
     std::sort(needs.begin(), needs.end());
     const std::vector<int>& starts = p_.starts[room];
@@ -251,7 +252,7 @@ class Writer {
   std::vector<std::uint8_t> closed_;
   std::vector<std::uint8_t> reached_;
   std::vector<std::uint16_t> queue_;
-  std::vector<int> members_;    // the record's members and protected sectors
+  std::vector<int> members_;  // the record's members and protected sectors
   std::vector<int> protected_;
   std::vector<std::uint16_t> found_;
   std::vector<std::uint16_t> expected_;
@@ -259,7 +260,8 @@ class Writer {
   DominatorTree tree_;
   std::vector<Touching> touching_[MaxCutVertices + 2];
   std::vector<int> needs_[MaxCutVertices + 1];  // next members the begun sets need, per depth
-  std::uint16_t set_[MaxCutVertices + 1] = {};  // one spare slot keeps the compiler sure of the bounds
+  std::uint16_t set_[MaxCutVertices + 1] =
+      {};  // one spare slot keeps the compiler sure of the bounds
   std::string* out_ = nullptr;
   std::size_t chunkBytes_ = 0;
   std::function<void(std::uint64_t)> handleChunk_;
@@ -275,8 +277,8 @@ class SeparatorEngine : public BlockingSetEngine {
         chunkBytes_(chunkBytes),
         fallback_(std::move(fallback)),
         familyBudget_(fallback_ ? familyBudget : 0) {}  // no budget without a fallback
-  void Search(SectorDatabase& db, const SearchQuery& query, const SectorSet& baseSet, int baseCount,
-              TextOutput& out) override;
+  void Search(const SectorDatabase& db, const SearchQuery& query, const SectorSet& baseSet,
+              int baseCount, TextOutput& out) override;
 
  private:
   int threads_;
@@ -285,8 +287,8 @@ class SeparatorEngine : public BlockingSetEngine {
   std::uint64_t familyBudget_;
 };
 
-void SeparatorEngine::Search(SectorDatabase& db, const SearchQuery& query, const SectorSet& baseSet,
-                             int baseCount, TextOutput& out) {
+void SeparatorEngine::Search(const SectorDatabase& db, const SearchQuery& query,
+                             const SectorSet& baseSet, int baseCount, TextOutput& out) {
   if (query.k < 1 || query.k > MaxCutVertices) return;
   Problem p;
   p.n = query.sectorCount;

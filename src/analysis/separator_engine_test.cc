@@ -23,8 +23,8 @@ TEST(SeparatorEngineTest, MatchesTheReferenceOnSmallMaps) {
           SearchQuery query = MakeQuery(n, center, minimum, k);
           auto engine = MakeSeparatorEngine(1 + static_cast<int>(seed % 3));
           ASSERT_EQ(RunEngine(*engine, *db, query), RunEngine(*reference, *db, query))
-              << "seed " << seed << " n " << n << " k " << k << " center " << center
-              << " minimum " << minimum;
+              << "seed " << seed << " n " << n << " k " << k << " center " << center << " minimum "
+              << minimum;
           ++compared;
         }
       }

@@ -43,8 +43,8 @@ struct SectorLists {
 struct SeparatorFamily {
   int maxSize = 0;
   bool complete = true;  // false: the search ran out of its budget; the lists are empty
-  SectorLists members;  // separator i, in ascending order of (size, members)
-  SectorLists cut;      // what separator i cuts off, ascending
+  SectorLists members;   // separator i, in ascending order of (size, members)
+  SectorLists cut;       // what separator i cuts off, ascending
   // The separators whose smallest member is s: bySmallest[s].
   std::vector<std::vector<int>> bySmallest;
 };

@@ -2,12 +2,14 @@
 
 #include <memory>
 
+#include "analysis/fast_engine.h"
 #include "analysis/reachability.h"
 #include "analysis/region_details.h"
 #include "app/minimal_report.h"
 #include "app/report_formats.h"
 #include "database/open_database.h"
 #include "database/sector_database.h"
+#include "textio/run_error.h"
 
 namespace quoralt {
 namespace {
@@ -49,7 +51,9 @@ int RunDialogue(const RunSettings& settings, TextInput& console, TextOutput& out
   auto baseSet = std::make_unique<SectorSet>();
   InitDatabase(*db);
   std::string dataFileName = settings.dataFileName.substr(0, kMaxTextLine);
-  if (OpenDatabase(*db, dataFileName, console, out, settings.map) == OpenResult::kNotADatabase) {
+  OpenedMap opened;  // stays empty for an empty universe
+  if (OpenDatabase(*db, dataFileName, console, out, settings.map, &opened) ==
+      OpenResult::kNotADatabase) {
     out.Flush();
     return 0;
   }
@@ -77,7 +81,7 @@ int RunDialogue(const RunSettings& settings, TextInput& console, TextOutput& out
     out.WriteLineEnd();
   } else {
     const EngineFactory makeEngine =
-        settings.makeEngine ? settings.makeEngine : EngineFactory(MakeReferenceEngine);
+        settings.makeEngine ? settings.makeEngine : EngineFactory([] { return MakeDefaultEngine(); });
     SearchQuery query;
     query.sectorCount = sectorCount;
     query.center = center;
@@ -91,6 +95,7 @@ int RunDialogue(const RunSettings& settings, TextInput& console, TextOutput& out
     const std::unique_ptr<ReportFormat> format =
         MakeReportFormat(settings.format, settings.detail, detailer, query.sectorCount);
     query.format = format.get();
+    if (settings.html) query.format = &settings.html->Collect(*format);
     // Shard 1 alone carries the header, so that the shards concatenate.
     if (settings.format == RecordFormat::kCsv && query.shardIndex == 1) {
       records.WriteLines(CsvHeader());
@@ -101,6 +106,12 @@ int RunDialogue(const RunSettings& settings, TextInput& console, TextOutput& out
       makeEngine()->Search(*db, query, *baseSet, baseCount, records);
     }
     records.Flush();
+    if (settings.html) {
+      const bool loaded = opened.format != MapFormat::kAuto;
+      RunHeader header{opened.fileName, loaded ? std::string(MapFormatName(opened.format)) : "none",
+                       sectorCount, center, minimum, k};
+      settings.html->Finish(*db, header);
+    }
   }
   out.Flush();
   return 0;

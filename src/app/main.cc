@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "analysis/engine_choice.h"
 #include "analysis/fast_engine.h"
 #include "analysis/separator_engine.h"
 #include "app/driver.h"
@@ -98,6 +97,18 @@ int main(int argc, char** argv) {
     case EngineKind::kReference:
       settings.makeEngine = [] { return MakeReferenceEngine(); };
       break;
+  }
+
+  // The report's path is checked before anything is asked.
+  std::unique_ptr<HtmlReport> html;
+  if (!options.htmlFile.empty()) {
+    try {
+      html = std::make_unique<HtmlReport>(options.htmlFile);
+    } catch (const RunError& error) {
+      std::fprintf(stderr, "quoralt: %s\n", error.what());
+      return 1;
+    }
+    settings.html = html.get();
   }
 
   // An output on the progress line's terminal removes the line before writing.

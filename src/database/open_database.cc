@@ -82,7 +82,7 @@ std::unique_ptr<SectorDatabase> ReadOtherMap(MapFormat format, std::string_view 
 }  // namespace
 
 OpenResult OpenDatabase(SectorDatabase& db, const std::string& name, TextInput& console,
-                        TextOutput& out, const MapOptions& map) {
+                        TextOutput& out, const MapOptions& map, OpenedMap* opened) {
   std::string working = name;
   if (working.empty()) {
     out.WriteText("Name of data file?  ");
@@ -110,6 +110,7 @@ OpenResult OpenDatabase(SectorDatabase& db, const std::string& name, TextInput& 
         out.WriteLine("read in the CIM reports, hit return for the database name.");
         return OpenResult::kNotADatabase;
       }
+      if (opened) *opened = OpenedMap{working, format};
       if (format == MapFormat::kDatabase) {
         if (map.sectors != 0 && map.sectors != MaxSector) {
           throw RunError(working + ": a database file holds " + std::to_string(MaxSector) +

@@ -19,12 +19,18 @@ enum class OpenResult {
   kNotADatabase,  // the file is in no format read (or not the one forced); the run ends (status 0)
 };
 
+// What a load opened: the file's name as completed, and its format.
+struct OpenedMap {
+  std::string fileName;
+  MapFormat format = MapFormat::kAuto;
+};
+
 // REQUIRES: db is in the state that InitDatabase leaves.
 // `name` is the name given on the command line, or empty. Answers are read
 // from `console` and every message goes to `out`. A database file leaves a
 // universe of MaxSector sectors; another map sets db.sectorCount and writes
-// one account line.
+// one account line. `opened`, when given, is filled in on kLoaded.
 OpenResult OpenDatabase(SectorDatabase& db, const std::string& name, TextInput& console,
-                        TextOutput& out, const MapOptions& map = {});
+                        TextOutput& out, const MapOptions& map = {}, OpenedMap* opened = nullptr);
 
 }  // namespace quoralt
