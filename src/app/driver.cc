@@ -101,7 +101,8 @@ int RunDialogue(const RunSettings& settings, TextInput& console, TextOutput& out
       records.WriteLines(CsvHeader());
     }
     if (settings.minimal) {
-      SearchMinimalSets(makeEngine, *db, query, *baseSet, baseCount, records);
+      const MinimalMethod method{makeEngine, settings.minimalFromFamily, settings.threads};
+      SearchMinimalSets(method, *db, query, *baseSet, baseCount, records);
     } else {
       makeEngine()->Search(*db, query, *baseSet, baseCount, records);
     }

@@ -30,6 +30,10 @@ struct RunSettings {
   std::optional<std::string> minimumAnswer;
   std::optional<std::string> kAnswer;
   bool minimal = false;  // only the minimal blocking sets of 1..k members
+  // With `minimal` at k >= 4: the sets from the separator family, with this
+  // many threads (0: every available one), as the default engine does.
+  bool minimalFromFamily = false;
+  int threads = 0;
   RecordFormat format = RecordFormat::kText;
   bool detail = false;
   int shardIndex = 1;

@@ -84,15 +84,18 @@ int main(int argc, char** argv) {
     settings.progress = [&progress](const SearchProgress& p) { progress->Update(p); };
   }
   const int threads = options.threads;
+  settings.threads = threads;
   switch (options.engine) {
     case EngineKind::kFast:
       settings.makeEngine = [threads] { return MakeDefaultEngine(threads); };
+      settings.minimalFromFamily = true;
       break;
     case EngineKind::kTree:
       settings.makeEngine = [threads] { return MakeFastEngine(threads); };
       break;
     case EngineKind::kSeparators:
       settings.makeEngine = [threads] { return MakeSeparatorEngine(threads); };
+      settings.minimalFromFamily = true;
       break;
     case EngineKind::kReference:
       settings.makeEngine = [] { return MakeReferenceEngine(); };
