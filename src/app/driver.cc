@@ -5,6 +5,7 @@
 #include "analysis/reachability.h"
 #include "database/open_database.h"
 #include "database/sector_database.h"
+#include "textio/run_error.h"
 
 namespace quoralt {
 namespace {
@@ -15,9 +16,12 @@ void Prompt(TextOutput& out, std::string_view text) {
 }
 
 // Reads one integer token, discards the rest of its line and checks it
-// against the field's declared range; failures name the question.
+// against the field's declared range; failures name the question. The end
+// of the input before a token is a failure too: no answer is no number.
 int Answer(TextInput& console, const char* question, int lo, int hi) {
   console.SetPlace(std::string(question) + " question");
+  if (console.SkipBlanksToEnd())
+    throw RunError(console.Where() + ": no answer before the end of input");
   int value = console.ReadIntegerIn(lo, hi, "answer");
   console.SkipLine();
   return value;
@@ -36,8 +40,7 @@ int RunDialogue(const RunSettings& settings, TextInput& console, TextOutput& out
   auto db = std::make_unique<SectorDatabase>();
   auto baseSet = std::make_unique<SectorSet>();
   InitDatabase(*db);
-  std::string dataFileName = settings.dataFileName.substr(0, kMaxTextLine);
-  if (OpenDatabase(*db, dataFileName, console, out) == OpenResult::kNotADatabase) {
+  if (OpenDatabase(*db, settings.dataFileName, console, out) == OpenResult::kNotADatabase) {
     out.Flush();
     return 0;
   }
@@ -54,7 +57,7 @@ int RunDialogue(const RunSettings& settings, TextInput& console, TextOutput& out
   Prompt(out, "How many cut vertices? [max ");
   out.WriteInteger(MaxCutVertices);
   Prompt(out, "] ");
-  int k = Answer(console, "cut-vertex", 0, MaxSector);
+  int k = Answer(console, "k", 0, MaxSector);
 
   if (k <= 0) {
     out.WriteLine("don't be silly.");
@@ -79,7 +82,7 @@ int RunDialogue(const RunSettings& settings, TextInput& console, TextOutput& out
 void WriteFailure(TextOutput& out, const std::string& message) {
   if (!out.atLineStart()) out.WriteLineEnd();
   out.WriteText("quoralt: ");
-  out.WriteText(message);
+  out.WriteText(EscapeControls(message));
   out.WriteLineEnd();
   out.Flush();
 }

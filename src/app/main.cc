@@ -91,7 +91,7 @@ int main(int argc, char** argv) {
       WriteFailure(out, error.what());
     } catch (const RunError&) {
       // Standard output itself failed; say so where it can still be read.
-      std::fprintf(stderr, "quoralt: %s\n", error.what());
+      std::fprintf(stderr, "quoralt: %s\n", EscapeControls(error.what()).c_str());
     }
     return 1;
   } catch (const std::exception& error) {

@@ -17,8 +17,14 @@ enum class OpenResult {
   kNotADatabase,  // the file's first line is not the header; the run ends (status 0)
 };
 
+// Reads an open database file from its first line: checks the header line
+// and runs the four section readers. Returns kLoaded or kNotADatabase.
 // REQUIRES: db is in the state that InitDatabase leaves.
-// `name` is the name given on the command line, or empty. Answers are read
+OpenResult LoadDatabase(SectorDatabase& db, TextInput& file, TextOutput& out);
+
+// REQUIRES: db is in the state that InitDatabase leaves.
+// `name` is the name given on the command line, or empty; it is used whole.
+// A name that holds a control character is shown with it escaped. Answers are read
 // from `console` and every message goes to `out`.
 OpenResult OpenDatabase(SectorDatabase& db, const std::string& name, TextInput& console,
                         TextOutput& out);

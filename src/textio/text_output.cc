@@ -43,6 +43,29 @@ class FdSink : public ByteSink {
 
 }  // namespace
 
+std::string EscapeControls(std::string_view text) {
+  std::string escaped;
+  escaped.reserve(text.size());
+  for (char c : text) {
+    unsigned char u = static_cast<unsigned char>(c);
+    if (u >= 32 && u != 127) {
+      escaped.push_back(c);
+    } else if (c == '\n') {
+      escaped += "\\n";
+    } else if (c == '\r') {
+      escaped += "\\r";
+    } else if (c == '\t') {
+      escaped += "\\t";
+    } else {
+      static constexpr char kHex[] = "0123456789abcdef";
+      escaped += "\\x";
+      escaped.push_back(kHex[u >> 4]);
+      escaped.push_back(kHex[u & 15]);
+    }
+  }
+  return escaped;
+}
+
 std::unique_ptr<ByteSink> MakeStringSink(std::string& target) {
   return std::make_unique<StringSink>(target);
 }

@@ -21,6 +21,11 @@ class ByteSink {
   virtual void Write(const char* data, std::size_t size) = 0;
 };
 
+// `text` with every control character (codes 0..31 and 127) written as an
+// escape: \n, \r, \t, or \x and two hexadecimal digits. For messages that
+// show a name or a token, so that they stay on one line.
+std::string EscapeControls(std::string_view text);
+
 // Collects the bytes in `target`, for tests.
 std::unique_ptr<ByteSink> MakeStringSink(std::string& target);
 // Writes to a file descriptor; `name` is used in write-error messages.
