@@ -1,6 +1,7 @@
 // End-to-end cases: whole runs of the binary, compared byte for byte.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <fstream>
 #include <sstream>
 
@@ -401,6 +402,28 @@ TEST(EndToEndTest, WriteFailureIsReportedOnStandardError) {
       RunBinary(QUORALT_BINARY, {"map.dat"}, {{"map.dat", kExample}}, "1\n0\n1\n", "/dev/full");
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err, "quoralt: cannot write standard output: No space left on device\n");
+}
+
+TEST(EndToEndTest, ASignalInTheMiddleOfAWriteLeavesWholeLines) {
+  const std::map<std::string, std::string> files = {{"sample.dat", ReadFileBytes(QUORALT_SAMPLE)}};
+  for (const char* engine : {"--engine=fast", "--engine=reference"}) {
+    for (int signal : {SIGINT, SIGTERM}) {
+      // Every pair is reported, megabytes of lines: the run is held by the
+      // full pipe long before it ends.
+      BinaryRun run =
+          RunBinaryInterrupted(QUORALT_BINARY, {engine, "sample.dat"}, files, "1\n-1\n2\n", signal);
+      EXPECT_EQ(run.status, 128 + signal) << engine;
+      std::size_t start = run.out.find(kSize);
+      ASSERT_NE(start, std::string::npos) << engine;
+      std::string report = run.out.substr(start + kSize.size());
+      EXPECT_GT(report.size(), 60000u) << engine;
+      ASSERT_GE(report.size(), 2u) << engine;
+      EXPECT_EQ(report.substr(report.size() - 2), "\r\n") << engine << " signal " << signal;
+      for (std::size_t line = 0; line < report.size(); line = report.find("\r\n", line) + 2) {
+        ASSERT_EQ(report.compare(line, 15, "Blocking set [ "), 0) << engine << " at " << line;
+      }
+    }
+  }
 }
 
 TEST(EndToEndTest, SampleUniverseMatchesBruteForce) {

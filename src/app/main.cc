@@ -14,6 +14,7 @@
 #include "app/options.h"
 #include "app/progress.h"
 #include "textio/run_error.h"
+#include "textio/signal_guard.h"
 
 namespace {
 
@@ -77,7 +78,8 @@ int main(int argc, char** argv) {
 
   TextInput console(MakeFdSource(STDIN_FILENO, false, "standard input"), LineEnds::kAny,
                     "standard input");
-  TextOutput out(std::make_unique<ConsoleSink>(MakeFdSink(STDOUT_FILENO, "standard output"),
+  InstallSignalGuard();
+  TextOutput out(std::make_unique<ConsoleSink>(MakeFdSink(STDOUT_FILENO, "standard output", true),
                                                stdoutIsTerminal ? progress.get() : nullptr),
                  stdoutIsTerminal);
   screen = &out;
