@@ -1,5 +1,7 @@
 #include "analysis/blocking_search.h"
 
+#include <vector>
+
 #include "analysis/reachability.h"
 
 namespace quoralt {
@@ -13,7 +15,6 @@ class ReferenceEngine : public BlockingSetEngine {
  private:
   void RunLevel(int depth, int first);
   void EvaluateBlockingSet(const SectorSet& candidate);
-  void PrintSectorList(const SectorSet& set);
 
   // State of one search.
   SectorDatabase* db_ = nullptr;
@@ -22,6 +23,11 @@ class ReferenceEngine : public BlockingSetEngine {
   SearchQuery query_;
   int baseCount_ = 0;
   SearchProgress progress_;
+  std::unique_ptr<TextReportFormat> ownFormat_;  // when the query names none
+  const ReportFormat* format_ = nullptr;
+  std::vector<int> members_;
+  std::vector<int> protected_;
+  std::string record_;
   SectorSet candidate_{};
   SectorSet scratchSet_{};
 };
@@ -35,6 +41,11 @@ void ReferenceEngine::Search(SectorDatabase& db, const SearchQuery& query, const
   baseCount_ = baseCount;
   candidate_.fill(false);
   progress_ = SearchProgress{};
+  format_ = query.format;
+  if (format_ == nullptr) {
+    ownFormat_ = std::make_unique<TextReportFormat>(query.sectorCount);
+    format_ = ownFormat_.get();
+  }
   if (query.k < 1 || query.k > MaxCutVertices) return;
   progress_.setsTotal = SetCount(query.sectorCount - 1, query.k);
   RunLevel(1, 1);
@@ -63,26 +74,16 @@ void ReferenceEngine::EvaluateBlockingSet(const SectorSet& candidate) {
       CountReachable(db_->sectors, query_.center, scratchSet_, *out_, query_.sectorCount);
   ClearBlocked(*db_, query_.sectorCount);
   if (baseCount_ - newCount <= query_.minimum) return;
-  out_->WriteText("Blocking set [ ");
-  PrintSectorList(candidate);
-  out_->WriteText("] protects ");
+  members_.clear();
+  protected_.clear();
   for (int s = 1; s <= query_.sectorCount; ++s) {
-    if ((*baseSet_)[s] && !scratchSet_[s]) {
-      out_->WriteInteger(s, 4);
-      out_->WriteText(" ");
-    }
+    if (candidate[s]) members_.push_back(s);
+    if ((*baseSet_)[s] && !scratchSet_[s]) protected_.push_back(s);
   }
-  out_->WriteLineEnd();
+  record_.clear();
+  format_->AppendRecord(record_, members_, protected_);
+  out_->WriteLines(record_);
   ++progress_.linesWritten;
-}
-
-void ReferenceEngine::PrintSectorList(const SectorSet& set) {
-  for (int s = 1; s <= query_.sectorCount; ++s) {
-    if (set[s]) {
-      out_->WriteInteger(s, 4);
-      out_->WriteText(" ");
-    }
-  }
 }
 
 }  // namespace
@@ -96,16 +97,6 @@ std::uint64_t SetCount(int n, int r) {
   std::uint64_t count = 1;
   for (int i = 1; i <= r; ++i) count = count * static_cast<std::uint64_t>(n - r + i) / i;
   return count;
-}
-
-void AppendSectorField(std::string& line, int sector) {
-  char field[5] = {' ', ' ', ' ', ' ', ' '};
-  int i = 3;
-  do {
-    field[i--] = static_cast<char>('0' + sector % 10);
-    sector /= 10;
-  } while (sector > 0 && i >= 0);
-  line.append(field, 5);
 }
 
 }  // namespace quoralt

@@ -2,13 +2,10 @@
 // in lexicographic order of its ascending members, and a report line for
 // each set that cuts more than `minimum` sectors off from the center.
 //
-// A report line reads "Blocking set [ " members "] protects " protected CR LF,
-// each sector right-aligned in 4 columns and followed by a blank. The
-// protected sectors are those of the base set that the center no longer
-// reaches, in ascending order.
-//
-// Engines differ only in how they find the lines; every engine writes the
-// same bytes for the same question.
+// A reported set's protected sectors are those of the base set that the
+// center no longer reaches. Engines differ only in how they find the sets:
+// each hands every set it reports, in that order, to the query's
+// ReportFormat, so every engine writes the same bytes for the same question.
 #pragma once
 
 #include <cstdint>
@@ -16,6 +13,7 @@
 #include <memory>
 #include <string>
 
+#include "analysis/report_format.h"
 #include "database/sector_database.h"
 #include "textio/text_output.h"
 
@@ -37,6 +35,9 @@ struct SearchQuery {
   int minimum = 0;              // a set is reported when it cuts off more
   int k = 1;                    // 1..MaxCutVertices
   ProgressCallback progress;    // called now and then while the search runs; may be empty
+  // How each reported set is written; null: the console's report line with
+  // 4-column fields.
+  const ReportFormat* format = nullptr;
 };
 
 // C(n, r), the number of sets of r out of n; 0 when r > n.
@@ -54,8 +55,5 @@ class BlockingSetEngine {
 // One breadth-first search per candidate set: plainly correct, and slow
 // beyond k = 2 on a full universe.
 std::unique_ptr<BlockingSetEngine> MakeReferenceEngine();
-
-// Appends `sector` right-aligned in 4 columns and one blank.
-void AppendSectorField(std::string& line, int sector);
 
 }  // namespace quoralt

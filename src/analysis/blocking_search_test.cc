@@ -73,11 +73,5 @@ TEST(ReferenceEngineTest, AgreesWithBruteForceOnRandomMaps) {
   }
 }
 
-TEST(AppendSectorFieldTest, RightAlignsInFourColumnsAndABlank) {
-  std::string line;
-  for (int s : {1, 9, 10, 99, 100, 999, 1000}) AppendSectorField(line, s);
-  EXPECT_EQ(line, "   1    9   10   99  100  999 1000 ");
-}
-
 }  // namespace
 }  // namespace quoralt

@@ -8,6 +8,7 @@
 #include <exception>
 #include <functional>
 #include <mutex>
+#include <span>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -41,20 +42,15 @@ struct Problem {
   std::vector<int> candidatesAbove;  // sectors s' > s that may be members, per s
 };
 
-std::string Field(int sector) {
-  std::string field;
-  AppendSectorField(field, sector);
-  return field;
-}
-
-// Appends every member of `set` among 1..n as a sector field.
-void AppendSet(std::string& line, const SectorBits& set, int n) {
+// Puts every member of `set` among 1..n into `list`, in ascending order.
+void ListSet(const SectorBits& set, int n, std::vector<int>& list) {
+  list.clear();
   for (int w = 0; w < SectorBits::kWords; ++w) {
     std::uint64_t bits = set.words[w];
     while (bits != 0) {
       int s = w * 64 + __builtin_ctzll(bits);
       if (s > n) return;
-      AppendSectorField(line, s);
+      list.push_back(s);
       bits &= bits - 1;
     }
   }
@@ -106,13 +102,12 @@ std::vector<Task> PlanTasks(const Problem& p, int threads) {
 // prefix grows by members that change nothing.
 class Worker {
  public:
-  explicit Worker(const Problem& p) : p_(p), closed_(p.n + 1, 0), update_(p.n) {
+  Worker(const Problem& p, const ReportFormat& format)
+      : format_(format), p_(p), closed_(p.n + 1, 0), update_(p.n) {
     for (int i = 0; i < p.k; ++i) trees_.push_back(std::make_unique<DominatorTree>(p.n));
     trees_[0]->Build(p.graph, p.center, closed_);
     tree_[0] = trees_[0].get();
     queue_.resize(p.n + 1);
-    fields_.resize(p.n + 1);
-    for (int s = 1; s <= p.n; ++s) fields_[s] = Field(s);
   }
 
   // Report lines go to `out`; when it holds more than a chunk, `handle`
@@ -222,16 +217,14 @@ class Worker {
     DominatorTree& tree = *tree_[p_.k - 1];
     const int cutByPrefix = p_.baseCount - tree.reachedCount();
     if (cutByPrefix > p_.minimum) {  // every v passes
-      prefixCutText_.clear();
-      SectorBits cut = PrefixCut(tree);
-      AppendSet(prefixCutText_, cut, p_.n);
+      ListSet(PrefixCut(tree), p_.n, prefixCut_);
       for (int v = first; v <= p_.n; ++v) {
         if (v == p_.center) continue;
         int number = tree.NumberOf(v);
         if (number != 0 && tree.SubtreeSize(number) >= 2) {
           WriteLine(tree, v, number);
         } else {
-          WriteLine(v, prefixCutText_);
+          WriteLine(v, prefixCut_);
         }
       }
       return;
@@ -254,17 +247,16 @@ class Worker {
     const TreeUpdate& tree = update_;
     const int cutByPrefix = p_.baseCount - tree.reachedCount();
     if (cutByPrefix > p_.minimum) {  // every v passes
-      prefixCutText_.clear();
       SectorBits cut = PrefixCut(*tree_[p_.k - 1]);
       tree_[p_.k - 1]->AddStrictSubtree(memberNumber_, cut);
-      AppendSet(prefixCutText_, cut, p_.n);
+      ListSet(cut, p_.n, prefixCut_);
       for (int v = first; v <= p_.n; ++v) {
         if (v == p_.center) continue;
         int number = tree.NumberOf(v);
         if (number != 0 && tree.SubtreeSize(number) >= 2) {
           WriteSearchedLine(v, cutByPrefix + tree.SubtreeSize(number) - 1);
         } else {
-          WriteLine(v, prefixCutText_);
+          WriteLine(v, prefixCut_);
         }
       }
       return;
@@ -290,20 +282,12 @@ class Worker {
     return cut;
   }
 
-  void WriteHead(int v) {
-    std::string& out = *out_;
-    out += "Blocking set [ ";
-    for (int i = 0; i < p_.k - 1; ++i) out += fields_[members_[i]];
-    out += fields_[v];
-    out += "] protects ";
-  }
   // A line whose cut sectors are those of the prefix and v's strict subtree.
   void WriteLine(DominatorTree& tree, int v, int number) {
     SectorBits cut = PrefixCut(tree);
     tree.AddStrictSubtree(number, cut);
-    WriteHead(v);
-    AppendSet(*out_, cut, p_.n);
-    EndLine();
+    ListSet(cut, p_.n, cut_);
+    WriteLine(v, cut_);
   }
   // A line whose cut sectors are what a search finds with v closed too;
   // `expected` is how many the tree says there are.
@@ -315,9 +299,8 @@ class Worker {
     int count = 0;
     for (std::uint64_t word : cut.words) count += __builtin_popcountll(word);
     if (count != expected) throw std::logic_error("updated tree disagrees with a search");
-    WriteHead(v);
-    AppendSet(*out_, cut, p_.n);
-    EndLine();
+    ListSet(cut, p_.n, cut_);
+    WriteLine(v, cut_);
   }
   // Removes from `set` every sector the center reaches with closed_ closed.
   void ClearReached(SectorBits& set) {
@@ -341,13 +324,10 @@ class Worker {
       }
     }
   }
-  void WriteLine(int v, const std::string& cutText) {
-    WriteHead(v);
-    *out_ += cutText;
-    EndLine();
-  }
-  void EndLine() {
-    *out_ += "\r\n";
+  // The line of the prefix and last member v, which protect `cut`.
+  void WriteLine(int v, const std::vector<int>& cut) {
+    members_[p_.k - 1] = v;
+    format_.AppendRecord(*out_, std::span<const int>(members_, p_.k), cut);
     ++lines_;
     if (out_->size() >= chunkBytes_) {
       handleChunk_(lines_);
@@ -355,6 +335,7 @@ class Worker {
     }
   }
 
+  const ReportFormat& format_;
   const Problem& p_;
   std::vector<std::uint8_t> closed_;
   std::vector<std::unique_ptr<DominatorTree>> trees_;  // storage, one per prefix length
@@ -364,10 +345,10 @@ class Worker {
   std::vector<int> larger_;
   std::vector<std::uint16_t> queue_;
   DominatorTree* tree_[MaxCutVertices + 1] = {};  // tree of the first i members
-  int members_[MaxCutVertices] = {};
-  std::vector<std::string> fields_;
+  int members_[MaxCutVertices] = {};  // the prefix, then the last member
   std::vector<int> passing_;
-  std::string prefixCutText_;
+  std::vector<int> prefixCut_;  // what the prefix alone protects, when every v passes
+  std::vector<int> cut_;
   std::string* out_ = nullptr;
   std::size_t chunkBytes_ = 0;
   std::function<void(std::uint64_t)> handleChunk_;
@@ -519,6 +500,10 @@ void FastEngine::Search(SectorDatabase& db, const SearchQuery& query, const Sect
     return;
   }
 
+  std::unique_ptr<TextReportFormat> ownFormat;
+  if (query.format == nullptr) ownFormat = std::make_unique<TextReportFormat>(p.n);
+  const ReportFormat& format = query.format ? *query.format : *ownFormat;
+
   int threads = threads_ > 0 ? threads_ : AvailableThreads();
   const std::vector<Task> tasks = PlanTasks(p, threads);
   threads = std::min<int>(threads, static_cast<int>(tasks.size()));
@@ -527,7 +512,7 @@ void FastEngine::Search(SectorDatabase& db, const SearchQuery& query, const Sect
   OrderedOutput ordered(tasks.size(), 4 * static_cast<std::size_t>(threads) + 4);
   auto work = [&] {
     try {
-      Worker worker(p);
+      Worker worker(p, format);
       std::string lines;
       std::size_t id = 0;
       // A long report goes out in chunks, once the task's turn has come.

@@ -123,7 +123,7 @@ void TextOutput::WriteInteger(long long value, int width) {
 }
 
 void TextOutput::WriteLineEnd() {
-  Append("\r\n", 2);
+  Append(kLineEnd.data(), kLineEnd.size());
   PassOnLines();
 }
 

@@ -15,6 +15,9 @@
 
 namespace quoralt {
 
+// How every line ends, at the console and in every file Quoralt writes.
+inline constexpr std::string_view kLineEnd = "\r\n";
+
 // Where the bytes go. Write() passes all `size` bytes on or throws RunError.
 class ByteSink {
  public:

@@ -1,0 +1,48 @@
+#include "analysis/report_format.h"
+
+#include <string_view>
+
+#include "textio/text_output.h"
+
+namespace quoralt {
+
+TextReportFormat::TextReportFormat(int sectorCount, int fieldWidth) : stride_(fieldWidth + 1) {
+  std::string fields;
+  fields.reserve(static_cast<std::size_t>(sectorCount + 1) * stride_);
+  fields.append(stride_, ' ');
+  for (int s = 1; s <= sectorCount; ++s) AppendSectorField(fields, s, fieldWidth);
+  fields_.assign(fields.begin(), fields.end());
+}
+
+void TextReportFormat::AppendFields(std::string& out, std::span<const int> sectors) const {
+  for (int s : sectors) out.append(&fields_[static_cast<std::size_t>(s) * stride_], stride_);
+}
+
+void TextReportFormat::AppendRecord(std::string& out, std::span<const int> members,
+                                    std::span<const int> protectedSectors) const {
+  out += "Blocking set [ ";
+  AppendFields(out, members);
+  out += "] protects ";
+  AppendFields(out, protectedSectors);
+  out += kLineEnd;
+}
+
+int SectorFieldWidth(int sectorCount) {
+  int width = 1;
+  for (int n = sectorCount; n >= 10; n /= 10) ++width;
+  return width < 4 ? 4 : width;
+}
+
+void AppendSectorField(std::string& line, int sector, int width) {
+  char digits[12];
+  int length = 0;
+  do {
+    digits[length++] = static_cast<char>('0' + sector % 10);
+    sector /= 10;
+  } while (sector > 0);
+  if (width > length) line.append(width - length, ' ');
+  while (length > 0) line += digits[--length];
+  line += ' ';
+}
+
+}  // namespace quoralt

@@ -1,0 +1,49 @@
+// How a reported set is written. Every engine hands each set it reports to
+// one ReportFormat, so all engines write the same bytes by construction, and
+// a new kind of report is one new class.
+#pragma once
+
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace quoralt {
+
+class ReportFormat {
+ public:
+  virtual ~ReportFormat() = default;
+  // Appends the record of one reported set: `members` and `protectedSectors`
+  // in ascending order. Called from several worker threads at once, so it
+  // changes no shared state.
+  virtual void AppendRecord(std::string& out, std::span<const int> members,
+                            std::span<const int> protectedSectors) const = 0;
+};
+
+// The console's report line:
+//   "Blocking set [ " members "] protects " protected sectors, line end
+// each sector right-aligned in `fieldWidth` columns and followed by a blank.
+// The fields of sectors 1..sectorCount are made once, so a line costs one
+// copy per sector.
+class TextReportFormat : public ReportFormat {
+ public:
+  explicit TextReportFormat(int sectorCount, int fieldWidth = 4);
+  void AppendRecord(std::string& out, std::span<const int> members,
+                    std::span<const int> protectedSectors) const override;
+  // Appends the field of each sector in `sectors`.
+  void AppendFields(std::string& out, std::span<const int> sectors) const;
+
+ private:
+  int stride_;                // one field and its blank
+  std::vector<char> fields_;  // sector s's field at s * stride_; slot 0 unused
+};
+
+// The field width a universe of `sectorCount` sectors needs: its largest
+// number's digits, and never less than 4.
+int SectorFieldWidth(int sectorCount);
+
+// Appends `sector` right-aligned in `width` columns and one blank; a wider
+// number is written in full.
+void AppendSectorField(std::string& line, int sector, int width = 4);
+
+}  // namespace quoralt
