@@ -426,6 +426,15 @@ TEST(EndToEndTest, ASignalInTheMiddleOfAWriteLeavesWholeLines) {
   }
 }
 
+TEST(EndToEndTest, AnIgnoredSignalStaysIgnored) {
+  // A shell's `trap '' INT` is what a background job inherits.
+  BinaryRun run = RunBinaryInterrupted(
+      "/bin/sh", {"-c", "trap '' INT; exec \"$0\" \"$@\"", QUORALT_BINARY, "sample.dat"},
+      {{"sample.dat", ReadFileBytes(QUORALT_SAMPLE)}}, "1\n-1\n2\n", SIGINT);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_NE(run.out.rfind("\r\nBlocking set [  999 1000 ] protects \r\n"), std::string::npos);
+}
+
 TEST(EndToEndTest, SampleUniverseMatchesBruteForce) {
   const std::string sample = ReadFileBytes(QUORALT_SAMPLE);
   auto db = LoadDatabaseFile(QUORALT_SAMPLE);
