@@ -3,7 +3,9 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "analysis/fast_engine.h"
 #include "analysis/reachability.h"
+#include "textio/run_error.h"
 #include "textio/text_output.h"
 
 namespace quoralt {
@@ -52,6 +54,24 @@ void CheckDatabase(const SectorDatabase& db) {
       if (sector.warps[i] < 0 || sector.warps[i] > MaxSector) Finding("warp out of range");
     }
   }
+}
+
+void LoadAndSearch(const std::uint8_t* data, std::size_t size, const MapLoader& load) {
+  auto db = std::make_unique<SectorDatabase>();
+  InitDatabase(*db);
+  try {
+    if (!load(std::string_view(reinterpret_cast<const char*>(data), size), *db)) return;
+  } catch (const RunError&) {
+    return;
+  }
+  CheckDatabase(*db);
+  ClearBlocked(*db);
+  SearchQuery query;
+  query.center = db->spaceDock >= 1 ? db->spaceDock : 1;
+  query.minimum = 0;
+  query.k = 1;
+  std::unique_ptr<BlockingSetEngine> engine = MakeFastEngine(1);
+  RunSearch(*engine, *db, query);
 }
 
 }  // namespace quoralt

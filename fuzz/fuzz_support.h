@@ -2,6 +2,9 @@
 // it, and a failure that libFuzzer records as a finding.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -23,5 +26,12 @@ std::string RunSearch(BlockingSetEngine& engine, SectorDatabase& db, const Searc
 // Checks what every reader must leave: counts and values within their
 // fields' ranges and no warp slot in use outside 0..MaxSector.
 void CheckDatabase(const SectorDatabase& db);
+
+// The body of a map reader's target: `load` reads `bytes` into an empty
+// database and returns false when they are no map (a RunError it throws
+// means the same); what it loaded is checked with CheckDatabase and
+// searched for k = 1 from the Space Dock, or sector 1 when none is known.
+using MapLoader = std::function<bool(std::string_view bytes, SectorDatabase& db)>;
+void LoadAndSearch(const std::uint8_t* data, std::size_t size, const MapLoader& load);
 
 }  // namespace quoralt
