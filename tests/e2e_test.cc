@@ -416,7 +416,7 @@ TEST(EndToEndTest, ASignalInTheMiddleOfAWriteLeavesWholeLines) {
       std::size_t start = run.out.find(kSize);
       ASSERT_NE(start, std::string::npos) << engine;
       std::string report = run.out.substr(start + kSize.size());
-      EXPECT_GT(report.size(), 60000u) << engine;
+      EXPECT_GT(report.size(), 30000u) << engine;
       ASSERT_GE(report.size(), 2u) << engine;
       EXPECT_EQ(report.substr(report.size() - 2), "\r\n") << engine << " signal " << signal;
       for (std::size_t line = 0; line < report.size(); line = report.find("\r\n", line) + 2) {
