@@ -1,5 +1,6 @@
-// Entry point: the command line read, standard streams set up, the
-// dialogue run and failures reported.
+// Entry point: the command line read, standard streams set up (standard
+// output under the signal guard, so that SIGINT and SIGTERM leave whole
+// lines), the dialogue run and failures reported.
 #include <signal.h>
 #include <unistd.h>
 
