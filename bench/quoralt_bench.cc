@@ -7,14 +7,18 @@
 // The minimums (defaults: 60 for the sample universe, 20 for other maps)
 // keep the reports at a few thousand lines, so that the search is timed
 // rather than the writing.
-// For each map: dominator-tree builds per second; k = 2 with both engines
-// and their ratio; k = 3 and up to --max-k (default 4) with the fast engine,
-// and the reference engine's time per set measured on the first sets of the
-// same enumeration, from which the reference's whole time is projected;
+// For each map: the time to load it; dominator-tree builds per second;
+// k = 2 with both engines and their ratio (above 1000 sectors the
+// reference's k = 2 is projected as its k = 3 is); k = 3 and up to --max-k
+// (default 4) with the fast engine, and the reference engine's time per set
+// measured on the first sets of the same enumeration (200,000 on 1000
+// sectors, fewer on larger maps), from which the reference's whole time is
+// projected;
 // beyond --max-k the fast engine's time, projected from its time per
 // (k-1)-member prefix at --max-k.
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -70,6 +74,7 @@ Run Time(BlockingSetEngine& engine, SectorDatabase& db, const SearchQuery& query
 // members, search, open them, compare) over the first `limit` sets of the
 // lexicographic enumeration.
 double ReferenceSecondsPerSet(SectorDatabase& db, int center, int k, long limit) {
+  const int n = db.sectorCount;
   std::string ignored;
   TextOutput out(MakeStringSink(ignored), false);
   auto scratch = std::make_unique<SectorSet>();
@@ -84,9 +89,9 @@ double ReferenceSecondsPerSet(SectorDatabase& db, int center, int k, long limit)
   auto start = Clock::now();
   while (done < limit) {
     for (int s : level) candidate[s] = true;
-    MarkBlocked(db, candidate);
-    sink = sink + CountReachable(db.sectors, center, *scratch, out);
-    ClearBlocked(db);
+    MarkBlocked(db, candidate, n);
+    sink = sink + CountReachable(db.sectors, center, *scratch, out, n);
+    ClearBlocked(db, n);
     for (int s : level) candidate[s] = false;
     ++done;
     // Next set: raise the innermost level that can still grow.
@@ -94,7 +99,7 @@ double ReferenceSecondsPerSet(SectorDatabase& db, int center, int k, long limit)
     while (i >= 0) {
       int v = level[i] + 1;
       if (v == center) ++v;
-      if (v <= MaxSector - (k - 1 - i)) {
+      if (v <= n - (k - 1 - i)) {
         level[i] = v;
         for (int j = i + 1; j < k; ++j) {
           level[j] = level[j - 1] + 1;
@@ -104,25 +109,25 @@ double ReferenceSecondsPerSet(SectorDatabase& db, int center, int k, long limit)
       }
       --i;
     }
-    if (i < 0 || level[k - 1] > MaxSector) break;
+    if (i < 0 || level[k - 1] > n) break;
   }
   return Seconds(start) / static_cast<double>(done);
 }
 
+// Builds with one sector closed, for about a second.
 double TreeBuildsPerSecond(const SectorDatabase& db, int center) {
-  WarpGraph g = BuildWarpGraph(db.sectors, MaxSector);
-  DominatorTree tree(MaxSector);
-  std::vector<std::uint8_t> closed(MaxSector + 1, 0);
+  const int n = db.sectorCount;
+  WarpGraph g = BuildWarpGraph(db.sectors, n);
+  DominatorTree tree(n);
+  std::vector<std::uint8_t> closed(n + 1, 0);
   long builds = 0;
   auto start = Clock::now();
-  for (int round = 0; round < 20; ++round) {
-    for (int u = 1; u <= MaxSector; ++u) {
-      if (u == center) continue;
-      closed[u] = 1;
-      tree.Build(g, center, closed);
-      closed[u] = 0;
-      ++builds;
-    }
+  for (int u = 1; Seconds(start) < 1.0; u = u % n + 1) {
+    if (u == center) continue;
+    closed[u] = 1;
+    tree.Build(g, center, closed);
+    closed[u] = 0;
+    ++builds;
   }
   return builds / Seconds(start);
 }
@@ -147,6 +152,7 @@ void Measure(const std::string& path, int center, int minimum, int maxK, int thr
   auto db = std::make_unique<SectorDatabase>();
   InitDatabase(*db);
   std::string console;
+  auto loadStart = Clock::now();
   {
     TextInput none(MakeStringSource(""), LineEnds::kAny, "standard input");
     TextOutput out(MakeStringSink(console), false);
@@ -155,38 +161,45 @@ void Measure(const std::string& path, int center, int minimum, int maxK, int thr
       return;
     }
   }
-  ClearBlocked(*db);
+  const double loadSeconds = Seconds(loadStart);
+  const int n = db->sectorCount;
+  ClearBlocked(*db, n);
   auto base = std::make_unique<SectorSet>();
   std::string ignored;
   TextOutput discard(MakeStringSink(ignored), false);
-  int baseCount = CountReachable(db->sectors, center, *base, discard);
+  int baseCount = CountReachable(db->sectors, center, *base, discard, n);
   const int cores = threads > 0 ? threads : AvailableThreads();
-  std::printf("%s: center %d reaches %d sectors; minimum %d; %d threads\n", path.c_str(), center,
-              baseCount, minimum, cores);
+  std::printf(
+      "%s: %d sectors, loaded in %s; center %d reaches %d sectors; minimum %d; %d threads\n",
+      path.c_str(), n, Duration(loadSeconds).c_str(), center, baseCount, minimum, cores);
   const double buildsPerSecond = TreeBuildsPerSecond(*db, center);
   std::printf("  dominator tree builds: %.0f per second (one thread)\n", buildsPerSecond);
 
   auto fast = MakeFastEngine(threads);
   auto reference = MakeReferenceEngine();
   SearchQuery query;
+  query.sectorCount = n;
   query.center = center;
   query.minimum = minimum;
   double lastSeconds = 0;
   for (int k = 1; k <= maxK; ++k) {
     query.k = k;
-    const double sets = static_cast<double>(SetCount(MaxSector - 1, k));
+    const double sets = static_cast<double>(SetCount(n - 1, k));
     Run f = Time(*fast, *db, query, *base, baseCount);
     lastSeconds = f.seconds;
     std::printf("  k = %d: fast %s, %llu lines, %.3g sets/s per core\n", k,
                 Duration(f.seconds).c_str(), static_cast<unsigned long long>(f.lines),
                 sets / f.seconds / cores);
-    if (k <= 2) {
+    // The whole reference run where it takes seconds, a projection where
+    // it would take hours.
+    if (k == 1 || (k == 2 && n <= MaxSector)) {
       Run r = Time(*reference, *db, query, *base, baseCount);
       std::printf("         reference %s, %llu lines; fast is %.0f times sooner\n",
                   Duration(r.seconds).c_str(), static_cast<unsigned long long>(r.lines),
                   r.seconds / f.seconds);
     } else {
-      double perSet = ReferenceSecondsPerSet(*db, center, k, 200000);
+      double perSet =
+          ReferenceSecondsPerSet(*db, center, k, 200000L * MaxSector / std::max(n, MaxSector));
       std::printf("         reference %.2f us per set, projected %s; fast is %.0f times sooner\n",
                   perSet * 1e6, Duration(perSet * sets).c_str(), perSet * sets / f.seconds);
     }
@@ -197,10 +210,9 @@ void Measure(const std::string& path, int center, int minimum, int maxK, int thr
   // prefix of the last k measured; before k = 3, when nothing was
   // measured that way, count one tree build per prefix.
   double secondsPerPrefix = 0;
-  if (maxK >= 3)
-    secondsPerPrefix = lastSeconds / static_cast<double>(SetCount(MaxSector - 1, maxK - 1));
+  if (maxK >= 3) secondsPerPrefix = lastSeconds / static_cast<double>(SetCount(n - 1, maxK - 1));
   for (int k = maxK + 1; k <= MaxCutVertices; ++k) {
-    const double prefixes = static_cast<double>(SetCount(MaxSector - 1, k - 1));
+    const double prefixes = static_cast<double>(SetCount(n - 1, k - 1));
     if (secondsPerPrefix > 0) {
       std::printf("  k = %d: fast projected %s (%.3g prefixes at %.2f us each, from k = %d)\n", k,
                   Duration(prefixes * secondsPerPrefix).c_str(), prefixes, secondsPerPrefix * 1e6,

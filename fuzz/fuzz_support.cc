@@ -31,27 +31,29 @@ std::string RunSearch(BlockingSetEngine& engine, SectorDatabase& db, const Searc
 }
 
 void CheckDatabase(const SectorDatabase& db) {
-  if (db.spaceDock < 0 || db.spaceDock > MaxSector) Finding("Space Dock out of range");
+  const int n = db.sectorCount;
+  if (n < 1 || n > MaxUniverse) Finding("universe size out of range");
+  if (db.spaceDock < 0 || db.spaceDock > n) Finding("Space Dock out of range");
   if (db.noteCount < 0 || db.noteCount > MaxNotes) Finding("note count out of range");
   if (db.portCount < 0 || db.portCount > MaxPorts) Finding("port count out of range");
   for (int i = 1; i <= db.noteCount; ++i) {
     const NoteRecord& note = db.notes[i];
-    if (note.sector < 1 || note.sector > MaxSector) Finding("note sector out of range");
+    if (note.sector < 1 || note.sector > n) Finding("note sector out of range");
     if (note.textLength > MaxNoteText) Finding("note text too long");
   }
   for (int i = 1; i <= db.portCount; ++i) {
     const PortRecord& port = db.ports[i];
-    if (port.sector < 1 || port.sector > MaxSector) Finding("port sector out of range");
+    if (port.sector < 1 || port.sector > n) Finding("port sector out of range");
     for (int j = 1; j <= 3; ++j) {
       if (port.percents[j] > 100) Finding("port percent out of range");
     }
   }
-  for (int s = 1; s <= MaxSector; ++s) {
+  for (int s = 1; s <= n; ++s) {
     const SectorRecord& sector = db.sectors[s];
     if (sector.warpCount > MaxWarps) Finding("warp count out of range");
     if (sector.portClass < -1 || sector.portClass > 8) Finding("port class out of range");
     for (int i = 1; i <= sector.warpCount; ++i) {
-      if (sector.warps[i] < 0 || sector.warps[i] > MaxSector) Finding("warp out of range");
+      if (sector.warps[i] < 0 || sector.warps[i] > n) Finding("warp out of range");
     }
   }
 }
@@ -65,8 +67,9 @@ void LoadAndSearch(const std::uint8_t* data, std::size_t size, const MapLoader& 
     return;
   }
   CheckDatabase(*db);
-  ClearBlocked(*db);
+  ClearBlocked(*db, db->sectorCount);
   SearchQuery query;
+  query.sectorCount = db->sectorCount;
   query.center = db->spaceDock >= 1 ? db->spaceDock : 1;
   query.minimum = 0;
   query.k = 1;

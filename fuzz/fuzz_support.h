@@ -24,7 +24,7 @@ namespace quoralt {
 std::string RunSearch(BlockingSetEngine& engine, SectorDatabase& db, const SearchQuery& query);
 
 // Checks what every reader must leave: counts and values within their
-// fields' ranges and no warp slot in use outside 0..MaxSector.
+// fields' ranges and no warp slot in use outside 0..db.sectorCount.
 void CheckDatabase(const SectorDatabase& db);
 
 // The body of a map reader's target: `load` reads `bytes` into an empty

@@ -381,6 +381,11 @@ TEST(EndToEndTest, CommandLineMistakesAreRefusedWithStatusTwo) {
       {{"--threads=0"}, "quoralt: --threads needs a number from 1 to 1024 (see quoralt --help)\n"},
       {{"--threads"}, "quoralt: --threads needs a number from 1 to 1024 (see quoralt --help)\n"},
       {{"--help=yes"}, "quoralt: unknown option --help=yes (see quoralt --help)\n"},
+      {{"--map-format=dat"},
+       "quoralt: --map-format needs one of auto, database, cim, warpspec, twx, twx-xml (see "
+       "quoralt --help)\n"},
+      {{"--sectors=20001"},
+       "quoralt: --sectors needs a number from 1 to 20000 (see quoralt --help)\n"},
   };
   for (const Mistake& m : mistakes) {
     BinaryRun run = RunBinary(QUORALT_BINARY, m.args, {}, "");
@@ -390,7 +395,7 @@ TEST(EndToEndTest, CommandLineMistakesAreRefusedWithStatusTwo) {
   }
   BinaryRun help = RunBinary(QUORALT_BINARY, {"map.dat", "--help"}, {}, "");
   EXPECT_EQ(help.status, 0);
-  EXPECT_EQ(help.out.rfind("usage: quoralt [options] [database-file]\n", 0), 0u);
+  EXPECT_EQ(help.out.rfind("usage: quoralt [options] [map-file]\n", 0), 0u);
   EXPECT_NE(help.out.find("--engine=reference"), std::string::npos);
   BinaryRun version = RunBinary(QUORALT_BINARY, {"--version"}, {}, "");
   EXPECT_EQ(version.status, 0);

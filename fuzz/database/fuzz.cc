@@ -11,10 +11,11 @@ using namespace quoralt;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   LoadAndSearch(data, size, [](std::string_view bytes, SectorDatabase& db) {
-    TextInput file(MakeStringSource(std::string(bytes)), LineEnds::kCarriageReturn, "fuzz.dat");
     std::string console;
     TextOutput out(MakeStringSink(console), false);
-    return LoadDatabase(db, file, out) == OpenResult::kLoaded;
+    MapOptions map;
+    map.format = MapFormat::kDatabase;
+    return LoadMap(db, std::string(bytes), "fuzz.dat", out, map) == OpenResult::kLoaded;
   });
   return 0;
 }

@@ -5,7 +5,8 @@
 namespace quoralt {
 
 DominatorTree::DominatorTree(int sectorCount)
-    : number_(sectorCount + 1, 0),
+    : reached_(sectorCount),
+      number_(sectorCount + 1, 0),
       sector_(sectorCount + 1, 0),
       parent_(sectorCount + 1, 0),
       dfsParent_(sectorCount + 1, 0),
@@ -27,7 +28,7 @@ DominatorTree::DominatorTree(int sectorCount)
 
 void DominatorTree::Build(const WarpGraph& g, int center, const std::vector<std::uint8_t>& closed) {
   std::fill(number_.begin(), number_.end(), 0);
-  reached_ = SectorBits{};
+  reached_.Clear();
   treeOrderValid_ = false;
   ++buildCount_;
 

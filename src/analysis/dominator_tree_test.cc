@@ -54,7 +54,7 @@ void CheckAgainstDefinition(const WarpGraph& g, int center, std::vector<std::uin
     closed[v] = 1;
     std::vector<bool> without = Reach(g, center, closed);
     closed[v] = was;
-    SectorBits subtree;
+    SectorBits subtree(n);
     tree.AddStrictSubtree(tree.NumberOf(v), subtree);
     int dominated = 0;
     for (int x = 1; x <= n; ++x) {

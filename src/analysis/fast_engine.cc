@@ -45,10 +45,10 @@ struct Problem {
 // Puts every member of `set` among 1..n into `list`, in ascending order.
 void ListSet(const SectorBits& set, int n, std::vector<int>& list) {
   list.clear();
-  for (int w = 0; w < SectorBits::kWords; ++w) {
+  for (std::size_t w = 0; w < set.words.size(); ++w) {
     std::uint64_t bits = set.words[w];
     while (bits != 0) {
-      int s = w * 64 + __builtin_ctzll(bits);
+      int s = static_cast<int>(w * 64) + __builtin_ctzll(bits);
       if (s > n) return;
       list.push_back(s);
       bits &= bits - 1;
@@ -144,15 +144,17 @@ class Worker {
 
  private:
   // Makes `member` the prefix's member at `depth` and gives the prefix of
-  // depth + 1 members its tree. The last member of a longer prefix gets
-  // the tree of the one before it, updated rather than built.
+  // depth + 1 members its tree. The last member of the prefix gets the
+  // tree of the one before it (for k = 2 the center's own tree), updated
+  // rather than built: at N sectors an update costs about a microsecond
+  // and a build grows with N.
   void Enter(int depth, int member) {
     members_[depth] = member;
     DominatorTree& below = *tree_[depth];
     // A member that is not reached, or has no way out, changes nothing.
     const bool changes = below.reached().Test(member) && p_.graph.OutDegree(member) != 0;
     const bool last = depth + 2 == p_.k;
-    if (changes && last && depth > 0 && !update_.PreparedFor(below)) {
+    if (changes && last && !update_.PreparedFor(below)) {
       update_.Prepare(p_.graph, below, closed_);
     }
     closed_[member] = 1;
@@ -161,7 +163,7 @@ class Worker {
       tree_[depth + 1] = tree_[depth];
     } else if (last && !LastLevelCanPass(below, member)) {
       tree_[depth + 1] = nullptr;  // LastLevel has nothing to do
-    } else if (last && depth > 0) {
+    } else if (last) {
       // A last member v passes when its subtree holds more than this.
       const int lost = below.SubtreeSize(below.NumberOf(member)) - 1;
       const int cut = p_.baseCount - below.reachedCount() + lost;
@@ -276,8 +278,8 @@ class Worker {
   }
 
   SectorBits PrefixCut(const DominatorTree& tree) const {
-    SectorBits cut;
-    for (int w = 0; w < SectorBits::kWords; ++w)
+    SectorBits cut(p_.n);
+    for (std::size_t w = 0; w < cut.words.size(); ++w)
       cut.words[w] = p_.base.words[w] & ~tree.reached().words[w];
     return cut;
   }
@@ -308,7 +310,7 @@ class Worker {
     std::uint16_t* queue = queue_.data();
     int head = 0;
     int tail = 0;
-    SectorBits seen;
+    SectorBits seen(p_.n);
     seen.Set(p_.center);
     queue[tail++] = static_cast<std::uint16_t>(p_.center);
     while (head < tail) {
@@ -482,6 +484,7 @@ void FastEngine::Search(SectorDatabase& db, const SearchQuery& query, const Sect
   p.k = query.k;
   p.baseCount = baseCount;
   p.graph = BuildWarpGraph(db.sectors, p.n);
+  p.base = SectorBits(p.n);
   for (int s = 1; s <= p.n; ++s) {
     if (baseSet[s]) p.base.Set(s);
   }

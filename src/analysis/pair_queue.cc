@@ -5,8 +5,8 @@
 namespace quoralt {
 
 void Enqueue(PairQueue& queue, int from, int to, TextOutput& console) {
-  if (from < 1 || from > MaxSector) ThrowOutside("queue", "sector", from, 1, MaxSector);
-  if (to < 1 || to > MaxSector) ThrowOutside("queue", "sector", to, 1, MaxSector);
+  if (from < 1 || from > MaxUniverse) ThrowOutside("queue", "sector", from, 1, MaxUniverse);
+  if (to < 1 || to > MaxUniverse) ThrowOutside("queue", "sector", to, 1, MaxUniverse);
   if (queue.head == 0) {
     queue.head = 1;
     queue.tail = 2;

@@ -15,7 +15,7 @@
 
 namespace quoralt {
 
-inline constexpr int QueueCapacity = MaxSector;
+inline constexpr int QueueCapacity = MaxUniverse;
 
 struct SectorPair {
   SectorNumber from;  // the sector whose warp was followed

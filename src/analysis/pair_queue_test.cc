@@ -72,7 +72,7 @@ TEST_F(PairQueueTest, WrapsAroundAndRestartsAtSlotOneWhenEmptied) {
 
 TEST_F(PairQueueTest, RefusesNumbersThatNameNoSector) {
   EXPECT_THROW(Enqueue(queue_, 0, 5, out_), RunError);
-  EXPECT_THROW(Enqueue(queue_, 5, MaxSector + 1, out_), RunError);
+  EXPECT_THROW(Enqueue(queue_, 5, MaxUniverse + 1, out_), RunError);
 }
 
 }  // namespace

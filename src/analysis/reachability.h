@@ -1,7 +1,7 @@
 // Which sectors the center reaches by following warps, when blocked sectors
 // (BlockedFlag) may be entered but not left.
 //
-// Sectors 1..sectorCount take part; the program uses all MaxSector of them,
+// Sectors 1..sectorCount take part; the program uses the whole universe loaded,
 // tests use smaller universes whose warps stay within 1..sectorCount.
 #pragma once
 

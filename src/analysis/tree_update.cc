@@ -530,16 +530,20 @@ bool TreeUpdate::Close(int member, int threshold) {
 }
 
 void TreeUpdate::SortCandidates() {
-  if (candidates_.size() > 24) {
-    // Numbers are below 1024: sort through a bit set.
-    SectorBits bits;
-    for (int c : candidates_) bits.Set(c);
+  if (candidates_.size() > 24 && n_ < 1024) {
+    // Numbers are below 1024: sort through a bit set on the stack.
+    std::uint64_t words[16] = {};
+    for (int c : candidates_) words[c >> 6] |= std::uint64_t{1} << (c & 63);
     candidates_.clear();
-    for (int w = 0; w < SectorBits::kWords; ++w) {
-      for (std::uint64_t word = bits.words[w]; word != 0; word &= word - 1) {
+    for (int w = 0; w < 16; ++w) {
+      for (std::uint64_t word = words[w]; word != 0; word &= word - 1) {
         candidates_.push_back(static_cast<std::uint16_t>(w * 64 + __builtin_ctzll(word)));
       }
     }
+    return;
+  }
+  if (candidates_.size() > 24) {
+    std::sort(candidates_.begin(), candidates_.end());
     return;
   }
   for (std::size_t i = 1; i < candidates_.size(); ++i) {

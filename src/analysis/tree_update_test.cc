@@ -119,6 +119,22 @@ TEST(TreeUpdateTest, MatchesAFreshBuildOnArbitraryGraphs) {
   }
 }
 
+TEST(TreeUpdateTest, MatchesAFreshBuildAboveAThousandSectors) {
+  // Numbers past 1023: the candidates no longer fit the small sort's bit set.
+  std::mt19937 random(10);
+  for (unsigned seed = 1; seed <= 2; ++seed) {
+    const int n = 1500 + 500 * static_cast<int>(seed);
+    auto db = RandomMap(seed, n);
+    WarpGraph mapLike = BuildWarpGraph(db->sectors, n);
+    WarpGraph arbitrary = ArbitraryGraph(seed, n, 2);
+    for (const WarpGraph* g : {&mapLike, &arbitrary}) {
+      const int center = std::uniform_int_distribution<int>(1, n)(random);
+      SCOPED_TRACE(testing::Message() << "seed " << seed << " center " << center);
+      CheckEveryNextMember(*g, center, RandomClosed(random, n, center, 1));
+    }
+  }
+}
+
 TEST(TreeUpdateTest, MatchesAFreshBuildOnTheSampleUniverse) {
   auto db = LoadDatabaseFile(QUORALT_SAMPLE);
   ASSERT_NE(db, nullptr);

@@ -1,12 +1,13 @@
 // The warp graph in compact form for the fast search: sectors 1..n as
 // 16-bit numbers, successor and predecessor lists in flat arrays, and
-// fixed 1024-bit sector sets.
+// sector sets of one bit per sector.
 //
 // Only warps that lead to a sector 1..n are kept; a warp repeated in one
 // list and a warp from a sector to itself are kept once and dropped
 // respectively, since neither changes what is reached or who dominates whom.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -14,13 +15,15 @@
 
 namespace quoralt {
 
-// A set of sectors 0..1023, one bit each.
+// A set of sectors 0..sectorCount, one bit each, in whole 64-bit words.
 struct SectorBits {
-  static constexpr int kWords = 16;
-  std::uint64_t words[kWords] = {};
+  std::vector<std::uint64_t> words;
 
+  SectorBits() = default;
+  explicit SectorBits(int sectorCount) : words(static_cast<std::size_t>(sectorCount) / 64 + 1) {}
   void Set(int s) { words[s >> 6] |= std::uint64_t{1} << (s & 63); }
   bool Test(int s) const { return (words[s >> 6] >> (s & 63)) & 1; }
+  void Clear() { std::fill(words.begin(), words.end(), 0); }
 };
 
 struct WarpGraph {

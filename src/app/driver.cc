@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "analysis/reachability.h"
+#include "analysis/report_format.h"
 #include "database/open_database.h"
 #include "database/sector_database.h"
 #include "textio/run_error.h"
@@ -40,16 +41,18 @@ int RunDialogue(const RunSettings& settings, TextInput& console, TextOutput& out
   auto db = std::make_unique<SectorDatabase>();
   auto baseSet = std::make_unique<SectorSet>();
   InitDatabase(*db);
-  if (OpenDatabase(*db, settings.dataFileName, console, out) == OpenResult::kNotADatabase) {
+  if (OpenDatabase(*db, settings.dataFileName, console, out, settings.map) ==
+      OpenResult::kNotADatabase) {
     out.Flush();
     return 0;
   }
-  ClearBlocked(*db);
+  const int sectorCount = db->sectorCount;
+  ClearBlocked(*db, sectorCount);
 
   Prompt(out, "Where should the \"center\" be located?  (usually 1 or stardock) ");
-  int center = Answer(console, "center", 0, MaxSector);
-  if (center < 1) ThrowOutside("center question", "sector", center, 1, MaxSector);
-  int baseCount = CountReachable(db->sectors, center, *baseSet, out);
+  int center = Answer(console, "center", 0, sectorCount);
+  if (center < 1) ThrowOutside("center question", "sector", center, 1, sectorCount);
+  int baseCount = CountReachable(db->sectors, center, *baseSet, out, sectorCount);
 
   Prompt(out, "What is the minimum number \"protected\" to be interesting? ");
   int minimum = Answer(console, "minimum", -32768, 32767);
@@ -68,7 +71,12 @@ int RunDialogue(const RunSettings& settings, TextInput& console, TextOutput& out
   } else {
     std::unique_ptr<BlockingSetEngine> engine =
         settings.makeEngine ? settings.makeEngine() : MakeReferenceEngine();
+    // Every number of a report line takes the columns of the universe's
+    // largest, so that the lines of one run line up.
+    const TextReportFormat format(sectorCount, SectorFieldWidth(sectorCount));
     SearchQuery query;
+    query.sectorCount = sectorCount;
+    query.format = &format;
     query.center = center;
     query.minimum = minimum;
     query.k = k;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "analysis/blocking_search.h"
+#include "database/map_format.h"
 #include "textio/text_input.h"
 #include "textio/text_output.h"
 
@@ -16,6 +17,7 @@ inline constexpr const char* kVersionText = "1.0.0";
 
 struct RunSettings {
   std::string dataFileName;  // empty: ask for it
+  MapOptions map;            // the map format and size asked for
   // Makes the engine that runs the search; the reference engine when empty.
   std::function<std::unique_ptr<BlockingSetEngine>()> makeEngine;
   ProgressCallback progress;  // handed to the search; may be empty

@@ -63,6 +63,7 @@ int main(int argc, char** argv) {
   TextOutput* screen = nullptr;  // standard output, once set up; read by the progress line
   RunSettings settings;
   settings.dataFileName = options.dataFileName;
+  settings.map = options.map;
   if (isatty(STDERR_FILENO) == 1) {
     auto lineOpen = [&screen, stdoutIsTerminal] {
       return stdoutIsTerminal && screen != nullptr && !screen->atLineStart();

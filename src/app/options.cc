@@ -2,19 +2,21 @@
 
 #include <charconv>
 
+#include "database/sector_database.h"
+
 namespace quoralt {
 namespace {
 
 constexpr int kMaxThreads = 1024;
 
-bool ParseThreads(const std::string& text, int& threads) {
+// A whole decimal number lo..hi.
+bool ParseCount(const std::string& text, int lo, int hi, int& count) {
   int value = 0;
   auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc() || end != text.data() + text.size() || value < 1 ||
-      value > kMaxThreads) {
+  if (error != std::errc() || end != text.data() + text.size() || value < lo || value > hi) {
     return false;
   }
-  threads = value;
+  count = value;
   return true;
 }
 
@@ -64,8 +66,16 @@ Options ParseOptions(const std::vector<std::string>& args) {
         options.error = "unknown engine \"" + value + "\" (fast or reference)";
       }
     } else if (name == "--threads") {
-      if (!takeValue() || !ParseThreads(value, options.threads)) {
+      if (!takeValue() || !ParseCount(value, 1, kMaxThreads, options.threads)) {
         options.error = "--threads needs a number from 1 to " + std::to_string(kMaxThreads);
+      }
+    } else if (name == "--map-format") {
+      if (!takeValue() || !ParseMapFormat(value, options.map.format)) {
+        options.error = "--map-format needs one of auto, database, cim, warpspec, twx, twx-xml";
+      }
+    } else if (name == "--sectors") {
+      if (!takeValue() || !ParseCount(value, 1, MaxUniverse, options.map.sectors)) {
+        options.error = "--sectors needs a number from 1 to " + std::to_string(MaxUniverse);
       }
     } else {
       options.error = "unknown option " + arg;
@@ -76,9 +86,10 @@ Options ParseOptions(const std::vector<std::string>& args) {
 }
 
 std::string HelpText() {
-  return "usage: quoralt [options] [database-file]\n"
+  return "usage: quoralt [options] [map-file]\n"
          "\n"
-         "Loads a sector database file (asking for its name when none is given),\n"
+         "Loads a map: a sector database file, a CIM capture, a warpspec or a TWX\n"
+         "export (asking for its name when none is given),\n"
          "asks for a center sector, a minimum and a set size k (1 to 5), and lists\n"
          "every set of k sectors that, closed off together, cuts more than the\n"
          "minimum number of sectors off from the center.\n"
@@ -89,6 +100,10 @@ std::string HelpText() {
          "                       plain method the fast engine is checked against)\n"
          "  --threads=N          worker threads for the fast engine (default: one per\n"
          "                       hardware thread it may use)\n"
+         "  --map-format=F       the map's format: auto (by content, the default),\n"
+         "                       database, cim, warpspec, twx or twx-xml\n"
+         "  --sectors=N          the universe's size when the map does not show it\n"
+         "                       (1 to 20000; not smaller than the map)\n"
          "  --help               this text\n"
          "  --version            the version\n"
          "  --                   ends the options: the next argument is the file name\n"

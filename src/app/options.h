@@ -1,10 +1,12 @@
-// The command line: options that begin with "--", then the database file
+// The command line: options that begin with "--", then the map file
 // name (the first other argument; the rest are ignored). "--" ends the
 // options, for a file whose name begins with two dashes.
 #pragma once
 
 #include <string>
 #include <vector>
+
+#include "database/map_format.h"
 
 namespace quoralt {
 
@@ -13,6 +15,7 @@ enum class EngineKind { kFast, kReference };
 struct Options {
   EngineKind engine = EngineKind::kFast;
   int threads = 0;  // 0: one per hardware thread the process may use
+  MapOptions map;   // --map-format and --sectors
   bool help = false;
   bool version = false;
   std::string dataFileName;  // empty: ask for it

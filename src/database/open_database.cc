@@ -7,12 +7,16 @@
 #include <climits>
 #include <memory>
 
+#include "database/cim_reader.h"
 #include "database/database_reader.h"
+#include "database/map_builder.h"
+#include "database/twx_reader.h"
+#include "database/twx_xml_reader.h"
+#include "database/warpspec_reader.h"
+#include "textio/run_error.h"
 
 namespace quoralt {
 namespace {
-
-constexpr std::string_view kHeaderLine = "::Tradewars Data file::";
 
 // A typed name is taken whole up to the longest path the system opens
 // (PATH_MAX counts the closing NUL, so PATH_MAX characters never open): a
@@ -27,40 +31,89 @@ std::string ReadName(TextInput& console) {
   return name;
 }
 
-// Opens `name` for reading as a database file. Any failure, a directory or a
-// name that the system cannot take as a path included, counts as not found.
-std::unique_ptr<TextInput> OpenFile(const std::string& name) {
-  if (name.find('\0') != std::string::npos) return nullptr;
+// Far more than any map of 20,000 sectors, even inside a long session log;
+// the limit keeps a device that never ends (such as /dev/zero) from filling
+// memory.
+constexpr std::size_t kMaxMapBytes = std::size_t{64} << 20;
+
+// Opens `name` and reads all of it. Any failure to open, a directory or a
+// name that the system cannot take as a path included, counts as not found
+// (false); a read error or a file above kMaxMapBytes throws RunError.
+bool ReadWholeFile(const std::string& name, std::string& bytes) {
+  if (name.find('\0') != std::string::npos) return false;
   int fd = open(name.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return nullptr;
+  if (fd < 0) return false;
   struct stat info;
   if (fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
     close(fd);
-    return nullptr;
+    return false;
   }
-  return std::make_unique<TextInput>(MakeFdSource(fd, true, name), LineEnds::kCarriageReturn, name);
+  std::unique_ptr<ByteSource> source = MakeFdSource(fd, true, name);
+  bytes.clear();
+  char buffer[65536];
+  while (std::size_t n = source->Fill(buffer, sizeof buffer)) {
+    bytes.append(buffer, n);
+    if (bytes.size() > kMaxMapBytes) throw RunError(name + ": larger than 64 MiB, not a map");
+  }
+  return true;
+}
+
+// The database file as the section readers take it, each writing its line.
+void ReadDatabaseFile(SectorDatabase& db, std::string bytes, const std::string& name,
+                      TextOutput& out) {
+  TextInput file(MakeStringSource(std::move(bytes)), LineEnds::kCarriageReturn, name);
+  file.ReadString();  // the header, already checked
+  file.SkipLine();
+  ReadSpaceDockSection(file, db.spaceDock, out);
+  ReadNotesSection(file, db, out);
+  ReadPortsSection(file, db, out);
+  ReadSectorsSection(file, db.sectors, out);
+}
+
+std::unique_ptr<SectorDatabase> ReadOtherMap(MapFormat format, std::string_view bytes,
+                                             const std::string& name, int sectors) {
+  switch (format) {
+    case MapFormat::kCim:
+      return ReadCimCapture(bytes, name, sectors);
+    case MapFormat::kWarpspec:
+      return ReadWarpspec(bytes, name, sectors);
+    case MapFormat::kTwx:
+      return ReadTwxExport(bytes, name, sectors);
+    case MapFormat::kTwxXml:
+      return ReadTwxXml(bytes, name, sectors);
+    default:
+      return nullptr;
+  }
 }
 
 }  // namespace
 
-OpenResult LoadDatabase(SectorDatabase& db, TextInput& file, TextOutput& out) {
-  std::string header = file.ReadString();
-  file.SkipLine();
-  if (header != kHeaderLine) {
+OpenResult LoadMap(SectorDatabase& db, std::string bytes, const std::string& name,
+                   TextOutput& out, const MapOptions& map) {
+  const bool header = HasDatabaseHeader(bytes);
+  MapFormat format = map.format;
+  if (format == MapFormat::kAuto) format = header ? MapFormat::kDatabase : DetectMapFormat(bytes);
+  if (format == MapFormat::kAuto || (format == MapFormat::kDatabase && !header)) {
     out.WriteLine("This is not a trade wars database file!");
     out.WriteLine("If you are generating a file for the first time, don't");
     out.WriteLine("read in the CIM reports, hit return for the database name.");
     return OpenResult::kNotADatabase;
   }
-  ReadSpaceDockSection(file, db.spaceDock, out);
-  ReadNotesSection(file, db, out);
-  ReadPortsSection(file, db, out);
-  ReadSectorsSection(file, db.sectors, out);
+  if (format == MapFormat::kDatabase) {
+    if (map.sectors != 0 && map.sectors != MaxSector) {
+      throw RunError(name + ": a database file holds " + std::to_string(MaxSector) +
+                     " sectors, not --sectors=" + std::to_string(map.sectors));
+    }
+    ReadDatabaseFile(db, std::move(bytes), name, out);
+    return OpenResult::kLoaded;
+  }
+  db = *ReadOtherMap(format, bytes, name, map.sectors);
+  WriteMapAccount(out, MapFormatTitle(format), db);
   return OpenResult::kLoaded;
 }
 
 OpenResult OpenDatabase(SectorDatabase& db, const std::string& name, TextInput& console,
-                        TextOutput& out) {
+                        TextOutput& out, const MapOptions& map) {
   std::string working = name;
   if (working.empty()) {
     out.WriteText("Name of data file?  ");
@@ -73,8 +126,8 @@ OpenResult OpenDatabase(SectorDatabase& db, const std::string& name, TextInput& 
   }
   if (working.find('.') == std::string::npos) working += ".dat";
   for (;;) {
-    std::unique_ptr<TextInput> file = OpenFile(working);
-    if (file) return LoadDatabase(db, *file, out);
+    std::string bytes;
+    if (ReadWholeFile(working, bytes)) return LoadMap(db, std::move(bytes), working, out, map);
     out.WriteText("Couldn' find the file ");
     out.WriteText(EscapeControls(working));
     out.WriteLine(".");

@@ -1,10 +1,12 @@
-// The opening dialogue: completes a database file name, opens the file,
-// checks its header line and has the section readers load it; asks for
-// another name while the file cannot be opened.
+// The opening dialogue: completes a map file name, opens the file, and
+// loads it: a file that begins with the database header through the
+// database section readers, any other in the format its content shows (or
+// the one forced); asks for another name while the file cannot be opened.
 #pragma once
 
 #include <string>
 
+#include "database/map_format.h"
 #include "database/sector_database.h"
 #include "textio/text_input.h"
 #include "textio/text_output.h"
@@ -12,21 +14,26 @@
 namespace quoralt {
 
 enum class OpenResult {
-  kLoaded,        // one database file was read into db
+  kLoaded,        // one map file was read into db
   kEmpty,         // the user chose to go on with an empty universe
-  kNotADatabase,  // the file's first line is not the header; the run ends (status 0)
+  kNotADatabase,  // the file is in no format read (or not the one forced); the run ends (status 0)
 };
 
-// Reads an open database file from its first line: checks the header line
-// and runs the four section readers. Returns kLoaded or kNotADatabase.
 // REQUIRES: db is in the state that InitDatabase leaves.
-OpenResult LoadDatabase(SectorDatabase& db, TextInput& file, TextOutput& out);
-
-// REQUIRES: db is in the state that InitDatabase leaves.
-// `name` is the name given on the command line, or empty; it is used whole.
-// A name that holds a control character is shown with it escaped. Answers are read
-// from `console` and every message goes to `out`.
+// `name` is the name given on the command line, or empty; it is used whole,
+// and shown with its control characters escaped. Answers are read from
+// `console` and every message goes to `out`. A database file leaves a
+// universe of MaxSector sectors; another map sets db.sectorCount and writes
+// one account line.
 OpenResult OpenDatabase(SectorDatabase& db, const std::string& name, TextInput& console,
-                        TextOutput& out);
+                        TextOutput& out, const MapOptions& map = {});
+
+// Loads the bytes of the file `name` as OpenDatabase does once the file has
+// been read: refuses them (kNotADatabase, after the three refusal lines)
+// when they are in no format read, or not in the one forced; otherwise
+// reads them into db (kLoaded). Throws RunError as the readers do.
+// REQUIRES: db is in the state that InitDatabase leaves.
+OpenResult LoadMap(SectorDatabase& db, std::string bytes, const std::string& name,
+                   TextOutput& out, const MapOptions& map = {});
 
 }  // namespace quoralt

@@ -3,6 +3,7 @@
 namespace quoralt {
 
 void InitDatabase(SectorDatabase& db) {
+  db.sectorCount = MaxSector;
   db.spaceDock = 0;
   db.noteCount = 0;
   db.portCount = 0;
@@ -15,7 +16,7 @@ void InitDatabase(SectorDatabase& db) {
     port.extra1 = 0;
     port.extra2 = 0;
   }
-  for (int s = 1; s <= MaxSector; ++s) {
+  for (int s = 1; s <= MaxUniverse; ++s) {
     db.sectors[s].warpCount = 0;
     db.sectors[s].portClass = -1;
     db.sectors[s].flags = 0;

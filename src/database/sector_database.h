@@ -2,7 +2,9 @@
 // flags, the port and note tables, and the Space Dock location.
 //
 // All tables have fixed capacities and are indexed from 1; slot 0 of every
-// table is a dummy that no operation reads. Records 1..noteCount of `notes`,
+// table is a dummy that no operation reads. The sector table holds room for
+// the largest universe, MaxUniverse sectors; sectors 1..sectorCount are the
+// universe loaded, and every warp in use leads to one of them. Records 1..noteCount of `notes`,
 // 1..portCount of `ports` and warps 1..warpCount of a sector are in use;
 // later ones are ignored. Within the records in use each sector occurs at
 // most once per table (the readers look a sector up before adding it). Every
@@ -15,9 +17,13 @@
 
 namespace quoralt {
 
-using SectorNumber = std::int16_t;  // 1..MaxSector; 0 where a field may name none
+using SectorNumber = std::int16_t;  // 1..MaxUniverse; 0 where a field may name none
 
+// The universe of a sector database file: the file format holds sectors
+// 1..MaxSector and no others.
 inline constexpr int MaxSector = 1000;
+// The largest universe any map may describe (the game's own limit).
+inline constexpr int MaxUniverse = 20000;
 inline constexpr int MaxWarps = 6;
 inline constexpr int MaxPorts = 420;
 inline constexpr int MaxNotes = 400;
@@ -27,7 +33,7 @@ inline constexpr int MaxNoteText = 40;
 inline constexpr std::uint16_t BlockedFlag = 0x10;
 
 // One boolean per sector, indexed by sector number; entry 0 is unused.
-using SectorSet = std::array<bool, MaxSector + 1>;
+using SectorSet = std::array<bool, MaxUniverse + 1>;
 
 struct SectorRecord {
   std::uint8_t warpCount;                        // 0..MaxWarps
@@ -56,10 +62,11 @@ inline std::string_view NoteText(const NoteRecord& note) {
   return std::string_view(note.text.data(), note.textLength);
 }
 
-using SectorTable = std::array<SectorRecord, MaxSector + 1>;
+using SectorTable = std::array<SectorRecord, MaxUniverse + 1>;
 
 struct SectorDatabase {
-  std::int16_t spaceDock;  // 0..MaxSector; 0: no location recorded
+  int sectorCount;         // 1..MaxUniverse: the universe is sectors 1..sectorCount
+  std::int16_t spaceDock;  // 0..sectorCount; 0: no location recorded
   std::int16_t noteCount;  // 0..MaxNotes
   std::array<NoteRecord, MaxNotes + 1> notes;
   std::int16_t portCount;  // 0..MaxPorts
@@ -67,7 +74,7 @@ struct SectorDatabase {
   SectorTable sectors;
 };
 
-// Empties the database: no Space Dock, no notes, no ports, and every sector
+// Empties the database and sets a universe of MaxSector sectors: no Space Dock, no notes, no ports, and every sector
 // without warps, without a port class and without flags. Note records and
 // warp slots are left as they are; the zero counts put them out of use.
 void InitDatabase(SectorDatabase& db);

@@ -1,0 +1,198 @@
+// End-to-end cases for the maps other than the database file: the same
+// universe in every format, larger universes, and the diagnostics.
+#include <gtest/gtest.h>
+
+#include "binary_runner.h"
+
+namespace quoralt {
+namespace {
+
+const std::string kBanner =
+    "Quoralt : 1.0.0\r\n"
+    "Finds the sets of sectors that, closed off together, cut sectors off\r\n"
+    "from a center. Reads a sector database file; writes nothing to disk.\r\n"
+    "\r\n";
+const std::string kQuestions =
+    "Where should the \"center\" be located?  (usually 1 or stardock) "
+    "What is the minimum number \"protected\" to be interesting? "
+    "How many cut vertices? [max 5] ";
+
+std::string Generate(const std::vector<std::string>& args) {
+  BinaryRun run = RunBinary(MAKE_UNIVERSE_BINARY, args, {}, "");
+  EXPECT_EQ(run.status, 0);
+  return run.out;
+}
+
+// What follows the last question: the report.
+std::string Report(const BinaryRun& run) {
+  std::size_t at = run.out.find(kQuestions);
+  return at == std::string::npos ? "(no questions) " + run.out
+                                 : run.out.substr(at + kQuestions.size());
+}
+
+TEST(MapFormatsTest, EveryFormatOfOneUniverseGivesTheSameReport) {
+  const struct {
+    const char* format;
+    const char* account;
+  } formats[] = {
+      {"cim",
+       "Finished reading CIM capture: 1000 sectors, 2590 warps, 284 ports, Space Dock unknown"},
+      {"warpspec",
+       "Finished reading warpspec: 1000 sectors, 2590 warps, 0 ports, Space Dock unknown"},
+      {"twx", "Finished reading TWX export: 1000 sectors, 2590 warps, 285 ports, Space Dock 975"},
+      {"twx-xml",
+       "Finished reading TWX XML export: 1000 sectors, 2590 warps, 285 ports, Space Dock 975"},
+  };
+  const std::map<std::string, std::string> database = {{"u.dat", Generate({})}};
+  for (const char* answers : {"1\n5\n1\n", "500\n20\n2\n"}) {
+    BinaryRun expected = RunBinary(QUORALT_BINARY, {"u.dat"}, database, answers);
+    ASSERT_EQ(expected.status, 0);
+    ASSERT_NE(Report(expected).find("Blocking set"), std::string::npos) << answers;
+    for (const auto& f : formats) {
+      const std::map<std::string, std::string> files = {
+          {"u.map", Generate({std::string("--format=") + f.format})}};
+      BinaryRun run = RunBinary(QUORALT_BINARY, {"u.map"}, files, answers);
+      EXPECT_EQ(run.status, 0) << f.format;
+      EXPECT_EQ(run.out, kBanner + f.account + "\r\n" + kQuestions + Report(expected))
+          << f.format << " " << answers;
+    }
+  }
+}
+
+TEST(MapFormatsTest, FastEngineMatchesTheReferenceOnLargerUniverses) {
+  // A generated 5000-sector capture, and a small map whose sector numbers
+  // need five columns.
+  const std::string fiveDigits =
+      ": \r\n    1 10001\r\n10001     1     7 10002 10003\r\n    7 10001\r\n10002 10001\r\n"
+      "10003 10004\r\n10004 10003\r\n\r\n";
+  const struct {
+    const char* name;
+    std::string map;
+    const char* answers;
+    std::string report;  // empty: only the two engines are compared
+  } cases[] = {
+      {"5000 sectors, k = 1", Generate({"--sectors=5000", "--format=cim"}), "1\n2\n1\n", ""},
+      {"5000 sectors from sector 2500, k = 1", Generate({"--sectors=5000", "--format=twx"}),
+       "2500\n-1\n1\n", ""},
+      {"five-digit fields", fiveDigits, "1\n0\n1\n",
+       "Blocking set [ 10001 ] protects     7 10002 10003 10004 \r\n"
+       "Blocking set [ 10003 ] protects 10004 \r\n"},
+  };
+  for (const auto& c : cases) {
+    const std::map<std::string, std::string> files = {{"u.map", c.map}};
+    BinaryRun fast = RunBinary(QUORALT_BINARY, {"--threads=3", "u.map"}, files, c.answers);
+    BinaryRun reference =
+        RunBinary(QUORALT_BINARY, {"--engine=reference", "u.map"}, files, c.answers);
+    EXPECT_EQ(fast.status, 0) << c.name;
+    EXPECT_TRUE(fast.out == reference.out) << c.name;
+    if (!c.report.empty()) {
+      EXPECT_EQ(Report(fast), c.report) << c.name;
+    }
+  }
+}
+
+TEST(MapFormatsTest, ChoosingFormatAndSizeAndRefusingBadMaps) {
+  const std::string capture = ": \r\n   1   2\r\n   2   1   3\r\n   3   2\r\n\r\n";
+  const std::string loaded3 =
+      "Finished reading CIM capture: 3 sectors, 4 warps, 0 ports, Space Dock unknown\r\n";
+  const std::string notADatabase =
+      "This is not a trade wars database file!\r\n"
+      "If you are generating a file for the first time, don't\r\n"
+      "read in the CIM reports, hit return for the database name.\r\n";
+  const std::string database =
+      "::Tradewars Data file::\r\nSpace Dock: 0\r\n0\r\n0\r\n"
+      "Sector data starts here...\r\n1 1 2 -1 0\r\n";
+  const struct {
+    const char* name;
+    std::vector<std::string> args;
+    std::string file;
+    const char* answers;
+    std::string out;
+    int status;
+  } cases[] = {
+      {"a capture by content",
+       {"cap.log"},
+       capture,
+       "1\n0\n1\n",
+       kBanner + loaded3 + kQuestions + "Blocking set [    2 ] protects    3 \r\n",
+       0},
+      {"a name without a dot gets .dat; a name typed at the prompt",
+       {"cap"},
+       capture,
+       "cap.log\n1\n0\n1\n",
+       kBanner +
+           "Couldn' find the file cap.dat.\r\nHit return to confirm creation of a new "
+           "database, or\r\ntype name of database to use: \r\n" +
+           loaded3 + kQuestions + "Blocking set [    2 ] protects    3 \r\n",
+       0},
+      {"the center is asked for within the universe",
+       {"cap.log"},
+       capture,
+       "4\n",
+       kBanner + loaded3 +
+           "Where should the \"center\" be located?  (usually 1 or stardock) \r\n"
+           "quoralt: center question: answer 4 is outside 0..3\r\n",
+       1},
+      {"--sectors widens the universe",
+       {"--sectors=12000", "cap.log"},
+       capture,
+       "12000\n0\n1\n",
+       kBanner +
+           "Finished reading CIM capture: 12000 sectors, 4 warps, 0 ports, Space Dock unknown\r\n" +
+           kQuestions,
+       0},
+      {"--sectors below a sector seen",
+       {"--sectors=2", "cap.log"},
+       capture,
+       "",
+       kBanner + "quoralt: cap.log line 3: warp 3 is outside 1..2\r\n",
+       1},
+      {"--sectors with a database file",
+       {"--sectors=5000", "map.dat"},
+       database,
+       "",
+       kBanner + "quoralt: map.dat: a database file holds 1000 sectors, not --sectors=5000\r\n",
+       1},
+      {"a capture forced to be a database",
+       {"--map-format=database", "cap.log"},
+       capture,
+       "",
+       kBanner + notADatabase,
+       0},
+      {"a database forced to be a capture",
+       {"--map-format=cim", "map.dat"},
+       database,
+       "",
+       kBanner + "quoralt: map.dat line 6: the capture holds no CIM warp report\r\n",
+       1},
+      {"text in no format",
+       {"notes.txt"},
+       "sector 1 is nice\r\n: ENDINTERROG\r\n",
+       "",
+       kBanner + notADatabase,
+       0},
+      {"a bad report line ends the run",
+       {"cap.log"},
+       ": \r\n 1 2 3 4 5 6 7 8\r\n 2 1\r\n",
+       "",
+       kBanner + "quoralt: cap.log line 2: sector 1 has 7 warps, more than 6\r\n",
+       1},
+      {"a truncated export",
+       {"map.twx"},
+       std::string("TWEX\0\0\0\0\0\0\0\1\0\0\0\2", 16),
+       "",
+       kBanner +
+           "quoralt: map.twx header: the file is 16 bytes, shorter than the 256-byte header\r\n",
+       1},
+  };
+  for (const auto& c : cases) {
+    std::string fileName = c.args.back();
+    if (fileName.find('.') == std::string::npos) fileName += ".log";
+    BinaryRun run = RunBinary(QUORALT_BINARY, c.args, {{fileName, c.file}}, c.answers);
+    EXPECT_EQ(run.status, c.status) << c.name;
+    EXPECT_EQ(run.out, c.out) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace quoralt
