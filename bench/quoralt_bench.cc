@@ -15,7 +15,8 @@
 // sectors, fewer on larger maps), from which the reference's whole time is
 // projected;
 // beyond --max-k the fast engine's time, projected from its time per
-// (k-1)-member prefix at --max-k.
+// (k-1)-member prefix at --max-k. For k >= 3, also the time of the minimal
+// sets of 1..k members beside the plain report's.
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -31,6 +32,7 @@
 #include "analysis/fast_engine.h"
 #include "analysis/reachability.h"
 #include "analysis/warp_graph.h"
+#include "app/minimal_report.h"
 #include "database/open_database.h"
 
 namespace {
@@ -66,6 +68,19 @@ Run Time(BlockingSetEngine& engine, SectorDatabase& db, const SearchQuery& query
   {
     TextOutput out(std::make_unique<CountingSink>(lines), false);
     engine.Search(db, query, base, baseCount, out);
+  }
+  return {Seconds(start), lines};
+}
+
+// The minimal sets of at most query.k members, with the fast engine.
+Run TimeMinimal(int threads, SectorDatabase& db, const SearchQuery& query, const SectorSet& base,
+                int baseCount) {
+  std::uint64_t lines = 0;
+  auto start = Clock::now();
+  {
+    TextOutput out(std::make_unique<CountingSink>(lines), false);
+    SearchMinimalSets([threads] { return MakeFastEngine(threads); }, db, query, base, baseCount,
+                      out);
   }
   return {Seconds(start), lines};
 }
@@ -202,6 +217,12 @@ void Measure(const std::string& path, int center, int minimum, int maxK, int thr
           ReferenceSecondsPerSet(*db, center, k, 200000L * MaxSector / std::max(n, MaxSector));
       std::printf("         reference %.2f us per set, projected %s; fast is %.0f times sooner\n",
                   perSet * 1e6, Duration(perSet * sets).c_str(), perSet * sets / f.seconds);
+      Run m = TimeMinimal(threads, *db, query, *base, baseCount);
+      std::printf(
+          "         minimal sets of 1 to %d members: %s, %llu lines; %.2f times the plain"
+          " report's time\n",
+          k, Duration(m.seconds).c_str(), static_cast<unsigned long long>(m.lines),
+          m.seconds / f.seconds);
     }
     std::fflush(stdout);
   }

@@ -381,6 +381,20 @@ TEST(EndToEndTest, CommandLineMistakesAreRefusedWithStatusTwo) {
       {{"--threads=0"}, "quoralt: --threads needs a number from 1 to 1024 (see quoralt --help)\n"},
       {{"--threads"}, "quoralt: --threads needs a number from 1 to 1024 (see quoralt --help)\n"},
       {{"--help=yes"}, "quoralt: unknown option --help=yes (see quoralt --help)\n"},
+      {{"--format=xml"},
+       "quoralt: unknown format \"xml\" (text, jsonl or csv) (see quoralt --help)\n"},
+      {{"--center"}, "quoralt: --center needs a value (see quoralt --help)\n"},
+      {{"--minimal=yes"}, "quoralt: unknown option --minimal=yes (see quoralt --help)\n"},
+      {{"--shard=4/3"},
+       "quoralt: --shard needs I/N with 1 <= I <= N <= 1000000 (see quoralt --help)\n"},
+      {{"--shard=0/3"},
+       "quoralt: --shard needs I/N with 1 <= I <= N <= 1000000 (see quoralt --help)\n"},
+      {{"--shard=2"},
+       "quoralt: --shard needs I/N with 1 <= I <= N <= 1000000 (see quoralt --help)\n"},
+      {{"--shard=1/2x"},
+       "quoralt: --shard needs I/N with 1 <= I <= N <= 1000000 (see quoralt --help)\n"},
+      {{"--minimal", "--shard=1/2"},
+       "quoralt: --shard cannot be combined with --minimal (see quoralt --help)\n"},
       {{"--map-format=dat"},
        "quoralt: --map-format needs one of auto, database, cim, warpspec, twx, twx-xml (see "
        "quoralt --help)\n"},
@@ -395,7 +409,7 @@ TEST(EndToEndTest, CommandLineMistakesAreRefusedWithStatusTwo) {
   }
   BinaryRun help = RunBinary(QUORALT_BINARY, {"map.dat", "--help"}, {}, "");
   EXPECT_EQ(help.status, 0);
-  EXPECT_EQ(help.out.rfind("usage: quoralt [options] [map-file]\n", 0), 0u);
+  EXPECT_EQ(help.out.rfind("Usage: quoralt [options] [map-file]\n", 0), 0u);
   EXPECT_NE(help.out.find("--engine=reference"), std::string::npos);
   BinaryRun version = RunBinary(QUORALT_BINARY, {"--version"}, {}, "");
   EXPECT_EQ(version.status, 0);

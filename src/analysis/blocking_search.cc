@@ -1,8 +1,10 @@
 #include "analysis/blocking_search.h"
 
+#include <optional>
 #include <vector>
 
 #include "analysis/reachability.h"
+#include "analysis/shard.h"
 
 namespace quoralt {
 namespace {
@@ -23,6 +25,8 @@ class ReferenceEngine : public BlockingSetEngine {
   SearchQuery query_;
   int baseCount_ = 0;
   SearchProgress progress_;
+  std::optional<ShardRange> shard_;
+  int first_ = 0;  // the first member, while deeper levels run
   std::unique_ptr<TextReportFormat> ownFormat_;  // when the query names none
   const ReportFormat* format_ = nullptr;
   std::vector<int> members_;
@@ -47,7 +51,9 @@ void ReferenceEngine::Search(SectorDatabase& db, const SearchQuery& query, const
     format_ = ownFormat_.get();
   }
   if (query.k < 1 || query.k > MaxCutVertices) return;
-  progress_.setsTotal = SetCount(query.sectorCount - 1, query.k);
+  shard_.emplace(query);
+  progress_.setsTotal = shard_->sets();
+  if (query.k == 1 && !shard_->Contains(0, 0)) return;
   RunLevel(1, 1);
 }
 
@@ -57,6 +63,10 @@ void ReferenceEngine::RunLevel(int depth, int first) {
   const int last = query_.sectorCount - query_.k + depth;
   for (int v = first; v <= last; ++v) {
     if (v == query_.center) continue;
+    if (depth == 1) first_ = v;
+    // A shard holds the sets that lead with given members (shard.h).
+    if (query_.k == 2 && depth == 1 && !shard_->Contains(v, 0)) continue;
+    if (query_.k >= 3 && depth == 2 && !shard_->Contains(first_, v)) continue;
     candidate_[v] = true;
     if (depth == query_.k) {
       EvaluateBlockingSet(candidate_);

@@ -38,6 +38,10 @@ struct SearchQuery {
   // How each reported set is written; null: the console's report line with
   // 4-column fields.
   const ReportFormat* format = nullptr;
+  // Only the shardIndex-th of shardCount contiguous parts of the order is
+  // searched (see shard.h); 1 of 1 is the whole search.
+  int shardIndex = 1;
+  int shardCount = 1;
 };
 
 // C(n, r), the number of sets of r out of n; 0 when r > n.

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "analysis/dominator_tree.h"
+#include "analysis/shard.h"
 #include "analysis/tree_update.h"
 #include "analysis/warp_graph.h"
 
@@ -56,33 +57,32 @@ void ListSet(const SectorBits& set, int n, std::vector<int>& list) {
   }
 }
 
-std::vector<Task> PlanTasks(const Problem& p, int threads) {
+// The tasks of the shard's part of the order (all of it for 1 of 1).
+std::vector<Task> PlanTasks(const Problem& p, const ShardRange& shard, int threads) {
   std::vector<Task> tasks;
   const int n = p.n;
   const int k = p.k;
   if (k == 1) {
-    tasks.push_back({0, 0, 0, SetCount(p.candidatesAbove[0], 1)});
+    if (shard.Contains(0, 0)) tasks.push_back({0, 0, 0, SetCount(p.candidatesAbove[0], 1)});
     return tasks;
   }
   if (k == 2) {
     for (int a = 1; a <= n - k + 1; ++a) {
-      if (a != p.center) tasks.push_back({a, 0, 0, SetCount(p.candidatesAbove[a], 1)});
+      if (a != p.center && shard.Contains(a, 0)) {
+        tasks.push_back({a, 0, 0, SetCount(p.candidatesAbove[a], 1)});
+      }
     }
     return tasks;
   }
   // Cut each first member's range of second members into chunks of about
   // equal numbers of (k-1)-prefixes, the unit of work.
-  std::uint64_t prefixes = 0;
-  for (int b = 2; b <= n - k + 2; ++b) {
-    if (b != p.center) prefixes += SetCount(p.candidatesAbove[b], k - 3) * (b - 1);
-  }
-  const std::uint64_t target = std::max<std::uint64_t>(1, prefixes / (threads * 256ULL));
+  const std::uint64_t target = std::max<std::uint64_t>(1, shard.work() / (threads * 256ULL));
   for (int a = 1; a <= n - k + 1; ++a) {
     if (a == p.center) continue;
     Task task{a, 0, 0, 0};
     std::uint64_t work = 0;
     for (int b = a + 1; b <= n - k + 2; ++b) {
-      if (b == p.center) continue;
+      if (b == p.center || !shard.Contains(a, b)) continue;
       if (task.secondLo == 0) task.secondLo = b;
       task.secondHi = b;
       task.sets += SetCount(p.candidatesAbove[b], k - 2);
@@ -508,7 +508,7 @@ void FastEngine::Search(SectorDatabase& db, const SearchQuery& query, const Sect
   const ReportFormat& format = query.format ? *query.format : *ownFormat;
 
   int threads = threads_ > 0 ? threads_ : AvailableThreads();
-  const std::vector<Task> tasks = PlanTasks(p, threads);
+  const std::vector<Task> tasks = PlanTasks(p, ShardRange(query), threads);
   threads = std::min<int>(threads, static_cast<int>(tasks.size()));
   if (threads == 0) return;
 

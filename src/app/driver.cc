@@ -3,7 +3,9 @@
 #include <memory>
 
 #include "analysis/reachability.h"
-#include "analysis/report_format.h"
+#include "analysis/region_details.h"
+#include "app/minimal_report.h"
+#include "app/report_formats.h"
 #include "database/open_database.h"
 #include "database/sector_database.h"
 #include "textio/run_error.h"
@@ -28,6 +30,15 @@ int Answer(TextInput& console, const char* question, int lo, int hi) {
   return value;
 }
 
+// The same for an answer given in advance, read as if typed as one line.
+int Answer(TextInput& console, const std::optional<std::string>& given, const char* question,
+           int lo, int hi) {
+  if (!given) return Answer(console, question, lo, hi);
+  auto typed =
+      std::make_unique<TextInput>(MakeStringSource(*given + "\n"), LineEnds::kAny, "command line");
+  return Answer(*typed, question, lo, hi);
+}
+
 }  // namespace
 
 int RunDialogue(const RunSettings& settings, TextInput& console, TextOutput& out) {
@@ -50,17 +61,17 @@ int RunDialogue(const RunSettings& settings, TextInput& console, TextOutput& out
   ClearBlocked(*db, sectorCount);
 
   Prompt(out, "Where should the \"center\" be located?  (usually 1 or stardock) ");
-  int center = Answer(console, "center", 0, sectorCount);
+  int center = Answer(console, settings.centerAnswer, "center", 0, sectorCount);
   if (center < 1) ThrowOutside("center question", "sector", center, 1, sectorCount);
   int baseCount = CountReachable(db->sectors, center, *baseSet, out, sectorCount);
 
   Prompt(out, "What is the minimum number \"protected\" to be interesting? ");
-  int minimum = Answer(console, "minimum", -32768, 32767);
+  int minimum = Answer(console, settings.minimumAnswer, "minimum", -32768, 32767);
 
   Prompt(out, "How many cut vertices? [max ");
   out.WriteInteger(MaxCutVertices);
   Prompt(out, "] ");
-  int k = Answer(console, "k", 0, MaxSector);
+  int k = Answer(console, settings.kAnswer, "k", 0, MaxSector);
 
   if (k <= 0) {
     out.WriteLine("don't be silly.");
@@ -69,19 +80,31 @@ int RunDialogue(const RunSettings& settings, TextInput& console, TextOutput& out
     out.WriteInteger(MaxCutVertices);
     out.WriteLineEnd();
   } else {
-    std::unique_ptr<BlockingSetEngine> engine =
-        settings.makeEngine ? settings.makeEngine() : MakeReferenceEngine();
-    // Every number of a report line takes the columns of the universe's
-    // largest, so that the lines of one run line up.
-    const TextReportFormat format(sectorCount, SectorFieldWidth(sectorCount));
+    const EngineFactory makeEngine =
+        settings.makeEngine ? settings.makeEngine : EngineFactory(MakeReferenceEngine);
     SearchQuery query;
     query.sectorCount = sectorCount;
-    query.format = &format;
     query.center = center;
     query.minimum = minimum;
     query.k = k;
     query.progress = settings.progress;
-    engine->Search(*db, query, *baseSet, baseCount, out);
+    query.shardIndex = settings.shardIndex;
+    query.shardCount = settings.shardCount;
+    TextOutput& records = settings.records ? *settings.records : out;
+    const RegionDetailer detailer(*db, query.sectorCount, center);
+    const std::unique_ptr<ReportFormat> format =
+        MakeReportFormat(settings.format, settings.detail, detailer, query.sectorCount);
+    query.format = format.get();
+    // Shard 1 alone carries the header, so that the shards concatenate.
+    if (settings.format == RecordFormat::kCsv && query.shardIndex == 1) {
+      records.WriteLines(CsvHeader());
+    }
+    if (settings.minimal) {
+      SearchMinimalSets(makeEngine, *db, query, *baseSet, baseCount, records);
+    } else {
+      makeEngine()->Search(*db, query, *baseSet, baseCount, records);
+    }
+    records.Flush();
   }
   out.Flush();
   return 0;

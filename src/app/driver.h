@@ -4,9 +4,11 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "analysis/blocking_search.h"
+#include "app/options.h"
 #include "database/map_format.h"
 #include "textio/text_input.h"
 #include "textio/text_output.h"
@@ -21,6 +23,17 @@ struct RunSettings {
   // Makes the engine that runs the search; the reference engine when empty.
   std::function<std::unique_ptr<BlockingSetEngine>()> makeEngine;
   ProgressCallback progress;  // handed to the search; may be empty
+  // Answers given in advance: their questions are printed but not read.
+  std::optional<std::string> centerAnswer;
+  std::optional<std::string> minimumAnswer;
+  std::optional<std::string> kAnswer;
+  bool minimal = false;  // only the minimal blocking sets of 1..k members
+  RecordFormat format = RecordFormat::kText;
+  bool detail = false;
+  int shardIndex = 1;
+  int shardCount = 1;
+  // Where the reported sets go; null: `out`, after the dialogue.
+  TextOutput* records = nullptr;
 };
 
 // Runs the dialogue on `console` and `out` and returns the exit status (0

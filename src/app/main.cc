@@ -58,15 +58,28 @@ int main(int argc, char** argv) {
     return 0;
   }
 
+  // With jsonl or csv, standard output carries the records alone and the
+  // dialogue goes to standard error.
+  const bool recordsApart = options.format != RecordFormat::kText;
   const bool stdoutIsTerminal = isatty(STDOUT_FILENO) == 1;
+  const bool stderrIsTerminal = isatty(STDERR_FILENO) == 1;
+  const bool dialogueIsTerminal = recordsApart ? stderrIsTerminal : stdoutIsTerminal;
   std::unique_ptr<ProgressLine> progress;
-  TextOutput* screen = nullptr;  // standard output, once set up; read by the progress line
+  TextOutput* screen = nullptr;  // the dialogue, once set up; read by the progress line
   RunSettings settings;
   settings.dataFileName = options.dataFileName;
   settings.map = options.map;
-  if (isatty(STDERR_FILENO) == 1) {
-    auto lineOpen = [&screen, stdoutIsTerminal] {
-      return stdoutIsTerminal && screen != nullptr && !screen->atLineStart();
+  settings.centerAnswer = options.centerAnswer;
+  settings.minimumAnswer = options.minimumAnswer;
+  settings.kAnswer = options.kAnswer;
+  settings.minimal = options.minimal;
+  settings.format = options.format;
+  settings.detail = options.detail;
+  settings.shardIndex = options.shardIndex;
+  settings.shardCount = options.shardCount;
+  if (stderrIsTerminal) {
+    auto lineOpen = [&screen, dialogueIsTerminal] {
+      return dialogueIsTerminal && screen != nullptr && !screen->atLineStart();
     };
     progress = std::make_unique<ProgressLine>(STDERR_FILENO, lineOpen);
     settings.progress = [&progress](const SearchProgress& p) { progress->Update(p); };
@@ -78,12 +91,24 @@ int main(int argc, char** argv) {
     settings.makeEngine = [] { return MakeReferenceEngine(); };
   }
 
+  // An output on the progress line's terminal removes the line before writing.
+  // Standard output, where the report goes, is written under the signal guard.
+  auto terminalSink = [&progress](int fd, const char* name, bool isTerminal) {
+    return std::make_unique<ConsoleSink>(MakeFdSink(fd, name, fd == STDOUT_FILENO),
+                                         isTerminal ? progress.get() : nullptr);
+  };
   TextInput console(MakeFdSource(STDIN_FILENO, false, "standard input"), LineEnds::kAny,
                     "standard input");
   InstallSignalGuard();
-  TextOutput out(std::make_unique<ConsoleSink>(MakeFdSink(STDOUT_FILENO, "standard output", true),
-                                               stdoutIsTerminal ? progress.get() : nullptr),
-                 stdoutIsTerminal);
+  std::unique_ptr<TextOutput> records;
+  if (recordsApart) {
+    records = std::make_unique<TextOutput>(
+        terminalSink(STDOUT_FILENO, "standard output", stdoutIsTerminal), stdoutIsTerminal);
+    settings.records = records.get();
+  }
+  TextOutput out(recordsApart ? terminalSink(STDERR_FILENO, "standard error", true)
+                              : terminalSink(STDOUT_FILENO, "standard output", stdoutIsTerminal),
+                 dialogueIsTerminal);
   screen = &out;
   try {
     int status = RunDialogue(settings, console, out);

@@ -3,6 +3,7 @@
 // options, for a file whose name begins with two dashes.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,10 +13,24 @@ namespace quoralt {
 
 enum class EngineKind { kFast, kReference };
 
+// How reported sets are written: the console's report lines, or records
+// alone on standard output (one JSON object per line, or CSV rows).
+enum class RecordFormat { kText, kJsonLines, kCsv };
+
 struct Options {
   EngineKind engine = EngineKind::kFast;
   int threads = 0;  // 0: one per hardware thread the process may use
   MapOptions map;   // --map-format and --sectors
+  // Answers given on the command line, kept as typed so that they are read
+  // and checked exactly as the same answer at the console would be.
+  std::optional<std::string> centerAnswer;
+  std::optional<std::string> minimumAnswer;
+  std::optional<std::string> kAnswer;
+  bool minimal = false;  // only the minimal blocking sets of at most k members
+  RecordFormat format = RecordFormat::kText;
+  bool detail = false;  // text: a line of region details under each report line
+  int shardIndex = 1;   // the shardIndex-th of shardCount parts of the report
+  int shardCount = 1;
   bool help = false;
   bool version = false;
   std::string dataFileName;  // empty: ask for it

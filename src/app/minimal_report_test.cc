@@ -1,0 +1,100 @@
+#include "app/minimal_report.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <sstream>
+
+#include "analysis/fast_engine.h"
+#include "analysis/reachability.h"
+#include "analysis/test_maps.h"
+
+namespace quoralt {
+namespace {
+
+std::vector<int> MembersOf(const std::string& line) {
+  std::istringstream in(line.substr(line.find('[') + 1, line.find(']') - line.find('[') - 1));
+  std::vector<int> members;
+  for (int s; in >> s;) members.push_back(s);
+  return members;
+}
+
+// The model: the plain reports of sizes 1..k, each line kept when no line
+// of the size below names one of its subsets with a member left out.
+std::string MinimalFromPlainReports(const std::vector<std::string>& reports) {
+  std::string minimal;
+  std::set<std::vector<int>> smaller;
+  for (const std::string& report : reports) {
+    std::set<std::vector<int>> passing;
+    std::istringstream lines(report);
+    for (std::string line; std::getline(lines, line);) {
+      const std::vector<int> members = MembersOf(line);
+      passing.insert(members);
+      bool isMinimal = true;
+      for (std::size_t i = 0; i < members.size() && members.size() > 1; ++i) {
+        std::vector<int> subset = members;
+        subset.erase(subset.begin() + static_cast<long>(i));
+        if (smaller.count(subset) != 0) isMinimal = false;
+      }
+      if (isMinimal) minimal += line + "\n";
+    }
+    smaller.swap(passing);
+  }
+  return minimal;
+}
+
+std::string RunMinimal(const EngineFactory& makeEngine, SectorDatabase& db,
+                       const SearchQuery& query) {
+  std::string bytes;
+  {
+    TextOutput out(MakeStringSink(bytes), false);
+    auto baseSet = std::make_unique<SectorSet>();
+    int baseCount = CountReachable(db.sectors, query.center, *baseSet, out, query.sectorCount);
+    SearchMinimalSets(makeEngine, db, query, *baseSet, baseCount, out);
+  }
+  return bytes;
+}
+
+// On random maps at several minimums, with both engines: the minimal
+// report is what the brute-force plain reports of sizes 1..k leave.
+TEST(MinimalReportTest, MatchesThePlainReportsOnRandomMaps) {
+  const EngineFactory engines[] = {[] { return MakeReferenceEngine(); },
+                                   [] { return MakeFastEngine(2); }};
+  for (unsigned seed = 1; seed <= 12; ++seed) {
+    const int n = 18 + static_cast<int>(seed) * 2;
+    auto db = RandomMap(seed, n);
+    const int k = n <= 30 ? 4 : 3;
+    for (int minimum : {0, 2, n / 4, n / 2}) {
+      std::vector<std::string> reports;
+      for (int r = 1; r <= k; ++r) {
+        reports.push_back(
+            BruteForceReport(*db, MakeQuery(n, 1 + static_cast<int>(seed % 3), minimum, r)));
+      }
+      const std::string expected = MinimalFromPlainReports(reports);
+      const SearchQuery query = MakeQuery(n, 1 + static_cast<int>(seed % 3), minimum, k);
+      for (const EngineFactory& makeEngine : engines) {
+        EXPECT_TRUE(RunMinimal(makeEngine, *db, query) == expected)
+            << "seed " << seed << " minimum " << minimum;
+      }
+    }
+  }
+}
+
+// The sample universe at minimums players use, against the plain reports.
+TEST(MinimalReportTest, MatchesThePlainReportsOnTheSampleUniverse) {
+  auto db = LoadDatabaseFile(QUORALT_SAMPLE);
+  ASSERT_NE(db, nullptr);
+  auto fast = MakeFastEngine();
+  for (auto [minimum, k] : {std::pair{25, 2}, std::pair{60, 3}}) {
+    std::vector<std::string> reports;
+    for (int r = 1; r <= k; ++r)
+      reports.push_back(RunEngine(*fast, *db, MakeQuery(MaxSector, 1, minimum, r)));
+    const std::string minimal =
+        RunMinimal([] { return MakeFastEngine(); }, *db, MakeQuery(MaxSector, 1, minimum, k));
+    EXPECT_NE(minimal, "");
+    EXPECT_TRUE(minimal == MinimalFromPlainReports(reports)) << "minimum " << minimum;
+  }
+}
+
+}  // namespace
+}  // namespace quoralt

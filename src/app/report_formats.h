@@ -1,0 +1,71 @@
+// The report formats a run can ask for beyond the plain report line: the
+// line with a line of region details under it, JSON Lines and CSV. Each
+// writes one record per reported set; the JSON and CSV records carry the
+// sets, their counts and their region details, for scripts.
+#pragma once
+
+#include <memory>
+#include <span>
+#include <string>
+
+#include "analysis/region_details.h"
+#include "analysis/report_format.h"
+#include "app/options.h"
+
+namespace quoralt {
+
+// The report line, then one indented line of details ending in CR LF:
+//   "    doors 143 516; from center 5 7; deepest 130 at 4 warps;
+//    ports 1:2 3:1; dock no"
+// (one line; "-" for a member the center does not reach, "ports none" when
+// the region holds no port).
+class DetailedTextReportFormat : public ReportFormat {
+ public:
+  DetailedTextReportFormat(const RegionDetailer& detailer, int sectorCount, int fieldWidth);
+  void AppendRecord(std::string& out, std::span<const int> members,
+                    std::span<const int> protectedSectors) const override;
+
+ private:
+  const RegionDetailer& detailer_;
+  TextReportFormat line_;
+};
+
+// One JSON object per line, ended by LF:
+//   {"members":[..],"count":N,"protected":[..],"doors":[..],"distances":[..],
+//    "deepest":{"sector":S,"warps":W},"ports":[9 counts, by class 0..8],
+//    "dock":false}
+// A distance is null for a member the center does not reach; "deepest" is
+// null when nothing is protected.
+class JsonLinesReportFormat : public ReportFormat {
+ public:
+  explicit JsonLinesReportFormat(const RegionDetailer& detailer) : detailer_(detailer) {}
+  void AppendRecord(std::string& out, std::span<const int> members,
+                    std::span<const int> protectedSectors) const override;
+
+ private:
+  const RegionDetailer& detailer_;
+};
+
+// CSV rows ended by CR LF, under CsvHeader(). Lists of sectors are one field
+// each, the sectors separated by blanks; "-" stands for an unreached
+// member's distance; deepest and deepest_warps are empty when nothing is
+// protected.
+class CsvReportFormat : public ReportFormat {
+ public:
+  explicit CsvReportFormat(const RegionDetailer& detailer) : detailer_(detailer) {}
+  void AppendRecord(std::string& out, std::span<const int> members,
+                    std::span<const int> protectedSectors) const override;
+
+ private:
+  const RegionDetailer& detailer_;
+};
+
+// The header row of CsvReportFormat's rows, with its line end.
+std::string CsvHeader();
+
+// The format a run asked for. `detailer` must outlive it; it is used only
+// when details are written.
+std::unique_ptr<ReportFormat> MakeReportFormat(RecordFormat format, bool detail,
+                                               const RegionDetailer& detailer, int sectorCount);
+
+}  // namespace quoralt

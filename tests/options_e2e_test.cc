@@ -1,0 +1,190 @@
+// End-to-end cases of the options that script a run and shape its report:
+// answers given in advance, minimal sets, record formats and details.
+#include <gtest/gtest.h>
+
+#include "binary_runner.h"
+#include "database/reader_fixture.h"
+
+namespace quoralt {
+namespace {
+
+const std::string kExample = ExampleFile();
+const std::string kDialogue =
+    "Quoralt : 1.0.0\r\n"
+    "Finds the sets of sectors that, closed off together, cut sectors off\r\n"
+    "from a center. Reads a sector database file; writes nothing to disk.\r\n"
+    "\r\n"
+    "Space Dock location 455\r\n"
+    "Info for 2 notes \r\n"
+    "Info for 3 ports\r\n"
+    "Finished reading 7 sectors, 5 ports, 1 etc.\r\n"
+    "Where should the \"center\" be located?  (usually 1 or stardock) "
+    "What is the minimum number \"protected\" to be interesting? "
+    "How many cut vertices? [max 5] ";
+
+BinaryRun RunExample(std::vector<std::string> args, const std::string& input) {
+  args.push_back("map.dat");
+  return RunBinary(QUORALT_BINARY, args, {{"map.dat", kExample}}, input);
+}
+
+// An answer given as an option prints its question and is checked as the
+// same answer typed: the whole transcript and the status are those of the
+// typed run, failures included.
+TEST(OptionsEndToEndTest, GivenAnswersKeepTheTypedTranscript) {
+  struct Case {
+    std::vector<std::string> options;
+    std::string stillTyped;
+    std::string allTyped;
+  };
+  const Case cases[] = {
+      {{"--center=1", "--minimum=0", "--k=1"}, "", "1\n0\n1\n"},
+      {{"--k=2", "--center", "1"}, "1\n", "1\n1\n2\n"},
+      {{"--minimum=-1"}, "1\n1\n", "1\n-1\n1\n"},
+      {{"--center=12 junk", "--minimum=0", "--k=1"}, "", "12 junk\n0\n1\n"},
+      {{"--k=0", "--center=1", "--minimum=0"}, "", "1\n0\n0\n"},
+      {{"--k=6"}, "1\n0\n", "1\n0\n6\n"},
+      {{"--center=1001"}, "", "1001\n"},
+      {{"--center=0"}, "", "0\n"},
+      {{"--center=1", "--minimum=5x"}, "", "1\n5x\n"},
+      {{"--center=1", "--minimum=0", "--k=-1"}, "", "1\n0\n-1\n"},
+  };
+  for (const Case& c : cases) {
+    const BinaryRun typed = RunExample({}, c.allTyped);
+    const BinaryRun given = RunExample(c.options, c.stillTyped);
+    EXPECT_EQ(given.out, typed.out) << c.options[0];
+    EXPECT_EQ(given.status, typed.status) << c.options[0];
+    EXPECT_EQ(given.err, "") << c.options[0];
+  }
+}
+
+// Center 1 of the example: 12 cuts off 47 and the Space Dock 455 (ports of
+// classes 2 and 8) behind it; 47 cuts off 455. Sector 231 is unreached.
+TEST(OptionsEndToEndTest, RecordsAndDetails) {
+  const std::vector<std::string> question = {"--center=1", "--minimum=0", "--k=1"};
+  struct Case {
+    std::string option;
+    std::string out;
+  };
+  const Case cases[] = {
+      {"--detail",
+       kDialogue +
+           "Blocking set [   12 ] protects   47  455 \r\n"
+           "    doors 12; from center 1; deepest 455 at 2 warps; ports 2:1 8:1; dock inside\r\n"
+           "Blocking set [   47 ] protects  455 \r\n"
+           "    doors 47; from center 2; deepest 455 at 1 warp; ports 8:1; dock inside\r\n"},
+      {"--format=jsonl",
+       "{\"members\":[12],\"count\":2,\"protected\":[47,455],\"doors\":[12],\"distances\":[1],"
+       "\"deepest\":{\"sector\":455,\"warps\":2},\"ports\":[0,0,1,0,0,0,0,0,1],\"dock\":true}\n"
+       "{\"members\":[47],\"count\":1,\"protected\":[455],\"doors\":[47],\"distances\":[2],"
+       "\"deepest\":{\"sector\":455,\"warps\":1},\"ports\":[0,0,0,0,0,0,0,0,1],\"dock\":true}\n"},
+      {"--format=csv",
+       "members,count,protected,doors,distances,deepest,deepest_warps,ports_class_0,"
+       "ports_class_1,ports_class_2,ports_class_3,ports_class_4,ports_class_5,ports_class_6,"
+       "ports_class_7,ports_class_8,dock\r\n"
+       "12,2,47 455,12,1,455,2,0,0,1,0,0,0,0,0,1,true\r\n"
+       "47,1,455,47,2,455,1,0,0,0,0,0,0,0,0,1,true\r\n"},
+      {"--format=text", kDialogue + "Blocking set [   12 ] protects   47  455 \r\n"
+                                    "Blocking set [   47 ] protects  455 \r\n"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = question;
+    args.push_back(c.option);
+    const BinaryRun run = RunExample(args, "");
+    EXPECT_EQ(run.status, 0) << c.option;
+    EXPECT_EQ(run.out, c.out) << c.option;
+    // With records apart, the dialogue goes to standard error unchanged.
+    const bool apart = c.option == "--format=jsonl" || c.option == "--format=csv";
+    EXPECT_EQ(run.err, apart ? kDialogue : "") << c.option;
+  }
+
+  // An unreached member has no distance; a member behind the door is none.
+  const BinaryRun pairs = RunExample({"--center=1", "--minimum=1", "--k=2", "--format=jsonl"}, "");
+  EXPECT_NE(pairs.out.find("{\"members\":[12,231],\"count\":2,\"protected\":[47,455],"
+                           "\"doors\":[12],\"distances\":[1,null],"),
+            std::string::npos);
+  EXPECT_NE(pairs.out.find("{\"members\":[12,47],\"count\":2,\"protected\":[47,455],"
+                           "\"doors\":[12],\"distances\":[1,2],"),
+            std::string::npos);
+  // A set that protects nothing has no doors and no deepest sector.
+  const std::vector<std::string> every = {"--center=1", "--minimum=-1", "--k=1"};
+  struct Empty {
+    std::string option;
+    std::string record;
+  };
+  const Empty empties[] = {
+      {"--format=jsonl",
+       "\n{\"members\":[3],\"count\":0,\"protected\":[],\"doors\":[],\"distances\":[1],"
+       "\"deepest\":null,\"ports\":[0,0,0,0,0,0,0,0,0],\"dock\":false}\n"},
+      {"--format=csv", "\n3,0,,,1,,,0,0,0,0,0,0,0,0,0,false\r\n"},
+      {"--detail",
+       "\nBlocking set [    3 ] protects \r\n    doors none; from center 1; ports none; dock "
+       "no\r\n"},
+  };
+  for (const Empty& e : empties) {
+    std::vector<std::string> args = every;
+    args.push_back(e.option);
+    EXPECT_NE(RunExample(args, "").out.find(e.record), std::string::npos) << e.option;
+  }
+
+  // Records that cannot be written end the run; the dialogue says why.
+  const BinaryRun full =
+      RunBinary(QUORALT_BINARY, {"--format=jsonl", "--center=1", "--minimum=0", "--k=1", "map.dat"},
+                {{"map.dat", kExample}}, "", "/dev/full");
+  EXPECT_EQ(full.status, 1);
+  EXPECT_EQ(full.err,
+            kDialogue + "\r\nquoralt: cannot write standard output: No space left on device\r\n");
+  // A failure after the questions goes to standard error; no records.
+  const BinaryRun failed = RunExample({"--format=csv", "--center=1", "--minimum=0", "--k=7x"}, "");
+  EXPECT_EQ(failed.status, 1);
+  EXPECT_EQ(failed.out, "");
+  EXPECT_EQ(failed.err, kDialogue + "\r\nquoralt: k question: \"7x\" is not a number\r\n");
+}
+
+// 12 or 345 alone cut off one sector each; 13 and 14 together cut off 999,
+// which is reached through either alone. Every other set that passes holds
+// one of these. (The reference engine stops at k = 2 to stay quick.)
+TEST(OptionsEndToEndTest, MinimalSetsSmallestFirst) {
+  const std::string map =
+      "::Tradewars Data file::\r\nSpace Dock: 0\r\n0\r\n0\r\nSector data starts here...\r\n"
+      "1 2 12 345 -1 0\r\n12 1 13 -1 0\r\n345 1 14 -1 0\r\n13 1 999 -1 0\r\n14 1 999 -1 0\r\n";
+  for (const char* engine : {"--engine=fast", "--engine=reference"}) {
+    const std::string k = engine == std::string("--engine=fast") ? "--k=3" : "--k=2";
+    const BinaryRun run =
+        RunBinary(QUORALT_BINARY, {engine, "--minimal", "--center=1", "--minimum=0", k, "map.dat"},
+                  {{"map.dat", map}}, "");
+    EXPECT_EQ(run.status, 0);
+    const std::size_t start = run.out.find("[max 5] ");
+    ASSERT_NE(start, std::string::npos);
+    EXPECT_EQ(run.out.substr(start + 8),
+              "Blocking set [   12 ] protects   13 \r\n"
+              "Blocking set [  345 ] protects   14 \r\n"
+              "Blocking set [   13   14 ] protects  999 \r\n")
+        << engine;
+  }
+}
+
+// Text shards: the report lines after each part's dialogue, joined in
+// order, are the whole run's, for both engines and every k.
+TEST(OptionsEndToEndTest, TextShardsJoinToTheWholeReport) {
+  const std::size_t dialogueEnd = kDialogue.size();
+  for (const char* engine : {"--engine=fast", "--engine=reference"}) {
+    for (const char* k : {"--k=1", "--k=2"}) {
+      const std::vector<std::string> question = {engine, "--center=1", "--minimum=-1", k};
+      const BinaryRun whole = RunExample(question, "");
+      ASSERT_EQ(whole.out.compare(0, dialogueEnd, kDialogue), 0);
+      std::string joined;
+      for (int i = 1; i <= 3; ++i) {
+        std::vector<std::string> args = question;
+        args.push_back("--shard=" + std::to_string(i) + "/3");
+        const BinaryRun part = RunExample(args, "");
+        EXPECT_EQ(part.status, 0);
+        ASSERT_EQ(part.out.compare(0, dialogueEnd, kDialogue), 0);
+        joined += part.out.substr(dialogueEnd);
+      }
+      EXPECT_TRUE(joined == whole.out.substr(dialogueEnd)) << engine << " " << k;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace quoralt
