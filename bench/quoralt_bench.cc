@@ -2,7 +2,7 @@
 // the command line, and prints the figures. Nothing is asserted.
 //
 //   quoralt_bench [--center=C] [--minimum=M] [--sample-minimum=M] [--max-k=K]
-//                 [--threads=N] [map.dat ...]
+//                 [--threads=N] [--verify] [map.dat ...]
 //
 // The minimums (defaults: 60 for the sample universe, 20 for other maps)
 // keep the reports at a few thousand lines, so that the search is timed
@@ -16,7 +16,9 @@
 // projected;
 // beyond --max-k the fast engine's time, projected from its time per
 // (k-1)-member prefix at --max-k. For k >= 3, also the time of the minimal
-// sets of 1..k members beside the plain report's.
+// sets of 1..k members beside the plain report's. With --verify, each map's
+// trees are first checked against the definition and updated trees against
+// fresh ones.
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -31,6 +33,8 @@
 #include "analysis/dominator_tree.h"
 #include "analysis/fast_engine.h"
 #include "analysis/reachability.h"
+#include "analysis/tree_update.h"
+#include "analysis/tree_verifier.h"
 #include "analysis/warp_graph.h"
 #include "app/minimal_report.h"
 #include "database/open_database.h"
@@ -61,7 +65,7 @@ struct Run {
   std::uint64_t lines;
 };
 
-Run Time(BlockingSetEngine& engine, SectorDatabase& db, const SearchQuery& query,
+Run Time(BlockingSetEngine& engine, const SectorDatabase& db, const SearchQuery& query,
          const SectorSet& base, int baseCount) {
   std::uint64_t lines = 0;
   auto start = Clock::now();
@@ -147,6 +151,34 @@ double TreeBuildsPerSecond(const SectorDatabase& db, int center) {
   return builds / Seconds(start);
 }
 
+// The tree of the whole map against the definition; then, for the first
+// few sectors closed, every updated tree against a fresh build. Returns
+// the first disagreement, or an empty string.
+std::string VerifyTrees(const SectorDatabase& db, int center) {
+  const int n = db.sectorCount;
+  WarpGraph g = BuildWarpGraph(db.sectors, n);
+  DominatorTree tree(n);
+  std::vector<std::uint8_t> closed(n + 1, 0);
+  tree.Build(g, center, closed);
+  std::string failure = VerifyTree(g, center, closed, tree);
+  TreeUpdate update(n);
+  int prefixes = 0;
+  for (int first = 1; first <= n && prefixes < 3 && failure.empty(); ++first) {
+    if (first == center || g.OutDegree(first) == 0) continue;
+    ++prefixes;
+    closed[first] = 1;
+    tree.Build(g, center, closed);
+    update.Prepare(g, tree, closed);
+    for (int u = 1; u <= n && failure.empty(); ++u) {
+      if (closed[u] || u == center || tree.NumberOf(u) == 0 || g.OutDegree(u) == 0) continue;
+      update.Close(u);
+      failure = VerifyUpdate(g, center, closed, u, update);
+    }
+    closed[first] = 0;
+  }
+  return failure;
+}
+
 std::string Duration(double s) {
   char text[64];
   if (s < 120) {
@@ -163,7 +195,8 @@ std::string Duration(double s) {
   return text;
 }
 
-void Measure(const std::string& path, int center, int minimum, int maxK, int threads) {
+// Returns false when --verify found a disagreement.
+bool Measure(const std::string& path, int center, int minimum, int maxK, int threads, bool verify) {
   auto db = std::make_unique<SectorDatabase>();
   InitDatabase(*db);
   std::string console;
@@ -173,7 +206,7 @@ void Measure(const std::string& path, int center, int minimum, int maxK, int thr
     TextOutput out(MakeStringSink(console), false);
     if (OpenDatabase(*db, path, none, out) != OpenResult::kLoaded) {
       std::printf("%s: not loaded\n", path.c_str());
-      return;
+      return true;
     }
   }
   const double loadSeconds = Seconds(loadStart);
@@ -187,6 +220,11 @@ void Measure(const std::string& path, int center, int minimum, int maxK, int thr
   std::printf(
       "%s: %d sectors, loaded in %s; center %d reaches %d sectors; minimum %d; %d threads\n",
       path.c_str(), n, Duration(loadSeconds).c_str(), center, baseCount, minimum, cores);
+  if (verify) {
+    const std::string failure = VerifyTrees(*db, center);
+    std::printf("  trees verified: %s\n", failure.empty() ? "all agree" : failure.c_str());
+    if (!failure.empty()) return false;
+  }
   const double buildsPerSecond = TreeBuildsPerSecond(*db, center);
   std::printf("  dominator tree builds: %.0f per second (one thread)\n", buildsPerSecond);
 
@@ -244,6 +282,7 @@ void Measure(const std::string& path, int center, int minimum, int maxK, int thr
           Duration(prefixes / buildsPerSecond / cores).c_str(), prefixes, buildsPerSecond, cores);
     }
   }
+  return true;
 }
 
 }  // namespace
@@ -254,6 +293,7 @@ int main(int argc, char** argv) {
   int sampleMinimum = 60;
   int maxK = 4;
   int threads = 0;
+  bool verify = false;
   std::vector<std::string> maps;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
@@ -271,12 +311,16 @@ int main(int argc, char** argv) {
       maxK = std::atoi(v);
     } else if (const char* v = value("--threads")) {
       threads = std::atoi(v);
+    } else if (arg == "--verify") {
+      verify = true;
     } else {
       maps.push_back(arg);
     }
   }
-  Measure(QUORALT_SAMPLE, center, sampleMinimum, maxK, threads);
-  for (const std::string& path : maps) Measure(path, center, minimum, maxK, threads);
+  if (!Measure(QUORALT_SAMPLE, center, sampleMinimum, maxK, threads, verify)) return 1;
+  for (const std::string& path : maps) {
+    if (!Measure(path, center, minimum, maxK, threads, verify)) return 1;
+  }
   struct rusage usage;
   getrusage(RUSAGE_SELF, &usage);
   std::printf("peak memory: %.1f MiB\n", usage.ru_maxrss / 1024.0);

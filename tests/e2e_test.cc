@@ -13,7 +13,7 @@ namespace quoralt {
 namespace {
 
 const std::string kBanner =
-    "Quoralt : 1.0.0\r\n"
+    "Quoralt : " QUORALT_VERSION "\r\n"
     "Finds the sets of sectors that, closed off together, cut sectors off\r\n"
     "from a center. Reads a sector database file; writes nothing to disk.\r\n"
     "\r\n";
@@ -413,7 +413,7 @@ TEST(EndToEndTest, CommandLineMistakesAreRefusedWithStatusTwo) {
   EXPECT_NE(help.out.find("--engine=reference"), std::string::npos);
   BinaryRun version = RunBinary(QUORALT_BINARY, {"--version"}, {}, "");
   EXPECT_EQ(version.status, 0);
-  EXPECT_EQ(version.out, "quoralt 1.0.0\n");
+  EXPECT_EQ(version.out, "quoralt " QUORALT_VERSION "\n");
 }
 
 TEST(EndToEndTest, WriteFailureIsReportedOnStandardError) {

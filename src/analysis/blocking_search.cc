@@ -1,5 +1,6 @@
 #include "analysis/blocking_search.h"
 
+#include <cassert>
 #include <optional>
 #include <vector>
 
@@ -11,15 +12,16 @@ namespace {
 
 class ReferenceEngine : public BlockingSetEngine {
  public:
-  void Search(SectorDatabase& db, const SearchQuery& query, const SectorSet& baseSet, int baseCount,
-              TextOutput& out) override;
+  void Search(const SectorDatabase& db, const SearchQuery& query, const SectorSet& baseSet,
+              int baseCount, TextOutput& out) override;
 
  private:
   void RunLevel(int depth, int first);
   void EvaluateBlockingSet(const SectorSet& candidate);
 
-  // State of one search.
-  SectorDatabase* db_ = nullptr;
+  // State of one search. The members are blocked in a copy of the
+  // database, so the caller's stays as it is.
+  std::unique_ptr<SectorDatabase> db_;
   const SectorSet* baseSet_ = nullptr;
   TextOutput* out_ = nullptr;
   SearchQuery query_;
@@ -36,9 +38,10 @@ class ReferenceEngine : public BlockingSetEngine {
   SectorSet scratchSet_{};
 };
 
-void ReferenceEngine::Search(SectorDatabase& db, const SearchQuery& query, const SectorSet& baseSet,
-                             int baseCount, TextOutput& out) {
-  db_ = &db;
+void ReferenceEngine::Search(const SectorDatabase& db, const SearchQuery& query,
+                             const SectorSet& baseSet, int baseCount, TextOutput& out) {
+  assert(query.k >= 1 && query.k <= MaxCutVertices);
+  db_ = std::make_unique<SectorDatabase>(db);
   baseSet_ = &baseSet;
   out_ = &out;
   query_ = query;
@@ -50,7 +53,6 @@ void ReferenceEngine::Search(SectorDatabase& db, const SearchQuery& query, const
     ownFormat_ = std::make_unique<TextReportFormat>(query.sectorCount);
     format_ = ownFormat_.get();
   }
-  if (query.k < 1 || query.k > MaxCutVertices) return;
   shard_.emplace(query);
   progress_.setsTotal = shard_->sets();
   if (query.k == 1 && !shard_->Contains(0, 0)) return;

@@ -50,9 +50,9 @@ std::uint64_t SetCount(int n, int r);
 class BlockingSetEngine {
  public:
   virtual ~BlockingSetEngine() = default;
-  // REQUIRES: no sector carries BlockedFlag; baseSet and baseCount are what
-  // the center reaches with nothing blocked. Leaves no sector blocked.
-  virtual void Search(SectorDatabase& db, const SearchQuery& query, const SectorSet& baseSet,
+  // REQUIRES: query.k in 1..MaxCutVertices; no sector carries BlockedFlag;
+  // baseSet and baseCount are what the center reaches with nothing blocked.
+  virtual void Search(const SectorDatabase& db, const SearchQuery& query, const SectorSet& baseSet,
                       int baseCount, TextOutput& out) = 0;
 };
 

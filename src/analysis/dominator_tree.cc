@@ -1,6 +1,9 @@
 #include "analysis/dominator_tree.h"
 
 #include <algorithm>
+#include <cassert>
+
+#include "analysis/semi_nca.h"
 
 namespace quoralt {
 
@@ -27,6 +30,9 @@ DominatorTree::DominatorTree(int sectorCount)
 }
 
 void DominatorTree::Build(const WarpGraph& g, int center, const std::vector<std::uint8_t>& closed) {
+  assert(center >= 1 && center <= g.sectorCount &&
+         g.sectorCount + 1 <= static_cast<int>(number_.size()));
+  assert(static_cast<int>(closed.size()) > g.sectorCount && !closed[center]);
   std::fill(number_.begin(), number_.end(), 0);
   reached_.Clear();
   treeOrderValid_ = false;
@@ -73,41 +79,22 @@ void DominatorTree::Build(const WarpGraph& g, int center, const std::vector<std:
     reached_.Set(sector[i]);
   }
 
-  // Step #2: semidominators, in reverse preorder. Sectors numbered above
-  // i are linked to their DFS parents; Eval compresses paths among them.
-  // A predecessor numbered below i is not linked yet: it stands for itself.
-  // The warps of closed sectors do not count: while this step runs their
-  // numbers read 0, like those of sectors not reached.
+  // Steps #2 and #3 (semi_nca.h): semidominators, then immediate
+  // dominators. The warps of closed sectors do not count: while this runs
+  // their numbers read 0, like those of sectors not reached.
   for (int i : closedReached_) number[sector[i]] = 0;
   const std::uint16_t* pred = g.pred.data();
   const std::uint32_t* predStart = g.predStart.data();
-  for (int i = n; i >= 2; --i) {
-    int w = sector[i];
-    int semi = parent[i];
-    int via = semi;
-    for (std::uint32_t e = predStart[w], end = predStart[w + 1]; e < end; ++e) {
-      int v = pred[e];
-      int j = number[v];
-      if (j == 0) continue;
-      int candidate = j;
-      if (j > i) candidate = semi_[parent_[j] <= i ? label_[j] : Eval(j, i + 1)];
-      if (candidate < semi) {
-        semi = candidate;
-        via = j;
-      }
-    }
-    semi_[i] = static_cast<std::uint16_t>(semi);
-    semiVia_[i] = static_cast<std::uint16_t>(via);
-  }
+  SemiNca(n,
+          {parent, semi_.data(), label_.data(), idom_.data(), evalStack_.data(), semiVia_.data()},
+          [&](int i, auto&& visit) {
+            const int w = sector[i];
+            for (std::uint32_t e = predStart[w], end = predStart[w + 1]; e < end; ++e) {
+              const int j = number[pred[e]];
+              if (j != 0) visit(j);
+            }
+          });
   for (int i : closedReached_) number[sector[i]] = static_cast<std::uint16_t>(i);
-
-  // Step #3: the immediate dominator is the nearest common ancestor of the
-  // semidominator and the DFS parent: walk up from the parent.
-  for (int i = 2; i <= n; ++i) {
-    int candidate = idom_[i];
-    while (candidate > semi_[i]) candidate = idom_[candidate];
-    idom_[i] = static_cast<std::uint16_t>(candidate);
-  }
   idom_[1] = 0;
 
   // Subtree sizes: a dominator has a smaller number than what it dominates,
@@ -120,37 +107,6 @@ void DominatorTree::Build(const WarpGraph& g, int center, const std::vector<std:
     largestSubtree_ = std::max<int>(largestSubtree_, size_[i]);
     size_[idom_[i]] += size_[i];
   }
-}
-
-// Returns the number, among v and its linked ancestors, whose semidominator
-// is smallest, compressing the path on the way.
-int DominatorTree::Eval(int v, int lastLinked) {
-  std::uint16_t* parent = parent_.data();
-  std::uint16_t* label = label_.data();
-  const std::uint16_t* semi = semi_.data();
-  if (parent[v] < lastLinked) return label[v];
-  std::uint16_t* path = evalStack_.data();
-  int length = 0;
-  do {
-    path[length++] = static_cast<std::uint16_t>(v);
-    v = parent[v];
-  } while (parent[v] >= lastLinked);
-  // Point each vertex's parent at the root of its path, and take over the
-  // root side's label when it has the smaller semidominator.
-  int p = v;
-  int pLabel = label[p];
-  do {
-    v = path[--length];
-    parent[v] = parent[p];
-    int vLabel = label[v];
-    if (semi[pLabel] < semi[vLabel]) {
-      label[v] = static_cast<std::uint16_t>(pLabel);
-    } else {
-      pLabel = vLabel;
-    }
-    p = v;
-  } while (length > 0);
-  return label[v];
 }
 
 void DominatorTree::BuildTreeOrder() {

@@ -7,13 +7,15 @@
 // path compression (no balancing); then each sector's immediate dominator is
 // the nearest common ancestor of its semidominator and its DFS parent,
 // found by walking up the partial tree. O(n^2) worst case, close to linear
-// on maps like ours. A closed sector is reached like any other but has no
+// on maps like ours; steps 2 and 3 are those of semi_nca.h, which the tree
+// update shares. A closed sector is reached like any other but has no
 // way out: its warps are ignored.
 //
 // Sector x is dominated by v when every path from the center to x passes
 // through v; so closing v (v != x) cuts x off exactly when v dominates x.
 #pragma once
 
+#include <cassert>
 #include <cstdint>
 #include <vector>
 
@@ -43,6 +45,7 @@ class DominatorTree {
   // semidominator was found (the parent when no other is smaller).
   int DfsParentOf(int number) const { return dfsParent_[number]; }
   int SemiOf(int number) const { return semi_[number]; }
+  const std::uint16_t* semis() const { return semi_.data(); }  // SemiOf, by number
   int SemiPredecessorOf(int number) const { return semiVia_[number]; }
   // How many sectors v dominates, v itself included.
   int SubtreeSize(int number) const { return size_[number]; }
@@ -61,8 +64,13 @@ class DominatorTree {
   void EnsureTreeOrder() {
     if (!treeOrderValid_) BuildTreeOrder();
   }
-  int TreePosition(int number) const { return treePosition_[number]; }
+  bool treeOrderReady() const { return treeOrderValid_; }
+  int TreePosition(int number) const {
+    assert(treeOrderValid_);
+    return treePosition_[number];
+  }
   bool InSubtree(int number, int root) const {
+    assert(treeOrderValid_);
     return static_cast<unsigned>(treePosition_[number] - treePosition_[root]) <
            static_cast<unsigned>(size_[root]);
   }
@@ -71,7 +79,6 @@ class DominatorTree {
   std::uint64_t buildCount() const { return buildCount_; }
 
  private:
-  int Eval(int v, int lastLinked);
   void BuildTreeOrder();
 
   int reachedCount_ = 0;
@@ -80,7 +87,7 @@ class DominatorTree {
   SectorBits reached_;
   std::vector<std::uint16_t> number_;  // sector -> preorder number, 0: not reached
   std::vector<std::uint16_t> sector_;  // number -> sector
-  std::vector<std::uint16_t> parent_;  // DFS parent; overwritten by compression in Eval
+  std::vector<std::uint16_t> parent_;  // DFS parent; left compressed by Semi-NCA
   std::vector<std::uint16_t> dfsParent_;
   std::vector<std::uint16_t> semi_;
   std::vector<std::uint16_t> semiVia_;
@@ -94,7 +101,7 @@ class DominatorTree {
     std::uint32_t endWarp;
   };
   std::vector<Frame> dfs_;
-  std::vector<std::uint16_t> evalStack_;  // the path Eval compresses
+  std::vector<std::uint16_t> evalStack_;  // the path Semi-NCA compresses
   std::vector<std::uint16_t> orderStack_;
   std::vector<std::uint16_t> closedReached_;  // numbers of the closed sectors reached
   // Preorder of the dominator tree itself, built on the first call of

@@ -5,67 +5,17 @@
 #include <random>
 
 #include "analysis/test_maps.h"
+#include "analysis/tree_verifier.h"
 
 namespace quoralt {
 namespace {
 
-// What `center` reaches in `g` with `closed` sectors not left.
-std::vector<bool> Reach(const WarpGraph& g, int center, const std::vector<std::uint8_t>& closed) {
-  std::vector<bool> seen(g.sectorCount + 1, false);
-  std::vector<int> stack{center};
-  seen[center] = true;
-  while (!stack.empty()) {
-    int s = stack.back();
-    stack.pop_back();
-    if (closed[s]) continue;
-    for (std::uint32_t e = g.succStart[s]; e < g.succStart[s + 1]; ++e) {
-      if (!seen[g.succ[e]]) {
-        seen[g.succ[e]] = true;
-        stack.push_back(g.succ[e]);
-      }
-    }
-  }
-  return seen;
-}
-
-bool Dominates(const DominatorTree& tree, int v, int x) {
-  for (int i = tree.NumberOf(x); i != 0; i = tree.IdomOf(i)) {
-    if (tree.SectorAt(i) == v) return true;
-  }
-  return false;
-}
-
-// v dominates x (x != v) exactly when closing v as well cuts x off.
-void CheckAgainstDefinition(const WarpGraph& g, int center, std::vector<std::uint8_t> closed) {
-  const int n = g.sectorCount;
-  DominatorTree tree(n);
+// The tree built on `g` with `closed` agrees with the definition.
+void CheckAgainstDefinition(const WarpGraph& g, int center,
+                            const std::vector<std::uint8_t>& closed) {
+  DominatorTree tree(g.sectorCount);
   tree.Build(g, center, closed);
-  std::vector<bool> reached = Reach(g, center, closed);
-  int count = 0;
-  for (int s = 1; s <= n; ++s) {
-    ASSERT_EQ(tree.reached().Test(s), reached[s]) << "sector " << s;
-    ASSERT_EQ(tree.NumberOf(s) != 0, reached[s]);
-    count += reached[s];
-  }
-  ASSERT_EQ(tree.reachedCount(), count);
-  for (int v = 1; v <= n; ++v) {
-    if (!reached[v] || v == center) continue;
-    std::uint8_t was = closed[v];
-    closed[v] = 1;
-    std::vector<bool> without = Reach(g, center, closed);
-    closed[v] = was;
-    SectorBits subtree(n);
-    tree.AddStrictSubtree(tree.NumberOf(v), subtree);
-    int dominated = 0;
-    for (int x = 1; x <= n; ++x) {
-      if (!reached[x] || x == v) continue;
-      bool cut = !without[x];
-      ASSERT_EQ(Dominates(tree, v, x), cut) << "v " << v << " x " << x;
-      ASSERT_EQ(subtree.Test(x), cut);
-      dominated += cut;
-    }
-    ASSERT_EQ(tree.SubtreeSize(tree.NumberOf(v)), dominated + 1);
-  }
+  EXPECT_EQ(VerifyTree(g, center, closed, tree), "");
 }
 
 TEST(DominatorTreeTest, MatchesTheDefinitionOnRandomMaps) {

@@ -3,17 +3,16 @@
 #include <sched.h>
 
 #include <algorithm>
-#include <chrono>
-#include <condition_variable>
+#include <cassert>
 #include <exception>
 #include <functional>
-#include <mutex>
 #include <span>
 #include <stdexcept>
 #include <thread>
 #include <vector>
 
 #include "analysis/dominator_tree.h"
+#include "analysis/ordered_output.h"
 #include "analysis/shard.h"
 #include "analysis/tree_update.h"
 #include "analysis/warp_graph.h"
@@ -40,8 +39,16 @@ struct Problem {
   int k = 0;
   int baseCount = 0;
   SectorBits base;                   // what the center reaches, nothing closed
-  std::vector<int> candidatesAbove;  // sectors s' > s that may be members, per s
+  std::vector<int> higherCandidates;  // sectors s' > s that may be members, per s
 };
+
+// The bound of the search: with the prefix cutting `cutByPrefix` sectors
+// off, a last member v makes a set that cuts off more than `minimum` exactly
+// when v dominates more than the returned number of sectors (itself
+// included), since v adds its strict subtree. 0 when every v passes.
+int SubtreeThreshold(int minimum, int cutByPrefix) {
+  return cutByPrefix > minimum ? 0 : minimum - cutByPrefix + 1;
+}
 
 // Puts every member of `set` among 1..n into `list`, in ascending order.
 void ListSet(const SectorBits& set, int n, std::vector<int>& list) {
@@ -63,13 +70,13 @@ std::vector<Task> PlanTasks(const Problem& p, const ShardRange& shard, int threa
   const int n = p.n;
   const int k = p.k;
   if (k == 1) {
-    if (shard.Contains(0, 0)) tasks.push_back({0, 0, 0, SetCount(p.candidatesAbove[0], 1)});
+    if (shard.Contains(0, 0)) tasks.push_back({0, 0, 0, SetCount(p.higherCandidates[0], 1)});
     return tasks;
   }
   if (k == 2) {
     for (int a = 1; a <= n - k + 1; ++a) {
       if (a != p.center && shard.Contains(a, 0)) {
-        tasks.push_back({a, 0, 0, SetCount(p.candidatesAbove[a], 1)});
+        tasks.push_back({a, 0, 0, SetCount(p.higherCandidates[a], 1)});
       }
     }
     return tasks;
@@ -85,8 +92,8 @@ std::vector<Task> PlanTasks(const Problem& p, const ShardRange& shard, int threa
       if (b == p.center || !shard.Contains(a, b)) continue;
       if (task.secondLo == 0) task.secondLo = b;
       task.secondHi = b;
-      task.sets += SetCount(p.candidatesAbove[b], k - 2);
-      work += SetCount(p.candidatesAbove[b], k - 3);
+      task.sets += SetCount(p.higherCandidates[b], k - 2);
+      work += SetCount(p.higherCandidates[b], k - 3);
       if (work >= target) {
         tasks.push_back(task);
         task = Task{a, 0, 0, 0};
@@ -158,26 +165,26 @@ class Worker {
       update_.Prepare(p_.graph, below, closed_);
     }
     closed_[member] = 1;
-    updated_ = false;
+    Level& level = level_[depth + 1];
     if (!changes) {
       tree_[depth + 1] = tree_[depth];
+      level = Level::kBuilt;  // only the last level is ever updated or left out
     } else if (last && !LastLevelCanPass(below, member)) {
-      tree_[depth + 1] = nullptr;  // LastLevel has nothing to do
+      level = Level::kNothingPasses;
     } else if (last) {
-      // A last member v passes when its subtree holds more than this.
       const int lost = below.SubtreeSize(below.NumberOf(member)) - 1;
       const int cut = p_.baseCount - below.reachedCount() + lost;
-      const int threshold = cut > p_.minimum ? 0 : p_.minimum - cut + 1;
-      if (update_.Close(member, threshold)) {
+      if (update_.Close(member, SubtreeThreshold(p_.minimum, cut))) {
         tree_[depth + 1] = &below;
-        updated_ = true;
+        level = Level::kUpdated;
         memberNumber_ = below.NumberOf(member);
       } else {
-        tree_[depth + 1] = nullptr;
+        level = Level::kNothingPasses;
       }
     } else {
       trees_[depth + 1]->Build(p_.graph, p_.center, closed_);
       tree_[depth + 1] = trees_[depth + 1].get();
+      level = Level::kBuilt;
     }
   }
   void Leave(int depth) { closed_[members_[depth]] = 0; }
@@ -185,6 +192,8 @@ class Worker {
   // Chooses the members at `depth` and deeper; level depth + 1 runs from
   // `first` up to n - k + depth + 1.
   void Descend(int depth, int first) {
+    // k is at most MaxCutVertices; the second test tells the compiler so,
+    // which bounds the recursion it unrolls.
     if (depth + 1 >= p_.k || depth + 1 >= MaxCutVertices) {
       LastLevel(first);
       return;
@@ -201,79 +210,106 @@ class Worker {
   // Whether closing `member` as the last member of the prefix, on the tree
   // `below`, leaves any last member a chance to pass the minimum. The prefix
   // then cuts what `below`'s prefix cuts plus member's strict subtree, and no
-  // v can cut off more than what is still reached, the center excepted.
+  // v can dominate more than what is still reached, the center excepted.
   bool LastLevelCanPass(const DominatorTree& below, int member) const {
     const int size = below.SubtreeSize(below.NumberOf(member));
     const int cut = p_.baseCount - below.reachedCount() + size - 1;
     const int stillReached = below.reachedCount() - (size - 1);
-    return cut > p_.minimum || cut + stillReached - 2 > p_.minimum;
+    const int threshold = SubtreeThreshold(p_.minimum, cut);
+    return threshold == 0 || stillReached - 1 > threshold;
   }
 
   // Every last member v from `first` up, on the tree of the k-1 members.
   void LastLevel(int first) {
-    if (tree_[p_.k - 1] == nullptr) return;
-    if (updated_) {
-      LastLevelUpdated(first);
-      return;
+    switch (level_[p_.k - 1]) {
+      case Level::kNothingPasses:
+        return;
+      case Level::kBuilt:
+        LastLevelOn(BuiltTree{*this, *tree_[p_.k - 1]}, first);
+        return;
+      case Level::kUpdated:
+        LastLevelOn(UpdatedTree{*this}, first);
+        return;
     }
-    DominatorTree& tree = *tree_[p_.k - 1];
-    const int cutByPrefix = p_.baseCount - tree.reachedCount();
-    if (cutByPrefix > p_.minimum) {  // every v passes
-      ListSet(PrefixCut(tree), p_.n, prefixCut_);
-      for (int v = first; v <= p_.n; ++v) {
-        if (v == p_.center) continue;
-        int number = tree.NumberOf(v);
-        if (number != 0 && tree.SubtreeSize(number) >= 2) {
-          WriteLine(tree, v, number);
-        } else {
-          WriteLine(v, prefixCut_);
-        }
-      }
-      return;
-    }
-    // v passes when its subtree holds more than this many sectors.
-    const int threshold = p_.minimum - cutByPrefix + 1;
-    if (tree.largestSubtree() <= threshold) return;
-    passing_.clear();
-    for (int number : tree.inner()) {
-      int v = tree.SectorAt(number);
-      if (v >= first && tree.SubtreeSize(number) > threshold) passing_.push_back(v);
-    }
-    std::sort(passing_.begin(), passing_.end());
-    for (int v : passing_) WriteLine(tree, v, tree.NumberOf(v));
   }
 
-  // The same on the updated tree. A reported set's sectors are found by a
-  // search with the set closed, which also checks the tree's count.
-  void LastLevelUpdated(int first) {
-    const TreeUpdate& tree = update_;
+  // The tree of the k-1 members as LastLevelOn reads it: built for them
+  // (or for a shorter prefix whose extra members change nothing).
+  struct BuiltTree {
+    Worker& w;
+    DominatorTree& tree;
+    int reachedCount() const { return tree.reachedCount(); }
+    // How many sectors v dominates, itself included; 0 when not reached.
+    int SubtreeOf(int v) const {
+      const int number = tree.NumberOf(v);
+      return number == 0 ? 0 : tree.SubtreeSize(number);
+    }
+    SectorBits PrefixCut() const { return w.PrefixCut(tree); }
+    // Appends every sector that dominates more than `threshold` sectors.
+    void AppendLarger(int threshold, std::vector<int>& sectors) const {
+      if (tree.largestSubtree() <= threshold) return;
+      for (int number : tree.inner()) {
+        if (tree.SubtreeSize(number) > threshold) sectors.push_back(tree.SectorAt(number));
+      }
+    }
+    // What the prefix and v (which dominates some sector) protect.
+    void ListProtected(int v, int /*cutByPrefix*/, std::vector<int>& cut) const {
+      SectorBits bits = w.PrefixCut(tree);
+      tree.AddStrictSubtree(tree.NumberOf(v), bits);
+      ListSet(bits, w.p_.n, cut);
+    }
+  };
+  // The tree of the k-1 members, updated from the one of the first k-2. A
+  // reported set's sectors are found by a search with the set closed, which
+  // also checks the tree's count.
+  struct UpdatedTree {
+    Worker& w;
+    int reachedCount() const { return w.update_.reachedCount(); }
+    int SubtreeOf(int v) const {
+      const int number = w.update_.NumberOf(v);
+      return number == 0 ? 0 : w.update_.SubtreeSize(number);
+    }
+    SectorBits PrefixCut() const {
+      DominatorTree& below = *w.tree_[w.p_.k - 1];
+      SectorBits cut = w.PrefixCut(below);
+      below.AddStrictSubtree(w.memberNumber_, cut);
+      return cut;
+    }
+    void AppendLarger(int threshold, std::vector<int>& sectors) const {
+      w.larger_.clear();
+      w.update_.CollectLarger(threshold, w.larger_);
+      for (int number : w.larger_) sectors.push_back(w.update_.SectorAt(number));
+    }
+    void ListProtected(int v, int cutByPrefix, std::vector<int>& cut) const {
+      w.SearchProtected(v, cutByPrefix + SubtreeOf(v) - 1, cut);
+    }
+  };
+
+  // The last level over the tree of the k-1 members, however it was made.
+  template <typename Tree>
+  void LastLevelOn(const Tree& tree, int first) {
     const int cutByPrefix = p_.baseCount - tree.reachedCount();
-    if (cutByPrefix > p_.minimum) {  // every v passes
-      SectorBits cut = PrefixCut(*tree_[p_.k - 1]);
-      tree_[p_.k - 1]->AddStrictSubtree(memberNumber_, cut);
-      ListSet(cut, p_.n, prefixCut_);
+    const int threshold = SubtreeThreshold(p_.minimum, cutByPrefix);
+    if (threshold == 0) {  // every v passes
+      ListSet(tree.PrefixCut(), p_.n, prefixCut_);
       for (int v = first; v <= p_.n; ++v) {
         if (v == p_.center) continue;
-        int number = tree.NumberOf(v);
-        if (number != 0 && tree.SubtreeSize(number) >= 2) {
-          WriteSearchedLine(v, cutByPrefix + tree.SubtreeSize(number) - 1);
+        if (tree.SubtreeOf(v) >= 2) {
+          tree.ListProtected(v, cutByPrefix, cut_);
+          WriteLine(v, cut_);
         } else {
           WriteLine(v, prefixCut_);
         }
       }
       return;
     }
-    const int threshold = p_.minimum - cutByPrefix + 1;
-    larger_.clear();
-    update_.CollectLarger(threshold, larger_);
     passing_.clear();
-    for (int number : larger_) {
-      int v = tree.SectorAt(number);
-      if (v >= first) passing_.push_back(v);
-    }
+    tree.AppendLarger(threshold, passing_);
+    std::erase_if(passing_, [first](int v) { return v < first; });
     std::sort(passing_.begin(), passing_.end());
     for (int v : passing_) {
-      WriteSearchedLine(v, cutByPrefix + tree.SubtreeSize(tree.NumberOf(v)) - 1);
+      tree.ListProtected(v, cutByPrefix, cut_);
+      WriteLine(v, cut_);
     }
   }
 
@@ -284,25 +320,17 @@ class Worker {
     return cut;
   }
 
-  // A line whose cut sectors are those of the prefix and v's strict subtree.
-  void WriteLine(DominatorTree& tree, int v, int number) {
-    SectorBits cut = PrefixCut(tree);
-    tree.AddStrictSubtree(number, cut);
-    ListSet(cut, p_.n, cut_);
-    WriteLine(v, cut_);
-  }
-  // A line whose cut sectors are what a search finds with v closed too;
+  // Lists in `cut` what a search finds cut off with v closed too;
   // `expected` is how many the tree says there are.
-  void WriteSearchedLine(int v, int expected) {
-    SectorBits cut = p_.base;
+  void SearchProtected(int v, int expected, std::vector<int>& cut) {
+    SectorBits bits = p_.base;
     closed_[v] = 1;
-    ClearReached(cut);
+    ClearReached(bits);
     closed_[v] = 0;
     int count = 0;
-    for (std::uint64_t word : cut.words) count += __builtin_popcountll(word);
+    for (std::uint64_t word : bits.words) count += __builtin_popcountll(word);
     if (count != expected) throw std::logic_error("updated tree disagrees with a search");
-    ListSet(cut, p_.n, cut_);
-    WriteLine(v, cut_);
+    ListSet(bits, p_.n, cut);
   }
   // Removes from `set` every sector the center reaches with closed_ closed.
   void ClearReached(SectorBits& set) {
@@ -341,13 +369,20 @@ class Worker {
   const Problem& p_;
   std::vector<std::uint8_t> closed_;
   std::vector<std::unique_ptr<DominatorTree>> trees_;  // storage, one per prefix length
-  TreeUpdate update_;                                  // the tree of the k-1 members, when updated_
-  bool updated_ = false;
+  TreeUpdate update_;     // the tree of the k-1 members, when that level is kUpdated
   int memberNumber_ = 0;  // of the last prefix member, in the tree it was closed on
   std::vector<int> larger_;
   std::vector<std::uint16_t> queue_;
-  DominatorTree* tree_[MaxCutVertices + 1] = {};  // tree of the first i members
-  int members_[MaxCutVertices] = {};  // the prefix, then the last member
+  // What the prefix of the first i members has for a tree.
+  enum class Level {
+    kBuilt,          // tree_[i] is its tree (built for it, or for a shorter
+                     // prefix whose extra members change nothing)
+    kUpdated,        // update_ holds it, derived from tree_[i]
+    kNothingPasses,  // no last member can pass the minimum: no tree
+  };
+  Level level_[MaxCutVertices + 1] = {};
+  DominatorTree* tree_[MaxCutVertices + 1] = {};  // see level_
+  int members_[MaxCutVertices] = {};              // the prefix, then the last member
   std::vector<int> passing_;
   std::vector<int> prefixCut_;  // what the prefix alone protects, when every v passes
   std::vector<int> cut_;
@@ -357,126 +392,20 @@ class Worker {
   std::uint64_t lines_ = 0;  // in *out_
 };
 
-// Tasks numbered 0, 1, ... are claimed by worker threads and their lines
-// written by one thread in task order. A task may claim a number only while
-// it lies within `window` of the next one to be written, and a task's lines
-// wait in its slot until their turn; a worker whose task grows long hands
-// its lines over in chunks, waiting for its turn first. So memory stays
-// bounded by the window and the chunk size.
-class OrderedOutput {
- public:
-  OrderedOutput(std::size_t tasks, std::size_t window) : tasks_(tasks), slots_(window) {}
-
-  // The next task number to work on; false when there is none left or the
-  // search is stopping.
-  bool Claim(std::size_t& id) {
-    std::unique_lock lock(mutex_);
-    workerWake_.wait(lock, [&] {
-      return stop_ || nextClaim_ >= tasks_ || nextClaim_ < nextWrite_ + slots_.size();
-    });
-    if (stop_ || nextClaim_ >= tasks_) return false;
-    id = nextClaim_++;
-    return true;
-  }
-
-  // Hands over `lines` (`count` of them) of task `id`; `final` when the
-  // task is done. `lines` comes back empty, with storage to reuse. A chunk
-  // that is not final waits until the task is the next to be written.
-  void Hand(std::size_t id, std::string& lines, std::uint64_t count, bool final) {
-    Slot& slot = slots_[id % slots_.size()];
-    std::unique_lock lock(mutex_);
-    // The slot may still hold the task's previous chunk.
-    workerWake_.wait(lock, [&] { return stop_ || (!slot.full && (final || nextWrite_ == id)); });
-    if (stop_) throw Stopped();
-    slot.lines.swap(lines);
-    slot.lineCount = count;
-    slot.full = true;
-    slot.final = final;
-    lines.clear();
-    writerWake_.notify_one();
-  }
-
-  // Writes every task's lines in order; after each hand-over calls
-  // `written(task, lines, final)`, and also now and then while waiting.
-  template <typename Written>
-  void Write(TextOutput& out, Written written) {
-    std::string lines;
-    while (nextWrite_ < tasks_) {
-      std::uint64_t count = 0;
-      bool handed = false;
-      bool final = false;
-      std::size_t id = nextWrite_;
-      {
-        std::unique_lock lock(mutex_);
-        Slot& slot = slots_[id % slots_.size()];
-        handed = writerWake_.wait_for(lock, std::chrono::milliseconds(250),
-                                      [&] { return failure_ || slot.full; });
-        if (failure_) std::rethrow_exception(failure_);
-        if (handed) {
-          lines.swap(slot.lines);
-          count = slot.lineCount;
-          final = slot.final;
-          slot.full = false;
-          if (final) ++nextWrite_;
-          workerWake_.notify_all();
-        }
-      }
-      if (!lines.empty()) {
-        out.WriteLines(lines);
-        lines.clear();
-      }
-      written(id, count, handed && final);
-    }
-  }
-
-  void Fail(std::exception_ptr failure) {
-    std::lock_guard lock(mutex_);
-    if (!failure_ && !stop_) failure_ = failure;
-    stop_ = true;
-    workerWake_.notify_all();
-    writerWake_.notify_one();
-  }
-
-  void Stop() {
-    std::lock_guard lock(mutex_);
-    stop_ = true;
-    workerWake_.notify_all();
-  }
-
- private:
-  struct Stopped {};  // unwinds a worker when the search stops
-  struct Slot {
-    bool full = false;   // holds lines not yet written
-    bool final = false;  // they are the task's last
-    std::string lines;
-    std::uint64_t lineCount = 0;
-  };
-
-  const std::size_t tasks_;
-  std::vector<Slot> slots_;
-  std::mutex mutex_;
-  std::condition_variable workerWake_;
-  std::condition_variable writerWake_;
-  std::size_t nextClaim_ = 0;
-  std::size_t nextWrite_ = 0;
-  bool stop_ = false;
-  std::exception_ptr failure_;
-};
-
 class FastEngine : public BlockingSetEngine {
  public:
   FastEngine(int threads, std::size_t chunkBytes) : threads_(threads), chunkBytes_(chunkBytes) {}
-  void Search(SectorDatabase& db, const SearchQuery& query, const SectorSet& baseSet, int baseCount,
-              TextOutput& out) override;
+  void Search(const SectorDatabase& db, const SearchQuery& query, const SectorSet& baseSet,
+              int baseCount, TextOutput& out) override;
 
  private:
   int threads_;
   std::size_t chunkBytes_;
 };
 
-void FastEngine::Search(SectorDatabase& db, const SearchQuery& query, const SectorSet& baseSet,
-                        int baseCount, TextOutput& out) {
-  if (query.k < 1 || query.k > MaxCutVertices) return;
+void FastEngine::Search(const SectorDatabase& db, const SearchQuery& query,
+                        const SectorSet& baseSet, int baseCount, TextOutput& out) {
+  assert(query.k >= 1 && query.k <= MaxCutVertices);
   Problem p;
   p.n = query.sectorCount;
   p.center = query.center;
@@ -488,16 +417,16 @@ void FastEngine::Search(SectorDatabase& db, const SearchQuery& query, const Sect
   for (int s = 1; s <= p.n; ++s) {
     if (baseSet[s]) p.base.Set(s);
   }
-  p.candidatesAbove.assign(p.n + 1, 0);
+  p.higherCandidates.assign(p.n + 1, 0);
   for (int s = p.n - 1; s >= 0; --s) {
-    p.candidatesAbove[s] = p.candidatesAbove[s + 1] + (s + 1 != p.center ? 1 : 0);
+    p.higherCandidates[s] = p.higherCandidates[s + 1] + (s + 1 != p.center ? 1 : 0);
   }
 
   // The center always stays reached, so no set cuts off more than the rest.
   if (p.minimum >= baseCount - 1) {
     if (query.progress) {
       SearchProgress done;
-      done.setsTotal = done.setsTried = SetCount(p.candidatesAbove[0], p.k);
+      done.setsTotal = done.setsTried = SetCount(p.higherCandidates[0], p.k);
       query.progress(done);
     }
     return;
@@ -561,6 +490,10 @@ int AvailableThreads() {
 
 std::unique_ptr<BlockingSetEngine> MakeFastEngine(int threads, std::size_t chunkBytes) {
   return std::make_unique<FastEngine>(threads, chunkBytes);
+}
+
+std::unique_ptr<BlockingSetEngine> MakeDefaultEngine(int threads) {
+  return MakeFastEngine(threads);
 }
 
 }  // namespace quoralt

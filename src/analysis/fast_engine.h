@@ -2,7 +2,8 @@
 // byte for byte, from one dominator tree per (k-1)-member prefix instead of
 // one search per set.
 //
-// For a prefix P (its members closed) and a last member v above max(P):
+// For a prefix P (its members closed) and a last member v numbered higher
+// than every member of P:
 // when v is not reached, P + v cuts off what P cuts off; otherwise it cuts
 // off that plus the sectors v strictly dominates in P's tree. The work is
 // cut into numbered tasks along the lexicographic order; threads take them
@@ -25,5 +26,10 @@ int AvailableThreads();
 // over (in turn); it bounds the memory a long report takes.
 std::unique_ptr<BlockingSetEngine> MakeFastEngine(int threads = 0,
                                                   std::size_t chunkBytes = 1 << 20);
+
+// The engine a run uses unless it asks for the reference: today the fast
+// engine. Where a run should pick between methods (by k, by the size of
+// the universe), that choice is made here and nowhere else.
+std::unique_ptr<BlockingSetEngine> MakeDefaultEngine(int threads = 0);
 
 }  // namespace quoralt

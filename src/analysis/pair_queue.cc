@@ -1,6 +1,6 @@
 #include "analysis/pair_queue.h"
 
-#include "textio/text_input.h"
+#include "textio/run_error.h"
 
 namespace quoralt {
 

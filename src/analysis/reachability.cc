@@ -1,7 +1,7 @@
 #include "analysis/reachability.h"
 
 #include "analysis/pair_queue.h"
-#include "textio/text_input.h"
+#include "textio/run_error.h"
 
 namespace quoralt {
 

@@ -167,7 +167,8 @@ std::unique_ptr<SectorDatabase> LoadDatabaseFile(const std::string& path) {
   return db;
 }
 
-std::string RunEngine(BlockingSetEngine& engine, SectorDatabase& db, const SearchQuery& query) {
+std::string RunEngine(BlockingSetEngine& engine, const SectorDatabase& db,
+                      const SearchQuery& query) {
   std::string bytes;
   {
     TextOutput out(MakeStringSink(bytes), false);
@@ -176,6 +177,43 @@ std::string RunEngine(BlockingSetEngine& engine, SectorDatabase& db, const Searc
     engine.Search(db, query, *baseSet, baseCount, out);
   }
   return bytes;
+}
+
+WarpGraph ArbitraryGraph(unsigned seed, int n, int maxWarps) {
+  std::mt19937 random(seed);
+  auto table = std::make_unique<SectorTable>();
+  for (int s = 1; s <= n; ++s) {
+    SectorRecord& record = (*table)[s];
+    record.warpCount = static_cast<std::uint8_t>(random() % (maxWarps + 1));
+    for (int j = 1; j <= record.warpCount; ++j) {
+      record.warps[j] = static_cast<SectorNumber>(1 + random() % n);
+    }
+  }
+  return BuildWarpGraph(*table, n);
+}
+
+std::vector<ClosedGraph> ClosedGraphs(const std::string& samplePath) {
+  std::vector<ClosedGraph> cases;
+  std::mt19937 random(5);
+  for (unsigned seed = 1; seed <= 150; ++seed) {
+    const int n = 6 + static_cast<int>(seed % 70);
+    ClosedGraph c{seed % 2 == 0 ? ArbitraryGraph(seed, n, 1 + static_cast<int>(seed % 5))
+                                : BuildWarpGraph(RandomMap(seed, n)->sectors, n),
+                  std::uniform_int_distribution<int>(1, n)(random),
+                  std::vector<std::uint8_t>(n + 1, 0)};
+    for (unsigned i = 0; i < seed % 3; ++i) {
+      const int s = std::uniform_int_distribution<int>(1, n)(random);
+      if (s != c.center) c.closed[s] = 1;
+    }
+    cases.push_back(std::move(c));
+  }
+  auto sample = LoadDatabaseFile(samplePath);
+  if (sample == nullptr) return cases;
+  for (int center : {1, 455, 975}) {
+    cases.push_back({BuildWarpGraph(sample->sectors, MaxSector), center,
+                     std::vector<std::uint8_t>(MaxSector + 1, 0)});
+  }
+  return cases;
 }
 
 }  // namespace quoralt

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "analysis/blocking_search.h"
+#include "analysis/warp_graph.h"
 #include "database/sector_database.h"
 
 namespace quoralt {
@@ -32,6 +33,22 @@ std::unique_ptr<SectorDatabase> MakeMap(
 // `badSlots`, warp slots that hold no sector number.
 std::unique_ptr<SectorDatabase> RandomMap(unsigned seed, int sectorCount, bool badSlots = true);
 
+// A graph with random warps, not shaped like a game map: each sector has
+// up to `maxWarps` warps to anywhere, so dominator trees come out deep and
+// sibling orders hard.
+WarpGraph ArbitraryGraph(unsigned seed, int n, int maxWarps);
+
+// A graph with some sectors closed and a center, as a tree is built for.
+struct ClosedGraph {
+  WarpGraph graph;
+  int center;
+  std::vector<std::uint8_t> closed;
+};
+// A fixed table of them: 150 random graphs of 6 to 75 sectors, arbitrary
+// and map-like in turn, with up to two sectors closed, and the universe in
+// `samplePath` for three centers with nothing closed.
+std::vector<ClosedGraph> ClosedGraphs(const std::string& samplePath);
+
 // The report, computed without the analysis code: every k-subset of
 // 1..sectorCount without the center, reachability by a depth-first walk
 // from the center on a copy of the warp lists.
@@ -42,6 +59,7 @@ std::string BruteForceReport(const SectorDatabase& db, const SearchQuery& query)
 std::unique_ptr<SectorDatabase> LoadDatabaseFile(const std::string& path);
 
 // Runs `engine` on `db` the way the driver does and returns what it wrote.
-std::string RunEngine(BlockingSetEngine& engine, SectorDatabase& db, const SearchQuery& query);
+std::string RunEngine(BlockingSetEngine& engine, const SectorDatabase& db,
+                      const SearchQuery& query);
 
 }  // namespace quoralt

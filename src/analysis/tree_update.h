@@ -1,6 +1,33 @@
 // The dominator tree after closing one more sector, derived from the tree
 // before it without building again.
 //
+// Words used in this file and the two phases before it (sibling_order.h,
+// path_trees.h), each in one meaning:
+// - u: the sector closed next; it is reached and open, and not the center.
+// - u's chain: u and the sectors that dominate it, up to the center.
+// - child on the chain: for a sector a on the chain above u, the child of a
+//   that lies on the chain (u itself, or one of u's dominators).
+// - above, below: places in the tree (a dominator lies above what it
+//   dominates); higher-numbered: a larger sector number, the order of the
+//   lexicographic search.
+// - candidate: a child of a sector on the chain that may get a new
+//   immediate dominator when u is closed; every other sector keeps its own.
+// - moves: a candidate moves when its immediate dominator does change; it
+//   takes its whole subtree with it.
+// - unordered: a child without a warp from its parent and without a sibling
+//   edge from before it or one from after it in the sibling order.
+// - number: a sector's preorder number in the prepared tree (1 is the
+//   center, 0 "not reached"); the interface speaks of sectors only where it
+//   says so.
+//
+// The work runs in phases, each a type that owns its scratch arrays:
+// Prepare, once per tree, builds the sibling order (SiblingOrder) and the
+// path trees with their weights (PathTrees); Close, once per sector
+// closed, bounds what can move, collects the candidates, settles between
+// siblings which of them move, gets their new dominators (Settle, Meet)
+// and patches the subtree sizes; CollectLarger then lists what the caller
+// asks about.
+//
 // Let D be the tree of the graph with the prefix's sectors closed, and u a
 // reached sector that is closed next. Then:
 // - u's strict subtree is cut off, and the sectors on u's own chain keep
@@ -47,13 +74,18 @@
 #include <vector>
 
 #include "analysis/dominator_tree.h"
+#include "analysis/epoch.h"
+#include "analysis/path_trees.h"
+#include "analysis/sibling_order.h"
 #include "analysis/warp_graph.h"
 
 namespace quoralt {
 
 class TreeUpdate {
  public:
-  explicit TreeUpdate(int sectorCount);
+  // `epochLimit` bounds the counters behind the marks of the scratch
+  // arrays; tests make it small so that they wrap often.
+  explicit TreeUpdate(int sectorCount, std::uint32_t epochLimit = Epoch::kNoLimit);
 
   // Derives what Close needs from `tree`, which was built on `g` with
   // `closed`; costs about four builds. `g` and `tree` must outlive the use
@@ -68,7 +100,7 @@ class TreeUpdate {
   // not the center, is not closed and has warps.
   // Makes the questions below answer for the tree with `member` closed,
   // and returns true; or returns false, with the questions left
-  // unanswered, when no sector numbered above `member` can come to
+  // unanswered, when no higher-numbered sector than `member` can come to
   // dominate more than `threshold` sectors. A threshold of 0 or less
   // always updates.
   bool Close(int member, int threshold = 0);
@@ -83,7 +115,7 @@ class TreeUpdate {
   int SectorAt(int number) const { return tree_->SectorAt(number); }
   int IdomOf(int number) const { return Idom(number); }
   int SubtreeSize(int number) const {
-    return sizeStamp_[number] == stamp_ ? newSize_[number] : tree_->SubtreeSize(number);
+    return sizeStamp_[number] == stamp_.value() ? newSize_[number] : tree_->SubtreeSize(number);
   }
   // Appends the numbers of the sectors, the center excepted, that
   // dominate more than `threshold` sectors (themselves included).
@@ -92,11 +124,6 @@ class TreeUpdate {
  private:
   static constexpr std::uint16_t kUnknown = 0xFFFF;
 
-  void DeriveSiblingEdges(const std::vector<std::uint8_t>& closed);
-  void OrderSiblings();
-  int SiblingHolding(int a, int number) const;
-  int LtEval(int v);
-  void BuildPathTrees();
   void AddCandidates(int ua, int a);
   void SortCandidates();
   void SettleSiblings();
@@ -105,14 +132,13 @@ class TreeUpdate {
   int Meet(int x);
   void PatchSizes();
 
-  // A fresh mark for markStamp_ and dependMark_; a long search wraps the
-  // counter, and then the old marks must go.
-  void NextMark() {
-    if (++mark_ == 0) {
+  // A fresh mark for markStamp_ and dependMark_.
+  std::uint32_t NextMark() {
+    mark_.Advance([&] {
       std::fill(markStamp_.begin(), markStamp_.end(), 0);
       std::fill(dependMark_.begin(), dependMark_.end(), 0);
-      mark_ = 1;
-    }
+    });
+    return mark_.value();
   }
   bool Removed(int number) const { return number != removedRoot_ && InClosed(number); }
   // Whether a number is the closed sector or lies in its subtree.
@@ -122,15 +148,15 @@ class TreeUpdate {
   }
   int Idom(int number) const { return newIdom_[number]; }
   void SetIdom(int number, int idom) {
-    if (idomStamp_[number] != stamp_) {
-      idomStamp_[number] = stamp_;
+    if (idomStamp_[number] != stamp_.value()) {
+      idomStamp_[number] = stamp_.value();
       changedIdoms_.push_back(static_cast<std::uint16_t>(number));
     }
     newIdom_[number] = static_cast<std::uint16_t>(idom);
   }
   void AddSize(int number, int delta) {
-    if (sizeStamp_[number] != stamp_) {
-      sizeStamp_[number] = stamp_;
+    if (sizeStamp_[number] != stamp_.value()) {
+      sizeStamp_[number] = stamp_.value();
       newSize_[number] = static_cast<std::uint16_t>(tree_->SubtreeSize(number));
     }
     newSize_[number] = static_cast<std::uint16_t>(newSize_[number] + delta);
@@ -141,68 +167,19 @@ class TreeUpdate {
   std::uint64_t preparedBuild_ = 0;
   int n_ = 0;  // numbers in the prepared tree
 
-  // Per number of the prepared tree.
-  std::vector<std::uint8_t> fromParent_;  // a warp from its immediate dominator
-  // Its reached, open predecessors outside its subtree: pred_[predStart_[y]..]
-  std::vector<std::uint32_t> predStart_;
-  std::vector<std::uint16_t> pred_;
-  std::vector<std::uint32_t> inStart_;  // sibling edges into it: in_[inStart_[y]..]
-  std::vector<std::uint16_t> in_;
-  std::vector<std::uint32_t> outStart_;  // the same edges out of each: out_[outStart_[s]..]
-  std::vector<std::uint16_t> out_;
-  std::vector<std::uint16_t> label_;       // position among its siblings
-  std::vector<std::uint32_t> groupStart_;  // per parent: its children in that order
-  std::vector<std::uint16_t> group_;       // are group_[groupStart_[a]..]
-  // Building the order: relative dominators, the two coloured in-edges,
-  // and taking children out.
-  std::vector<std::uint16_t> ltAncestor_;
-  std::vector<std::uint16_t> ltLabel_;
-  std::vector<std::uint16_t> bucketHead_;
-  std::vector<std::uint16_t> bucketNext_;
-  std::vector<std::uint16_t> relative_;
-  std::vector<std::uint8_t> red_;
-  std::vector<std::uint16_t> blueFrom_;
-  std::vector<std::uint16_t> redFrom_;
-  std::vector<std::uint16_t> blueCount_;
-  std::vector<std::uint16_t> redCount_;
-  std::vector<std::uint16_t> blueHead_;
-  std::vector<std::uint16_t> redHead_;
-  std::vector<std::uint16_t> linkChild_;
-  std::vector<std::uint16_t> linkNext_;
-  std::vector<std::uint8_t> active_;
-  std::vector<std::uint16_t> removedOrder_;
-  std::vector<std::uint16_t> anchor_;
-  std::vector<std::uint16_t> witness_;
-  std::vector<std::uint16_t> blockSize_;
-  std::vector<std::uint16_t> freeLow_;
-  // Immediate dominators among siblings through earlier siblings (low)
-  // and through later ones (high); 0 is the parent. Depth 0: not reached.
-  std::vector<std::uint16_t> low_;
-  std::vector<std::uint16_t> lowDepth_;
-  std::vector<std::uint16_t> high_;
-  std::vector<std::uint16_t> highDepth_;
-  std::vector<std::uint32_t> lowChildStart_;
-  std::vector<std::uint16_t> lowChild_;
-  std::vector<std::uint32_t> highChildStart_;
-  std::vector<std::uint16_t> highChild_;
-  std::vector<std::uint32_t> unsafeStart_;  // per parent: its children that are not safe
-  std::vector<std::uint16_t> unsafe_;
-  // Of those, the ones without a sibling edge from before them or from
-  // after them in the order (nor a warp from the parent).
-  std::vector<std::uint8_t> unordered_;
-  // Subtree sizes summed over what a child dominates in each sibling
-  // graph, and per parent over its unsound children.
-  std::vector<std::uint32_t> lowWeight_;
-  std::vector<std::uint32_t> highWeight_;
-  std::vector<std::uint32_t> movableBelow_;
-  std::vector<std::uint32_t> unsafeBelow_;
-  std::vector<std::uint16_t> largestAbove_;  // per sector s: over the sectors above s
+  // The phases of Prepare.
+  SiblingOrder order_;
+  PathTrees paths_;
+  std::vector<std::uint16_t>
+      largestHigher_;  // per sector s: over the sectors numbered higher than s
   std::vector<std::uint16_t> bySize_;
   bool bySizeReady_ = false;  // numbers with subtrees of 2 or more, largest first
-  std::vector<std::uint16_t> ready_;
 
-  // State of the last Close, valid where a stamp equals stamp_.
-  std::uint32_t stamp_ = 0;
+  // State of the last Close, valid where a stamp equals stamp_. The sibling
+  // search keeps stamp_ shifted left by three in state_, so it stays below
+  // kStampLimit.
+  static constexpr std::uint32_t kStampLimit = 1U << 29;
+  Epoch stamp_;
   int removedRoot_ = 0;  // the sector closed last, and its subtree's place
   int removedPosition_ = 0;
   int removedSize_ = 0;
@@ -214,7 +191,7 @@ class TreeUpdate {
   std::vector<std::uint16_t> newSize_;
   std::vector<std::uint32_t> seen_;  // a candidate that moves, in the last Close
   std::vector<std::uint32_t> listed_;
-  std::uint32_t listStamp_ = 0;
+  Epoch listStamp_;
   std::vector<std::uint16_t> candidates_;
   std::vector<std::uint16_t> chainChild_;  // per candidate: the child of its parent on u's chain
   std::vector<std::uint16_t> work_;
@@ -228,20 +205,17 @@ class TreeUpdate {
   static constexpr std::uint32_t kCandidate = 1;
   static constexpr std::uint32_t kAffected = 2;
   static constexpr std::uint32_t kSearched = 4;
-  static constexpr std::uint32_t kStampLimit = 1U << 29;
   std::vector<std::uint32_t> state_;
   std::vector<std::uint16_t> preorder_;  // per sector, in the search
-  struct SearchNode {                    // by preorder number; the root is 1
-    std::uint16_t vertex;
-    std::uint16_t parent;
-    std::uint16_t semi;
-    std::uint16_t label;
-    std::uint16_t ancestor;
-    std::uint16_t idom;
-  };
-  std::vector<SearchNode> searchNodes_;
+  // By preorder number in the search (the root is 1): the sector, and
+  // Semi-NCA's arrays.
+  std::vector<std::uint16_t> searchVertex_;
+  std::vector<std::uint16_t> searchAncestor_;
+  std::vector<std::uint16_t> searchSemi_;
+  std::vector<std::uint16_t> searchLabel_;
+  std::vector<std::uint16_t> searchIdom_;
   std::vector<std::uint16_t> searchStack_;
-  std::vector<std::uint32_t> searchNext_;
+  std::vector<const std::uint16_t*> searchNext_;
   std::vector<std::uint32_t> dependMark_;
   std::vector<std::uint32_t> dependents_;  // per candidate: a list of those that passed it
   std::vector<std::uint16_t> dependencyOf_;
@@ -251,7 +225,7 @@ class TreeUpdate {
   std::vector<std::uint16_t> touched_;  // sectors whose subtree grew
   std::vector<std::uint16_t> stack_;
   std::vector<std::uint32_t> markStamp_;
-  std::uint32_t mark_ = 0;
+  Epoch mark_;
   std::vector<std::uint16_t> markIndex_;
   std::vector<std::uint16_t> chain_;
   std::vector<std::uint8_t> done_;

@@ -7,34 +7,21 @@
 #include <random>
 
 #include "analysis/test_maps.h"
+#include "analysis/tree_verifier.h"
 
 namespace quoralt {
 namespace {
 
-// A graph with random warps, not shaped like a game map: each sector has
-// up to `maxWarps` warps to anywhere, so dominator trees come out deep and
-// sibling orders hard.
-WarpGraph ArbitraryGraph(unsigned seed, int n, int maxWarps) {
-  std::mt19937 random(seed);
-  auto table = std::make_unique<SectorTable>();
-  for (int s = 1; s <= n; ++s) {
-    SectorRecord& record = (*table)[s];
-    record.warpCount = static_cast<std::uint8_t>(random() % (maxWarps + 1));
-    for (int j = 1; j <= record.warpCount; ++j) {
-      record.warps[j] = static_cast<SectorNumber>(1 + random() % n);
-    }
-  }
-  return BuildWarpGraph(*table, n);
-}
-
 // Closes every possible next sector on the tree of `closed` and compares the
 // updated tree with one built afresh: what is reached, every immediate
 // dominator, every subtree size, and what CollectLarger lists.
-void CheckEveryNextMember(const WarpGraph& g, int center, std::vector<std::uint8_t> closed) {
+// `epochLimit` goes to the update, so that its marks wrap often.
+void CheckEveryNextMember(const WarpGraph& g, int center, std::vector<std::uint8_t> closed,
+                          std::uint32_t epochLimit = Epoch::kNoLimit) {
   const int n = g.sectorCount;
   DominatorTree before(n);
   DominatorTree fresh(n);
-  TreeUpdate update(n);
+  TreeUpdate update(n, epochLimit);
   before.Build(g, center, closed);
   update.Prepare(g, before, closed);
   ASSERT_TRUE(update.PreparedFor(before));
@@ -56,19 +43,9 @@ void CheckEveryNextMember(const WarpGraph& g, int center, std::vector<std::uint8
       }
     }
     ASSERT_TRUE(update.Close(u));
-    ASSERT_EQ(update.reachedCount(), fresh.reachedCount()) << "u " << u;
-    for (int s = 1; s <= n; ++s) {
-      const int number = update.NumberOf(s);
-      ASSERT_EQ(number != 0, fresh.NumberOf(s) != 0) << "u " << u << " sector " << s;
-      if (number == 0) continue;
-      const int idom = update.IdomOf(number);
-      const int freshIdom = fresh.IdomOf(fresh.NumberOf(s));
-      ASSERT_EQ(idom == 0 ? 0 : update.SectorAt(idom),
-                freshIdom == 0 ? 0 : fresh.SectorAt(freshIdom))
-          << "u " << u << " sector " << s;
-      ASSERT_EQ(update.SubtreeSize(number), fresh.SubtreeSize(fresh.NumberOf(s)))
-          << "u " << u << " sector " << s;
-    }
+    closed[u] = 0;
+    ASSERT_EQ(VerifyUpdate(g, center, closed, u, update), "");
+    closed[u] = 1;
     for (int threshold : {1, 2, 4, n / 4}) {
       larger.clear();
       update.CollectLarger(threshold, larger);
@@ -116,6 +93,14 @@ TEST(TreeUpdateTest, MatchesAFreshBuildOnArbitraryGraphs) {
     const int center = std::uniform_int_distribution<int>(1, n)(random);
     SCOPED_TRACE(testing::Message() << "seed " << seed << " center " << center);
     CheckEveryNextMember(g, center, RandomClosed(random, n, center, static_cast<int>(seed % 3)));
+  }
+}
+
+// Marks that wrap after every second use must not be taken for current.
+TEST(TreeUpdateTest, MatchesAFreshBuildWhenItsMarksWrapOften) {
+  for (const ClosedGraph& c : ClosedGraphs("")) {
+    SCOPED_TRACE(testing::Message() << "sectors " << c.graph.sectorCount << " center " << c.center);
+    CheckEveryNextMember(c.graph, c.center, c.closed, 3);
   }
 }
 

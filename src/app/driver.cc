@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "analysis/fast_engine.h"
 #include "analysis/reachability.h"
 #include "analysis/region_details.h"
 #include "app/minimal_report.h"
@@ -52,7 +53,8 @@ int RunDialogue(const RunSettings& settings, TextInput& console, TextOutput& out
   auto db = std::make_unique<SectorDatabase>();
   auto baseSet = std::make_unique<SectorSet>();
   InitDatabase(*db);
-  if (OpenDatabase(*db, settings.dataFileName, console, out, settings.map) ==
+  OpenedMap opened;  // stays empty for an empty universe
+  if (OpenDatabase(*db, settings.dataFileName, console, out, settings.map, &opened) ==
       OpenResult::kNotADatabase) {
     out.Flush();
     return 0;
@@ -81,7 +83,7 @@ int RunDialogue(const RunSettings& settings, TextInput& console, TextOutput& out
     out.WriteLineEnd();
   } else {
     const EngineFactory makeEngine =
-        settings.makeEngine ? settings.makeEngine : EngineFactory(MakeReferenceEngine);
+        settings.makeEngine ? settings.makeEngine : EngineFactory([] { return MakeDefaultEngine(); });
     SearchQuery query;
     query.sectorCount = sectorCount;
     query.center = center;
@@ -95,6 +97,7 @@ int RunDialogue(const RunSettings& settings, TextInput& console, TextOutput& out
     const std::unique_ptr<ReportFormat> format =
         MakeReportFormat(settings.format, settings.detail, detailer, query.sectorCount);
     query.format = format.get();
+    if (settings.html) query.format = &settings.html->Collect(*format);
     // Shard 1 alone carries the header, so that the shards concatenate.
     if (settings.format == RecordFormat::kCsv && query.shardIndex == 1) {
       records.WriteLines(CsvHeader());
@@ -105,6 +108,12 @@ int RunDialogue(const RunSettings& settings, TextInput& console, TextOutput& out
       makeEngine()->Search(*db, query, *baseSet, baseCount, records);
     }
     records.Flush();
+    if (settings.html) {
+      const bool loaded = opened.format != MapFormat::kAuto;
+      RunHeader header{opened.fileName, loaded ? std::string(MapFormatName(opened.format)) : "none",
+                       sectorCount, center, minimum, k};
+      settings.html->Finish(*db, header);
+    }
   }
   out.Flush();
   return 0;

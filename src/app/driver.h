@@ -10,17 +10,19 @@
 #include "analysis/blocking_search.h"
 #include "app/options.h"
 #include "database/map_format.h"
+#include "report/html_report.h"
 #include "textio/text_input.h"
 #include "textio/text_output.h"
 
 namespace quoralt {
 
-inline constexpr const char* kVersionText = "1.0.0";
+// The project version of the top CMakeLists.txt.
+inline constexpr const char* kVersionText = QUORALT_VERSION;
 
 struct RunSettings {
   std::string dataFileName;  // empty: ask for it
   MapOptions map;            // the map format and size asked for
-  // Makes the engine that runs the search; the reference engine when empty.
+  // Makes the engine that runs the search; the default engine when empty.
   std::function<std::unique_ptr<BlockingSetEngine>()> makeEngine;
   ProgressCallback progress;  // handed to the search; may be empty
   // Answers given in advance: their questions are printed but not read.
@@ -34,6 +36,8 @@ struct RunSettings {
   int shardCount = 1;
   // Where the reported sets go; null: `out`, after the dialogue.
   TextOutput* records = nullptr;
+  // Sees every reported set and writes its page after the search; may be null.
+  HtmlReport* html = nullptr;
 };
 
 // Runs the dialogue on `console` and `out` and returns the exit status (0

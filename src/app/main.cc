@@ -86,9 +86,21 @@ int main(int argc, char** argv) {
   }
   if (options.engine == EngineKind::kFast) {
     int threads = options.threads;
-    settings.makeEngine = [threads] { return MakeFastEngine(threads); };
+    settings.makeEngine = [threads] { return MakeDefaultEngine(threads); };
   } else {
     settings.makeEngine = [] { return MakeReferenceEngine(); };
+  }
+
+  // The report's path is checked before anything is asked.
+  std::unique_ptr<HtmlReport> html;
+  if (!options.htmlFile.empty()) {
+    try {
+      html = std::make_unique<HtmlReport>(options.htmlFile);
+    } catch (const RunError& error) {
+      std::fprintf(stderr, "quoralt: %s\n", error.what());
+      return 1;
+    }
+    settings.html = html.get();
   }
 
   // An output on the progress line's terminal removes the line before writing.

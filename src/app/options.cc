@@ -86,6 +86,12 @@ Options ParseOptions(const std::vector<std::string>& args) {
       if (!takeValue() || !ParseNumber(value, 1, kMaxThreads, options.threads)) {
         options.error = "--threads needs a number from 1 to " + std::to_string(kMaxThreads);
       }
+    } else if (name == "--html") {
+      if (!takeValue() || value.empty()) {
+        options.error = "--html needs a file name";
+      } else {
+        options.htmlFile = value;
+      }
     } else if (name == "--center" || name == "--minimum" || name == "--k") {
       if (!takeValue()) {
         options.error = name + " needs a value";
@@ -168,6 +174,8 @@ std::string HelpText() {
          "                       plain method the fast engine is checked against)\n"
          "  --threads=N          worker threads for the fast engine (default: one per\n"
          "                       hardware thread it may use)\n"
+         "  --html=FILE          also writes an HTML page of the report to FILE, with\n"
+         "                       a picture of every protected region\n"
          "  --map-format=F       the map's format: auto (by content, the default),\n"
          "                       database, cim, warpspec, twx or twx-xml\n"
          "  --sectors=N          the universe's size when the map does not show it\n"

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "textio/run_error.h"
+
 namespace quoralt {
 namespace {
 

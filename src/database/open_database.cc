@@ -89,7 +89,7 @@ std::unique_ptr<SectorDatabase> ReadOtherMap(MapFormat format, std::string_view 
 }  // namespace
 
 OpenResult LoadMap(SectorDatabase& db, std::string bytes, const std::string& name,
-                   TextOutput& out, const MapOptions& map) {
+                   TextOutput& out, const MapOptions& map, OpenedMap* opened) {
   const bool header = HasDatabaseHeader(bytes);
   MapFormat format = map.format;
   if (format == MapFormat::kAuto) format = header ? MapFormat::kDatabase : DetectMapFormat(bytes);
@@ -99,6 +99,7 @@ OpenResult LoadMap(SectorDatabase& db, std::string bytes, const std::string& nam
     out.WriteLine("read in the CIM reports, hit return for the database name.");
     return OpenResult::kNotADatabase;
   }
+  if (opened) *opened = OpenedMap{name, format};
   if (format == MapFormat::kDatabase) {
     if (map.sectors != 0 && map.sectors != MaxSector) {
       throw RunError(name + ": a database file holds " + std::to_string(MaxSector) +
@@ -113,7 +114,7 @@ OpenResult LoadMap(SectorDatabase& db, std::string bytes, const std::string& nam
 }
 
 OpenResult OpenDatabase(SectorDatabase& db, const std::string& name, TextInput& console,
-                        TextOutput& out, const MapOptions& map) {
+                        TextOutput& out, const MapOptions& map, OpenedMap* opened) {
   std::string working = name;
   if (working.empty()) {
     out.WriteText("Name of data file?  ");
@@ -127,7 +128,9 @@ OpenResult OpenDatabase(SectorDatabase& db, const std::string& name, TextInput& 
   if (working.find('.') == std::string::npos) working += ".dat";
   for (;;) {
     std::string bytes;
-    if (ReadWholeFile(working, bytes)) return LoadMap(db, std::move(bytes), working, out, map);
+    if (ReadWholeFile(working, bytes)) {
+      return LoadMap(db, std::move(bytes), working, out, map, opened);
+    }
     out.WriteText("Couldn' find the file ");
     out.WriteText(EscapeControls(working));
     out.WriteLine(".");

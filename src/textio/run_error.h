@@ -8,6 +8,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace quoralt {
 
@@ -15,5 +16,12 @@ class RunError : public std::runtime_error {
  public:
   explicit RunError(const std::string& message) : std::runtime_error(message) {}
 };
+
+// Throws RunError "<where>: <what> <value> is outside <lo>..<hi>".
+[[noreturn]] inline void ThrowOutside(const std::string& where, std::string_view what,
+                                      long long value, long long lo, long long hi) {
+  throw RunError(where + ": " + std::string(what) + " " + std::to_string(value) + " is outside " +
+                 std::to_string(lo) + ".." + std::to_string(hi));
+}
 
 }  // namespace quoralt

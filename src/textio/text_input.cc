@@ -110,12 +110,6 @@ class TokenConverter {
 
 }  // namespace
 
-void ThrowOutside(const std::string& where, std::string_view what, long long value, long long lo,
-                  long long hi) {
-  throw RunError(where + ": " + std::string(what) + " " + std::to_string(value) + " is outside " +
-                 std::to_string(lo) + ".." + std::to_string(hi));
-}
-
 std::unique_ptr<ByteSource> MakeStringSource(std::string bytes) {
   return std::make_unique<StringSource>(std::move(bytes));
 }

@@ -40,10 +40,6 @@ enum class LineEnds {
 inline constexpr char kCtrlZ = 26;
 inline constexpr std::size_t kMaxTextLine = 255;
 
-// Throws RunError "<where>: <what> <value> is outside <lo>..<hi>".
-[[noreturn]] void ThrowOutside(const std::string& where, std::string_view what, long long value,
-                               long long lo, long long hi);
-
 class TextInput {
  public:
   TextInput(std::unique_ptr<ByteSource> source, LineEnds lineEnds, std::string name);

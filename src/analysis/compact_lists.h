@@ -1,0 +1,114 @@
+// Lists of small numbers (16 bits: preorder numbers or sector numbers), one
+// list per index 0..lists-1, stored back to back in one flat array: the
+// adjacency lists of the search's graphs.
+//
+// A set of lists is filled in one of two ways, and then read until the next
+// fill:
+// - in index order, through FillInOrder's filler: StartList(i) for
+//   increasing i with Push after each, then Finish;
+// - by counting: Begin(lists), Count(i) once per item of list i, EndCounting,
+//   then Add(i, item) (in any order) or Place(i, slot, item) for each item.
+// Storage only grows, so refilling does not allocate once it is large enough.
+#pragma once
+
+#include <algorithm>
+#include <cassert>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace quoralt {
+
+class CompactLists {
+ public:
+  // List i: items_[start_[i] .. start_[i + 1]).
+  std::span<const std::uint16_t> operator[](int i) const {
+    return {items_.data() + start_[i], items_.data() + start_[i + 1]};
+  }
+  std::uint32_t size(int i) const { return start_[i + 1] - start_[i]; }
+
+  // Filling in index order: a filler held in a local variable, so that its
+  // cursor can stay in a register. A list not started is empty.
+  class InOrderFiller {
+   public:
+    // REQUIRES: lists are started one after the other, from the first
+    // named to FillInOrder.
+    void StartList(int i) {
+      assert(i == next_++ && i < lists_);
+      start_[i] = used_;
+    }
+    // REQUIRES: no more items than promised to FillInOrder.
+    void Push(std::uint16_t item) {
+      assert(used_ < capacity_);
+      items_[used_++] = item;
+    }
+    // Ends the filling: the lists not started are empty. The lists stay
+    // readable until the next fill.
+    void Finish(int lastStarted) {
+      assert(lastStarted == next_ - 1 || next_ == firstStarted_);
+      for (int i = lastStarted + 1; i <= lists_; ++i) start_[i] = used_;
+    }
+
+   private:
+    friend class CompactLists;
+    std::uint32_t* start_ = nullptr;
+    std::uint16_t* items_ = nullptr;
+    std::uint32_t used_ = 0;
+    std::uint32_t capacity_ = 0;
+    int next_ = 0;          // checked by the asserts only
+    int firstStarted_ = 0;  // likewise
+    int lists_ = 0;
+  };
+  // Lists 0 .. lists - 1, of which those below `first` are empty, with no
+  // more than `maxItems` items in all.
+  InOrderFiller FillInOrder(int first, int lists, std::size_t maxItems) {
+    GrowStarts(lists + 1);
+    if (items_.size() < maxItems) items_.resize(maxItems);
+    std::fill(start_.begin(), start_.begin() + first, 0);
+    InOrderFiller filler;
+    filler.start_ = start_.data();
+    filler.items_ = items_.data();
+    filler.capacity_ = static_cast<std::uint32_t>(maxItems);
+    filler.next_ = filler.firstStarted_ = first;
+    filler.lists_ = lists;
+    return filler;
+  }
+
+  // Filling by counting.
+  void Begin(int lists) {
+    GrowStarts(lists + 1);
+    std::fill(start_.begin(), start_.begin() + lists + 1, 0);
+    lists_ = lists;
+  }
+  void Count(int i) { ++start_[i + 1]; }
+  void EndCounting() {
+    for (int i = 1; i <= lists_; ++i) start_[i] += start_[i - 1];
+    if (items_.size() < start_[lists_]) items_.resize(start_[lists_]);
+    if (cursor_.size() < start_.size()) cursor_.resize(start_.size());
+    std::copy(start_.begin(), start_.begin() + lists_, cursor_.begin());
+  }
+  // The next item of list i, after those added before.
+  void Add(int i, std::uint16_t item) {
+    assert(cursor_[i] < start_[i + 1]);
+    items_[cursor_[i]++] = item;
+  }
+  // Item `slot` of list i.
+  void Place(int i, std::uint32_t slot, std::uint16_t item) {
+    assert(slot < size(i));
+    items_[start_[i] + slot] = item;
+  }
+
+ private:
+  void GrowStarts(std::size_t size) {
+    if (start_.size() < size) start_.resize(std::max(size, 2 * start_.size()), 0);
+  }
+
+  std::vector<std::uint32_t> start_;
+  std::vector<std::uint16_t> items_;
+  std::vector<std::uint32_t> cursor_;  // next free slot per list while adding
+  std::uint32_t used_ = 0;             // items pushed while filling in order
+  int next_ = 0;                       // the lowest list not started yet
+  int lists_ = 0;
+};
+
+}  // namespace quoralt

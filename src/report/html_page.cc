@@ -1,0 +1,377 @@
+#include "report/html_page.h"
+
+#include <algorithm>
+#include <map>
+
+#include "analysis/region_details.h"
+#include "analysis/warp_graph.h"
+#include "report/region_picture.h"
+
+namespace quoralt {
+namespace {
+
+constexpr std::size_t kChunkBytes = 1 << 20;
+
+// Appends to a buffer and hands it to the sink in large pieces.
+class PageWriter {
+ public:
+  explicit PageWriter(ByteSink& sink) : sink_(sink) {}
+  PageWriter& operator<<(std::string_view text) {
+    buffer_ += text;
+    if (buffer_.size() >= kChunkBytes) Flush();
+    return *this;
+  }
+  PageWriter& operator<<(long long value) {
+    return *this << std::string_view(std::to_string(value));
+  }
+  void Flush() {
+    if (!buffer_.empty()) sink_.Write(buffer_.data(), buffer_.size());
+    buffer_.clear();
+  }
+
+ private:
+  ByteSink& sink_;
+  std::string buffer_;
+};
+
+constexpr const char* kStyle = R"(
+body { font-family: Helvetica, Arial, sans-serif; margin: 1.5em; color: #1d2733; }
+h1 { font-size: 1.4em; } h2 { font-size: 1.1em; margin-bottom: 0.2em; }
+dl#run { display: grid; grid-template-columns: max-content auto; gap: 0.2em 1em; }
+dl#run dt { font-weight: bold; } dl#run dd { margin: 0; }
+table#sets { border-collapse: collapse; font-size: 0.9em; }
+table#sets th, table#sets td { border: 1px solid #c8d0d8; padding: 0.15em 0.5em; text-align: left; }
+table#sets td { white-space: nowrap; } table#sets td.ports { white-space: normal; }
+table#sets td.number { text-align: right; }
+.swatch { display: inline-block; width: 0.8em; height: 0.8em; margin-right: 0.3em; }
+section.region, section#overview { margin-top: 1.5em; }
+div.picture { display: flex; flex-wrap: wrap; align-items: flex-start; gap: 1em; }
+svg { max-width: 100%; height: auto; }
+p.note { color: #55606b; }
+)";
+
+std::string ReplaceAll(const std::string& text, std::string_view from, std::string_view to) {
+  std::string out;
+  std::size_t at = 0;
+  for (std::size_t hit; (hit = text.find(from, at)) != std::string::npos; at = hit + from.size()) {
+    out.append(text, at, hit - at);
+    out += to;
+  }
+  out.append(text, at, std::string::npos);
+  return out;
+}
+
+std::string SectorList(const std::vector<int>& sectors) {
+  std::string text;
+  for (int s : sectors) {
+    if (!text.empty()) text += ' ';
+    text += std::to_string(s);
+  }
+  return text;
+}
+
+std::string PortsText(const std::array<int, 9>& ports) {
+  std::string text;
+  for (int c = 0; c < 9; ++c) {
+    if (ports[c] == 0) continue;
+    if (!text.empty()) text += ", ";
+    text += "class " + std::to_string(c) + " \xc3\x97" + std::to_string(ports[c]);
+  }
+  return text.empty() ? "none" : text;
+}
+
+// Shortest ways from the center with `members` closed (entered, never left),
+// for the doors' way-in sectors.
+class ClosedSearch {
+ public:
+  ClosedSearch(const WarpGraph& graph, int center)
+      : graph_(graph),
+        center_(center),
+        distance_(graph.sectorCount + 1),
+        closed_(graph.sectorCount + 1) {}
+
+  void Run(const std::vector<int>& members) {
+    std::fill(distance_.begin(), distance_.end(), -1);
+    std::fill(closed_.begin(), closed_.end(), 0);
+    for (int m : members) closed_[m] = 1;
+    std::vector<int> queue{center_};
+    distance_[center_] = 0;
+    for (std::size_t head = 0; head < queue.size(); ++head) {
+      const int s = queue[head];
+      if (closed_[s]) continue;
+      for (std::uint32_t e = graph_.succStart[s]; e < graph_.succStart[s + 1]; ++e) {
+        const int t = graph_.succ[e];
+        if (distance_[t] < 0) {
+          distance_[t] = distance_[s] + 1;
+          queue.push_back(t);
+        }
+      }
+    }
+  }
+  // The smallest open sector one warp nearer the center with a warp into `door`.
+  // REQUIRES: Run() was called and the center reaches `door`, which is not the center.
+  WayIn WayInto(int door) const {
+    WayIn way{door, 0, 0};
+    for (std::uint32_t e = graph_.predStart[door]; e < graph_.predStart[door + 1]; ++e) {
+      const int p = graph_.pred[e];
+      if (closed_[p] || distance_[p] < 0 || distance_[p] != distance_[door] - 1) continue;
+      if (way.from == 0 || p < way.from) way = WayIn{door, p, distance_[p]};
+    }
+    return way;
+  }
+
+ private:
+  const WarpGraph& graph_;
+  int center_;
+  std::vector<int> distance_;
+  std::vector<char> closed_;
+};
+
+// True when `sector` is one of `region` (ascending) or has a warp into or out of it.
+bool Touches(const WarpGraph& graph, const std::vector<int>& region, int sector) {
+  auto inRegion = [&](int s) { return std::binary_search(region.begin(), region.end(), s); };
+  if (inRegion(sector)) return true;
+  for (std::uint32_t e = graph.succStart[sector]; e < graph.succStart[sector + 1]; ++e) {
+    if (inRegion(graph.succ[e])) return true;
+  }
+  for (std::uint32_t e = graph.predStart[sector]; e < graph.predStart[sector + 1]; ++e) {
+    if (inRegion(graph.pred[e])) return true;
+  }
+  return false;
+}
+
+// The scenes of the regions drawn: each region's doors, other members and
+// way-in sectors over all the sets that protect it.
+std::vector<RegionScene> BuildScenes(const WarpGraph& graph, int center,
+                                     const CollectedReport& report, const RegionDetailer& detailer,
+                                     int pictures) {
+  std::vector<RegionScene> scenes(pictures);
+  // Members that are no door of the set, kept while every set of the region has them.
+  std::vector<std::vector<int>> members(pictures);
+  std::vector<char> seen(pictures, 0);
+  ClosedSearch search(graph, center);
+  for (std::size_t i = 0; i < report.sets.size(); ++i) {
+    const CollectedSet& set = report.sets[i];
+    if (set.region >= pictures) continue;
+    RegionScene& scene = scenes[set.region];
+    const RegionDetails details = detailer.Describe(set.members, report.regions[set.region]);
+    std::vector<int> closed;
+    std::set_difference(set.members.begin(), set.members.end(), details.doors.begin(),
+                        details.doors.end(), std::back_inserter(closed));
+    if (!seen[set.region]) {
+      members[set.region] = std::move(closed);
+      seen[set.region] = 1;
+    } else {
+      std::vector<int>& kept = members[set.region];
+      kept.erase(std::remove_if(
+                     kept.begin(), kept.end(),
+                     [&](int m) { return !std::binary_search(closed.begin(), closed.end(), m); }),
+                 kept.end());
+    }
+    bool searched = false;
+    for (int door : details.doors) {
+      if (std::find(scene.doors.begin(), scene.doors.end(), door) != scene.doors.end()) continue;
+      if (!searched) search.Run(set.members);
+      searched = true;
+      scene.doors.push_back(door);
+      scene.wayIns.push_back(search.WayInto(door));
+    }
+  }
+  for (int r = 0; r < pictures; ++r) {
+    RegionScene& scene = scenes[r];
+    scene.number = r + 1;
+    scene.protectedSectors = report.regions[r];
+    std::vector<std::size_t> order(scene.doors.size());
+    for (std::size_t j = 0; j < order.size(); ++j) order[j] = j;
+    std::sort(order.begin(), order.end(),
+              [&](std::size_t a, std::size_t b) { return scene.doors[a] < scene.doors[b]; });
+    std::vector<WayIn> ways;
+    for (std::size_t j : order) ways.push_back(scene.wayIns[j]);
+    scene.wayIns = std::move(ways);
+    std::sort(scene.doors.begin(), scene.doors.end());
+    // A member that is no door of any set is drawn when every set of the
+    // region closes it and it lies inside the region or has a warp into it
+    // or out of it: a member that only some sets close, or that lies far
+    // away, changes nothing here.
+    for (int m : members[r]) {
+      if (std::binary_search(scene.doors.begin(), scene.doors.end(), m)) continue;
+      if (Touches(graph, scene.protectedSectors, m)) scene.otherMembers.push_back(m);
+    }
+  }
+  return scenes;
+}
+
+// Each sector's colour on the overview: that of the smallest region holding it.
+std::vector<int> OverviewColours(const CollectedReport& report, int sectorCount) {
+  std::vector<int> bySize(report.regions.size());
+  for (std::size_t r = 0; r < bySize.size(); ++r) bySize[r] = static_cast<int>(r);
+  std::stable_sort(bySize.begin(), bySize.end(), [&](int a, int b) {
+    return report.regions[a].size() < report.regions[b].size();
+  });
+  std::vector<int> colour(sectorCount + 1, -1);
+  for (int r : bySize) {
+    for (int s : report.regions[r]) {
+      if (colour[s] < 0) colour[s] = r;
+    }
+  }
+  return colour;
+}
+
+void WriteHeader(PageWriter& page, const RunHeader& header, const CollectedReport& report,
+                 int pictures) {
+  const std::string file =
+      header.mapFile.empty() ? "no map file (an empty universe)" : EscapeHtml(header.mapFile);
+  page << "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+       << "<title>Blocking sets of " << file << "</title>\n<style>" << kStyle
+       << "</style>\n</head>\n<body>\n<h1>Blocking sets of " << file << "</h1>\n<dl id=\"run\">\n";
+  auto item = [&](std::string_view term, const std::string& value, const char* id) {
+    page << "<dt>" << term << "</dt><dd id=\"" << id << "\">" << value << "</dd>\n";
+  };
+  item("Map file", file, "map-file");
+  item("Format", EscapeHtml(header.mapFormat), "map-format");
+  item("Universe size", std::to_string(header.sectorCount) + " sectors", "universe-size");
+  item("Center", std::to_string(header.center), "center");
+  item("Minimum", std::to_string(header.minimum), "minimum");
+  item("k", std::to_string(header.k), "k");
+  item("Reported sets", std::to_string(report.sets.size()), "set-count");
+  item("Distinct regions", std::to_string(report.regions.size()), "region-count");
+  item("Region pictures", std::to_string(pictures), "picture-count");
+  page << "</dl>\n";
+}
+
+// The table of the first `rows` sets.
+void WriteTable(PageWriter& page, const CollectedReport& report, const RegionDetailer& detailer,
+                int rows, int pictures) {
+  page << "<h2>Reported sets</h2>\n<table id=\"sets\">\n<thead><tr><th>Set</th><th>Protects</th>"
+          "<th>Doors</th><th>Deepest sector</th><th>Ports by class</th><th>Space Dock</th>"
+          "<th>Region</th></tr></thead>\n<tbody>\n";
+  for (int i = 0; i < rows; ++i) {
+    const CollectedSet& set = report.sets[i];
+    const RegionDetails d = detailer.Describe(set.members, report.regions[set.region]);
+    const std::string region = std::to_string(set.region + 1);
+    page << "<tr data-members=\"" << SectorList(set.members) << "\" data-doors=\""
+         << SectorList(d.doors) << "\" data-region=\"" << region << "\"><td>"
+         << SectorList(set.members) << "</td><td class=\"number\">"
+         << static_cast<long long>(report.regions[set.region].size()) << "</td><td>"
+         << (d.doors.empty() ? std::string("none") : SectorList(d.doors)) << "</td><td>";
+    if (d.deepest > 0) {
+      page << static_cast<long long>(d.deepest) << " (" << static_cast<long long>(d.deepestDistance)
+           << (d.deepestDistance == 1 ? " warp" : " warps") << " in)";
+    }
+    page << "</td><td class=\"ports\">" << PortsText(d.portsByClass) << "</td><td>"
+         << (d.dockProtected ? "inside" : "")
+         << "</td><td><span class=\"swatch\" style=\"background:" << RegionColour(set.region)
+         << "\"></span>";
+    if (set.region < pictures) {
+      page << "<a href=\"#region-" << region << "\">" << region << "</a>";
+    } else {
+      page << region;
+    }
+    page << "</td></tr>\n";
+  }
+  page << "</tbody>\n</table>\n";
+  const long long rest = static_cast<long long>(report.sets.size()) - rows;
+  if (rest > 0) {
+    page << "<p class=\"note\" id=\"sets-not-listed\">" << rest
+         << (rest == 1 ? " more set is" : " more sets are") << " not listed: a page lists at most "
+         << static_cast<long long>(rows) << ".</p>\n";
+  }
+}
+
+}  // namespace
+
+std::string EscapeHtml(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    switch (c) {
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      case '\'':
+        out += "&#39;";
+        break;
+      default:
+        out += c;
+    }
+  }
+  return out;
+}
+
+void WriteHtmlPage(ByteSink& sink, const SectorDatabase& db, const RunHeader& header,
+                   const CollectedReport& report, const PageLimits& limits) {
+  const int n = header.sectorCount;
+  const WarpGraph graph = BuildWarpGraph(db.sectors, n);
+  const RegionDetailer detailer(db, n, header.center);
+  const int rows = static_cast<int>(std::min<std::size_t>(report.sets.size(), limits.maxRows));
+  const int pictures = std::min(static_cast<int>(report.regions.size()), limits.maxPictures);
+  const SceneMap map{graph, db, header.center};
+  const std::vector<RegionScene> scenes =
+      BuildScenes(graph, header.center, report, detailer, pictures);
+
+  // Every picture is laid out first, all at once; job 0 is the overview when there is one.
+  std::vector<LayoutJob> jobs;
+  const bool overview = n <= limits.maxOverviewSectors;
+  if (overview) {
+    jobs.push_back(LayoutJob{OverviewDot(map, OverviewColours(report, n)), "sfdp", 8});
+  }
+  // A region's picture is its connected parts side by side; a part that
+  // several regions share (a bubble behind one door, say) is laid out once.
+  std::map<std::string, int> jobOfPart;
+  std::vector<std::vector<int>> partsOfScene;
+  for (const RegionScene& scene : scenes) {
+    std::vector<int>& parts = partsOfScene.emplace_back();
+    for (std::string& dot : RegionParts(map, scene, limits.maxDrawnRegion)) {
+      auto [it, added] = jobOfPart.try_emplace(dot, static_cast<int>(jobs.size()));
+      if (added) jobs.push_back(LayoutJob{std::move(dot), "dot"});
+      parts.push_back(it->second);
+    }
+  }
+  const std::vector<std::string> svg = RenderAll(jobs, limits.layoutWorkers);
+
+  PageWriter page(sink);
+  WriteHeader(page, header, report, pictures);
+  if (overview) {
+    page << "<section id=\"overview\">\n<h2>The universe</h2>\n<p class=\"note\">Every sector a "
+            "reported set protects is coloured by its region (the smallest, where regions nest); "
+            "the center is red.</p>\n"
+         << svg[0] << "</section>\n";
+  } else {
+    page << "<p class=\"note\" id=\"no-overview\">No overview picture: the universe has more "
+            "than "
+         << static_cast<long long>(limits.maxOverviewSectors) << " sectors.</p>\n";
+  }
+  WriteTable(page, report, detailer, rows, pictures);
+  for (std::size_t i = 0; i < scenes.size(); ++i) {
+    const RegionScene& scene = scenes[i];
+    const std::string number = std::to_string(scene.number);
+    page << "<section class=\"region\" id=\"region-" << number << "\" data-doors=\""
+         << SectorList(scene.doors)
+         << "\">\n<h2><span class=\"swatch\" style=\"background:" << RegionColour(scene.number - 1)
+         << "\"></span>Region " << number << ": "
+         << static_cast<long long>(scene.protectedSectors.size()) << " protected sectors</h2>\n"
+         << "<div class=\"picture\">\n";
+    const std::string id = "r" + number;
+    for (int job : partsOfScene[i]) page << ReplaceAll(svg[job], kRegionIdToken, id);
+    page << "</div>\n</section>\n";
+  }
+  const long long rest = static_cast<long long>(report.regions.size()) - pictures;
+  if (rest > 0) {
+    page << "<p class=\"note\" id=\"regions-not-drawn\">" << rest
+         << (rest == 1 ? " more region is" : " more regions are")
+         << " not drawn: a page draws at most " << static_cast<long long>(limits.maxPictures)
+         << ".</p>\n";
+  }
+  page << "</body>\n</html>\n";
+  page.Flush();
+}
+
+}  // namespace quoralt

@@ -1,0 +1,43 @@
+// The HTML report of a run: one self-contained page (inline style and SVG;
+// no scripts, no fonts, nothing fetched) with the run's header, a table of
+// the reported sets and a picture of every protected region.
+#pragma once
+
+#include <string>
+
+#include "database/sector_database.h"
+#include "report/report_collector.h"
+#include "report/svg_layout.h"
+#include "textio/text_output.h"
+
+namespace quoralt {
+
+// What the page's header says of the run.
+struct RunHeader {
+  std::string mapFile;
+  std::string mapFormat;
+  int sectorCount = MaxSector;
+  int center = 1;
+  int minimum = 0;
+  int k = 1;
+};
+
+struct PageLimits {
+  // Table rows on one page; the rest are counted. A browser still opens a
+  // page of this many rows quickly, not one of the millions a run may report.
+  int maxRows = 20000;
+  int maxPictures = 500;          // region pictures on one page; the rest are counted
+  int maxDrawnRegion = 200;       // a larger region is one node with its size
+  int maxOverviewSectors = 5000;  // larger universes get no overview picture
+  int layoutWorkers = 8;          // processes that lay out pictures at once
+};
+
+// Writes the page for `report` to `sink`, in pieces as it goes.
+// REQUIRES: no other thread of this process is running (see RenderAll).
+void WriteHtmlPage(ByteSink& sink, const SectorDatabase& db, const RunHeader& header,
+                   const CollectedReport& report, const PageLimits& limits = PageLimits{});
+
+// `text` with &, <, >, " and ' written as character references.
+std::string EscapeHtml(std::string_view text);
+
+}  // namespace quoralt

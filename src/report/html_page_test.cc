@@ -1,0 +1,171 @@
+#include "report/html_page.h"
+
+#include <gtest/gtest.h>
+
+#include "analysis/blocking_search.h"
+#include "analysis/test_maps.h"
+
+namespace quoralt {
+namespace {
+
+constexpr int kSectors = 9;
+
+// Center 1. Door 3 leads into 4 and 5: 3 <-> 4 both ways, 4 -> 5 one way;
+// 5 holds a class 3 port and the Space Dock. 2 is the way into 3 and the
+// door of everything beyond it; 6 leads to 7; 8 and 9 are never reached.
+std::unique_ptr<SectorDatabase> BubbleMap() {
+  auto db = MakeMap(
+      {{1, {2}}, {2, {1, 3, 6}}, {3, {2, 4}}, {4, {3, 5}}, {6, {2, 7}}, {7, {6}}, {8, {9}}});
+  db->sectors[5].portClass = 3;
+  db->spaceDock = 5;
+  return db;
+}
+
+// The reported sets of a search on `db`, as the report collects them.
+CollectedReport Collect(SectorDatabase& db, int minimum, int k) {
+  TextReportFormat text(kSectors);
+  CollectingFormat collector(text);
+  SearchQuery query = MakeQuery(kSectors, 1, minimum, k);
+  query.format = &collector;
+  auto engine = MakeReferenceEngine();
+  RunEngine(*engine, db, query);
+  return collector.Take();
+}
+
+std::string Page(const SectorDatabase& db, const CollectedReport& report,
+                 const PageLimits& limits = PageLimits{}, std::string mapFile = "bubble.dat") {
+  std::string page;
+  auto sink = MakeStringSink(page);
+  RunHeader header{std::move(mapFile), "database", kSectors, 1, 0, 1};
+  WriteHtmlPage(*sink, db, header, report, limits);
+  return page;
+}
+
+int Count(const std::string& text, const std::string& part) {
+  int count = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+    ++count;
+  }
+  return count;
+}
+
+// The section of region `number`, or "" when the page has none.
+std::string Section(const std::string& page, int number) {
+  const std::string open = "<section class=\"region\" id=\"region-" + std::to_string(number) + "\"";
+  std::size_t start = page.find(open);
+  if (start == std::string::npos) return "";
+  return page.substr(start, page.find("</section>", start) - start);
+}
+
+// Graphviz writes "-" in an id as "&#45;".
+std::string NodeGroup(int region, const std::string& node, const std::string& classes) {
+  return "<g id=\"r" + std::to_string(region) + "&#45;" + node + "\" class=\"node " + classes +
+         "\">";
+}
+
+TEST(HtmlPageTest, RegionPictureShowsRolesWarpsAndTheWayInFromTheCenter) {
+  auto db = BubbleMap();
+  const CollectedReport report = Collect(*db, 0, 1);
+  // {2} protects 3..7, {3} protects 4 and 5, {4} protects 5, {6} protects 7.
+  ASSERT_EQ(report.regions.size(), 4u);
+  const std::string page = Page(*db, report);
+
+  const std::string behind3 = Section(page, 2);
+  ASSERT_FALSE(behind3.empty());
+  EXPECT_NE(behind3.find(NodeGroup(2, "3", "door")), std::string::npos) << behind3;
+  EXPECT_NE(behind3.find(NodeGroup(2, "2", "way&#45;in")), std::string::npos);
+  EXPECT_NE(behind3.find(NodeGroup(2, "4", "protected")), std::string::npos);
+  EXPECT_NE(behind3.find(NodeGroup(2, "5", "protected port dock")), std::string::npos);
+  EXPECT_NE(behind3.find(">port 3 SBB</text>"), std::string::npos);
+  EXPECT_NE(behind3.find(">Space Dock</text>"), std::string::npos);
+  // 2 <-> 3 and 3 <-> 4 are lines, 4 -> 5 is an arrow, and one arrow
+  // leaves the way-in sector 2 toward the center, one warp away.
+  EXPECT_EQ(Count(behind3, "class=\"edge two&#45;way\""), 2);
+  EXPECT_EQ(Count(behind3, "class=\"edge one&#45;way\""), 1);
+  EXPECT_EQ(Count(behind3, "class=\"edge toward&#45;center\""), 1);
+  EXPECT_NE(behind3.find(">to center 1</text>"), std::string::npos);
+  EXPECT_NE(behind3.find(">1 warps</text>"), std::string::npos);
+  EXPECT_EQ(Count(behind3, "class=\"node member"), 0);
+
+  // The door next to the center is entered from the center itself.
+  const std::string behind2 = Section(page, 1);
+  EXPECT_NE(behind2.find(NodeGroup(1, "1", "way&#45;in center")), std::string::npos) << behind2;
+  EXPECT_EQ(Count(behind2, "toward&#45;center"), 0);
+  // Region 1 has two parts that touch only through the door: 3..5 and 6, 7
+  // hang from 2, so it is one connected picture.
+  EXPECT_EQ(Count(behind2, "<svg"), 1);
+}
+
+TEST(HtmlPageTest, TableHasOneRowPerSetAndRegionsAreSharedAndBothAreCapped) {
+  auto db = BubbleMap();
+  const CollectedReport report = Collect(*db, 0, 2);
+  ASSERT_GT(report.sets.size(), report.regions.size());
+
+  const std::string page = Page(*db, report, PageLimits{}, "<my&map>.dat");
+  EXPECT_EQ(Count(page, "<tr data-members="), static_cast<int>(report.sets.size()));
+  EXPECT_EQ(Count(page, "<section class=\"region\""), static_cast<int>(report.regions.size()));
+  EXPECT_NE(page.find("<h1>Blocking sets of &lt;my&amp;map&gt;.dat</h1>"), std::string::npos);
+  EXPECT_EQ(page.find("<my&map>"), std::string::npos);
+  // {3, 8} and {3, 9} protect what {3} protects, and their rows name one region.
+  const std::size_t row38 = page.find("<tr data-members=\"3 8\" data-doors=\"3\" data-region=\"");
+  const std::size_t row39 = page.find("<tr data-members=\"3 9\" data-doors=\"3\" data-region=\"");
+  ASSERT_NE(row38, std::string::npos);
+  ASSERT_NE(row39, std::string::npos);
+  auto regionOf = [&](std::size_t row) {
+    const std::size_t start = page.find("data-region=\"", row) + 13;
+    return page.substr(start, page.find('"', start) - start);
+  };
+  EXPECT_EQ(regionOf(row38), regionOf(row39));
+  EXPECT_NE(page.find("id=\"region-count\">" + std::to_string(report.regions.size())),
+            std::string::npos);
+
+  PageLimits two;
+  two.maxPictures = 2;
+  two.maxRows = 3;
+  const std::string capped = Page(*db, report, two);
+  EXPECT_EQ(Count(capped, "<section class=\"region\""), 2);
+  EXPECT_EQ(Count(capped, "<tr data-members="), 3);
+  EXPECT_NE(capped.find(std::to_string(report.sets.size() - 3) +
+                        " more sets are not listed: a page lists at most 3."),
+            std::string::npos);
+  EXPECT_NE(capped.find(std::to_string(report.regions.size() - 2) +
+                        " more regions are not drawn: a page draws at most 2."),
+            std::string::npos);
+
+  // The pictures come back in their places however many workers lay them out.
+  PageLimits oneWorker;
+  oneWorker.layoutWorkers = 1;
+  EXPECT_EQ(Page(*db, report, oneWorker, "<my&map>.dat"), page);
+}
+
+TEST(HtmlPageTest, LargeRegionIsOneNodeWithItsDoors) {
+  auto db = BubbleMap();
+  const CollectedReport report = Collect(*db, 0, 1);
+  PageLimits small;
+  small.maxDrawnRegion = 1;
+  const std::string behind3 = Section(Page(*db, report, small), 2);
+  EXPECT_NE(behind3.find(NodeGroup(2, "region", "protected collapsed")), std::string::npos)
+      << behind3;
+  EXPECT_NE(behind3.find(">2 protected sectors</text>"), std::string::npos);
+  EXPECT_NE(behind3.find(NodeGroup(2, "3", "door")), std::string::npos);
+  EXPECT_EQ(Count(behind3, "class=\"node protected\""), 0);
+  EXPECT_EQ(Count(behind3, "class=\"edge two&#45;way\""), 2);  // 2 - 3 and 3 - region
+}
+
+TEST(HtmlPageTest, OverviewOnlyForUniversesUpToTheLimit) {
+  auto db = BubbleMap();
+  const CollectedReport report = Collect(*db, 0, 1);
+  const std::string page = Page(*db, report);
+  EXPECT_NE(page.find("<section id=\"overview\">"), std::string::npos);
+  EXPECT_EQ(page.find("id=\"no-overview\""), std::string::npos);
+
+  PageLimits limits;
+  limits.maxOverviewSectors = kSectors - 1;
+  const std::string large = Page(*db, report, limits);
+  EXPECT_EQ(large.find("<section id=\"overview\">"), std::string::npos);
+  EXPECT_NE(large.find("id=\"no-overview\""), std::string::npos);
+  EXPECT_EQ(Count(large, "<section class=\"region\""), 4);
+}
+
+}  // namespace
+}  // namespace quoralt

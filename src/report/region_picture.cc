@@ -1,0 +1,273 @@
+#include "report/region_picture.h"
+
+#include <algorithm>
+#include <map>
+#include <utility>
+
+namespace quoralt {
+namespace {
+
+constexpr const char* kPalette[] = {"#8dd3c7", "#fdb462", "#bebada", "#fb8072", "#80b1d3",
+                                    "#b3de69", "#fccde5", "#ffed6f", "#bc80bd", "#ccebc5"};
+
+bool Contains(const std::vector<int>& ascending, int sector) {
+  return std::binary_search(ascending.begin(), ascending.end(), sector);
+}
+
+// The graph-wide settings every picture shares: one sans-serif font that
+// every browser has, small nodes, grey warps.
+void AppendCommon(std::string& dot) {
+  dot +=
+      "  graph [fontname=\"Helvetica,Arial,sans-serif\", bgcolor=\"transparent\"];\n"
+      "  node [fontname=\"Helvetica,Arial,sans-serif\", fontsize=10, style=filled,"
+      " color=\"#4a5a6a\"];\n"
+      "  edge [color=\"#7a8a9a\", arrowsize=0.6];\n";
+}
+
+struct DotLine {
+  std::string from;  // the node a line declares, or an edge's tail
+  std::string to;    // an edge's head; empty for a node
+  std::string text;
+};
+
+// One edge per connected pair of drawn nodes: a line when both warps exist,
+// else an arrow the way the warp runs. `name` maps a sector to its node's
+// name, or to "" when it is not drawn (several sectors may share one node).
+// Each edge is written from the node of smaller `depth` to the other, so
+// that dot ranks the nodes by depth; an arrow against that order is drawn
+// reversed (dir=back), pointing the way the warp runs.
+template <typename NameOf, typename DepthOf>
+std::vector<DotLine> Warps(const WarpGraph& graph, const std::vector<int>& drawn, NameOf name,
+                           DepthOf depth) {
+  struct Pair {
+    bool forward = false;  // a warp from the first node to the second
+    bool backward = false;
+  };
+  std::map<std::pair<std::string, std::string>, Pair> pairs;
+  for (int s : drawn) {
+    for (std::uint32_t e = graph.succStart[s]; e < graph.succStart[s + 1]; ++e) {
+      const int t = graph.succ[e];
+      std::string from = name(s);
+      std::string to = name(t);
+      if (to.empty() || from == to) continue;
+      const bool ordered = std::make_pair(depth(from), from) < std::make_pair(depth(to), to);
+      Pair& pair = ordered ? pairs[{from, to}] : pairs[{to, from}];
+      (ordered ? pair.forward : pair.backward) = true;
+    }
+  }
+  std::vector<DotLine> lines;
+  for (const auto& [ends, pair] : pairs) {
+    const char* attributes = pair.forward && pair.backward ? " [dir=none, class=\"two-way\"];\n"
+                             : pair.forward                ? " [class=\"one-way\"];\n"
+                                                           : " [dir=back, class=\"one-way\"];\n";
+    lines.push_back(DotLine{ends.first, ends.second,
+                            "  \"" + ends.first + "\" -> \"" + ends.second + "\"" + attributes});
+  }
+  return lines;
+}
+
+// Groups `lines` by the connected parts of the graph they describe, in the
+// order of each part's first node.
+std::vector<std::vector<const DotLine*>> ConnectedParts(const std::vector<DotLine>& lines) {
+  std::map<std::string, int> index;
+  std::vector<int> parent;
+  auto find = [&](const std::string& name) {
+    auto [it, added] = index.try_emplace(name, static_cast<int>(parent.size()));
+    if (added) parent.push_back(it->second);
+    int x = it->second;
+    while (parent[x] != x) x = parent[x] = parent[parent[x]];
+    return x;
+  };
+  for (const DotLine& line : lines) {
+    const int a = find(line.from);
+    if (!line.to.empty()) {
+      const int b = find(line.to);
+      if (a != b) parent[std::max(a, b)] = std::min(a, b);
+    }
+  }
+  std::map<int, int> partOfRoot;
+  std::vector<std::vector<const DotLine*>> parts;
+  for (const DotLine& line : lines) {
+    auto [it, added] = partOfRoot.try_emplace(find(line.from), static_cast<int>(parts.size()));
+    if (added) parts.emplace_back();
+    parts[it->second].push_back(&line);
+  }
+  return parts;
+}
+
+std::string PortLabel(int portClass) {
+  // The class number and what the port buys (B) or sells (S): fuel ore,
+  // organics, equipment.
+  static constexpr const char* kPattern[] = {"special", "BBS", "BSB", "SBB", "SSB",
+                                             "SBS",     "BSS", "SSS", "BBB"};
+  return "port " + std::to_string(portClass) + " " + kPattern[portClass];
+}
+
+}  // namespace
+
+const char* RegionColour(int index) {
+  return kPalette[index % static_cast<int>(std::size(kPalette))];
+}
+
+// dot draws a region in layers from the way in to the deepest sector: the
+// reader sees at once which sectors lie behind which door and how deep the
+// region runs, and one-way warps read as arrows up or down the layers.
+// neato spreads the same graph evenly and loses that order.
+std::vector<std::string> RegionParts(const SceneMap& map, const RegionScene& scene,
+                                     int maxDrawnRegion) {
+  const std::string prefix = std::string(kRegionIdToken) + "-";
+  const bool collapsed = static_cast<int>(scene.protectedSectors.size()) > maxDrawnRegion;
+  std::vector<DotLine> lines;
+  std::vector<int> drawn;  // sectors with a node of their own
+  auto addNode = [&](int s, std::string classes, std::string label, std::string extra) {
+    const int portClass = map.db.sectors[s].portClass;
+    if (portClass >= 0) {
+      classes += " port";
+      label += "\\n" + PortLabel(portClass);
+    }
+    if (s == map.db.spaceDock) {
+      classes += " dock";
+      label += "\\nSpace Dock";
+      extra += ", shape=doubleoctagon";
+    }
+    const std::string name = std::to_string(s);
+    lines.push_back(DotLine{name, "",
+                            "  \"" + name + "\" [id=\"" + prefix + name + "\", class=\"" + classes +
+                                "\", label=\"" + label + "\"" + extra + "];\n"});
+    drawn.push_back(s);
+  };
+  auto isDrawn = [&](int s) { return std::find(drawn.begin(), drawn.end(), s) != drawn.end(); };
+
+  for (int s : scene.doors) {
+    addNode(s, "door", std::to_string(s) + "\\ndoor",
+            ", shape=box, fillcolor=\"#f5a623\", penwidth=2");
+  }
+  for (int s : scene.otherMembers) {
+    addNode(s, "member", std::to_string(s) + "\\nclosed",
+            ", shape=box, style=\"filled,dashed\", fillcolor=\"#ffffff\"");
+  }
+  for (const WayIn& way : scene.wayIns) {
+    if (isDrawn(way.from)) continue;
+    if (way.from == map.center) {
+      addNode(way.from, "way-in center", std::to_string(way.from) + "\\ncenter",
+              ", fillcolor=\"#e74c3c\", fontcolor=\"white\"");
+      continue;
+    }
+    addNode(way.from, "way-in", std::to_string(way.from), ", fillcolor=\"#eeeeee\"");
+    // An arrow from the way-in sector up toward the center; dir=back puts
+    // the center's marker above the sector in dot's layers.
+    const std::string name = std::to_string(way.from);
+    const std::string marker = "to-center-" + name;
+    lines.push_back(
+        DotLine{marker, "",
+                "  \"" + marker + "\" [id=\"" + prefix + marker +
+                    "\", class=\"to-center\", shape=plaintext, style=\"\", label=\"to center " +
+                    std::to_string(map.center) + "\\n" + std::to_string(way.fromDistance) +
+                    " warps\"];\n"});
+    lines.push_back(
+        DotLine{marker, name,
+                "  \"" + marker + "\" -> \"" + name +
+                    "\" [dir=back, class=\"toward-center\", color=\"#e74c3c\", penwidth=2];\n"});
+  }
+
+  const std::string regionNode = "region";
+  if (collapsed) {
+    lines.push_back(DotLine{regionNode, "",
+                            "  \"" + regionNode + "\" [id=\"" + prefix +
+                                "region\", class=\"protected collapsed\", shape=box3d, label=\"" +
+                                std::to_string(scene.protectedSectors.size()) +
+                                " protected sectors\"];\n"});
+  } else {
+    for (int s : scene.protectedSectors) {
+      if (!isDrawn(s)) addNode(s, "protected", std::to_string(s), "");
+    }
+  }
+  std::sort(drawn.begin(), drawn.end());
+  std::vector<int> from = drawn;
+  if (collapsed) {
+    from.insert(from.end(), scene.protectedSectors.begin(), scene.protectedSectors.end());
+  }
+  auto nameOf = [&](int s) -> std::string {
+    if (std::binary_search(drawn.begin(), drawn.end(), s)) return std::to_string(s);
+    if (collapsed && Contains(scene.protectedSectors, s)) return regionNode;
+    return "";
+  };
+  // Depth: warps (either way) from the nearest way-in sector, so that the
+  // picture runs from the way in down to the deepest sector.
+  std::map<std::string, int> depth;
+  std::vector<int> queue;
+  for (const WayIn& way : scene.wayIns) {
+    if (depth.try_emplace(nameOf(way.from), 0).second) queue.push_back(way.from);
+  }
+  for (std::size_t head = 0; head < queue.size(); ++head) {
+    const int s = queue[head];
+    const int next = depth[nameOf(s)] + 1;
+    auto visit = [&](int t) {
+      std::string name = nameOf(t);
+      if (name.empty() || !depth.try_emplace(name, next).second) return;
+      if (name == regionNode) {
+        queue.insert(queue.end(), scene.protectedSectors.begin(), scene.protectedSectors.end());
+      } else {
+        queue.push_back(t);
+      }
+    };
+    for (std::uint32_t e = map.graph.succStart[s]; e < map.graph.succStart[s + 1]; ++e)
+      visit(map.graph.succ[e]);
+    for (std::uint32_t e = map.graph.predStart[s]; e < map.graph.predStart[s + 1]; ++e)
+      visit(map.graph.pred[e]);
+  }
+  auto depthOf = [&](const std::string& name) {
+    auto it = depth.find(name);
+    return it == depth.end() ? 1 << 20 : it->second;
+  };
+  std::vector<DotLine> warps = Warps(map.graph, from, nameOf, depthOf);
+  lines.insert(lines.end(), warps.begin(), warps.end());
+
+  std::vector<std::string> parts;
+  for (const std::vector<const DotLine*>& part : ConnectedParts(lines)) {
+    std::string dot = "digraph region {\n";
+    AppendCommon(dot);
+    dot += "  graph [rankdir=TB, nodesep=0.2, ranksep=0.3];\n";
+    dot += "  node [shape=ellipse, width=0.3, height=0.3, margin=0.03, fillcolor=\"#dbe9f6\"];\n";
+    for (const DotLine* line : part) dot += line->text;
+    dot += "}\n";
+    parts.push_back(std::move(dot));
+  }
+  return parts;
+}
+
+// sfdp lays out thousands of sectors in a fraction of a second and keeps the
+// map's clusters (bubbles, tunnels) visible; neato's stress layout reads
+// about as well but its time grows with the square of the sectors. The
+// coarse force approximation (quadtree=fast) halves sfdp's time with no
+// visible loss at this scale; overlaps of the points are left alone.
+std::string OverviewDot(const SceneMap& map, const std::vector<int>& colour) {
+  const int n = map.graph.sectorCount;
+  std::string dot = "digraph overview {\n";
+  AppendCommon(dot);
+  dot += "  graph [outputorder=edgesfirst, overlap=true, K=0.6, quadtree=fast];\n";
+  dot += "  node [shape=point, width=0.05, color=\"#9aa8b6\", fillcolor=\"#9aa8b6\"];\n";
+  dot += "  edge [color=\"#c8d0d8\", penwidth=0.5, arrowsize=0.3];\n";
+  std::vector<int> all;
+  for (int s = 1; s <= n; ++s) {
+    all.push_back(s);
+    std::string attrs;
+    if (s == map.center) {
+      attrs = "class=\"center\", width=0.2, color=\"#e74c3c\", fillcolor=\"#e74c3c\"";
+    } else if (colour[s] >= 0) {
+      attrs = std::string("class=\"protected\", width=0.09, color=\"") + RegionColour(colour[s]) +
+              "\", fillcolor=\"" + RegionColour(colour[s]) + "\"";
+    } else {
+      continue;
+    }
+    dot += "  \"" + std::to_string(s) + "\" [" + attrs + "];\n";
+  }
+  auto nameOf = [](int s) { return std::to_string(s); };
+  for (const DotLine& line : Warps(map.graph, all, nameOf, [](const std::string&) { return 0; })) {
+    dot += line.text;
+  }
+  dot += "}\n";
+  return dot;
+}
+
+}  // namespace quoralt
