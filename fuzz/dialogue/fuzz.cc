@@ -50,8 +50,8 @@ const char kExample[] =
 // Checks what the dialogue hands to the search, then searches for k = 1.
 class CheckedEngine : public BlockingSetEngine {
  public:
-  void Search(SectorDatabase& db, const SearchQuery& query, const SectorSet& baseSet, int baseCount,
-              TextOutput& out) override {
+  void Search(const SectorDatabase& db, const SearchQuery& query, const SectorSet& baseSet,
+              int baseCount, TextOutput& out) override {
     if (query.k < 1 || query.k > MaxCutVertices) Finding("k handed to the search out of range");
     if (query.center < 1 || query.center > MaxSector) Finding("center out of range");
     auto reached = std::make_unique<SectorSet>();
