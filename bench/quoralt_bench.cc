@@ -2,7 +2,7 @@
 // the command line, and prints the figures. Nothing is asserted.
 //
 //   quoralt_bench [--center=C] [--minimum=M] [--sample-minimum=M] [--max-k=K]
-//                 [--threads=N] [--verify] [map.dat ...]
+//                 [--sample-extra=M,M...] [--threads=N] [--verify] [map.dat ...]
 //
 // The minimums (defaults: 60 for the sample universe, 20 for other maps)
 // keep the reports at a few thousand lines, so that the search is timed
@@ -16,9 +16,13 @@
 // projected;
 // beyond --max-k the fast engine's time, projected from its time per
 // (k-1)-member prefix at --max-k. For k >= 3, also the time of the minimal
-// sets of 1..k members beside the plain report's. With --verify, each map's
-// trees are first checked against the definition and updated trees against
-// fresh ones.
+// sets of 1..k members beside the plain report's. Then, for k = 3 to 5, the
+// separator engine's whole time (at the map's minimum and, on the sample
+// universe, also at each of --sample-extra, default 100,150; a k whose
+// report exceeds 100,000 lines is the last) and the time to find the
+// minimal protecting sets of up to 5 sectors from the separator family.
+// With --verify, each map's trees are first checked against the definition
+// and updated trees against fresh ones.
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -32,7 +36,9 @@
 #include "analysis/blocking_search.h"
 #include "analysis/dominator_tree.h"
 #include "analysis/fast_engine.h"
+#include "analysis/minimal_sets.h"
 #include "analysis/reachability.h"
+#include "analysis/separator_engine.h"
 #include "analysis/tree_update.h"
 #include "analysis/tree_verifier.h"
 #include "analysis/warp_graph.h"
@@ -196,7 +202,34 @@ std::string Duration(double s) {
 }
 
 // Returns false when --verify found a disagreement.
-bool Measure(const std::string& path, int center, int minimum, int maxK, int threads, bool verify) {
+void MeasureSeparators(const SectorDatabase& db, const SectorSet& base, int baseCount, int n,
+                       int center, const std::vector<int>& minimums, int threads) {
+  auto engine = MakeSeparatorEngine(threads);
+  SearchQuery query;
+  query.sectorCount = n;
+  query.center = center;
+  for (int minimum : minimums) {
+    query.minimum = minimum;
+    for (int k = 3; k <= MaxCutVertices; ++k) {
+      query.k = k;
+      Run r = Time(*engine, db, query, base, baseCount);
+      std::printf("  minimum %d, k = %d: separators %s, %llu lines\n", minimum, k,
+                  Duration(r.seconds).c_str(), static_cast<unsigned long long>(r.lines));
+      std::fflush(stdout);
+      // A set that passes with room to spare makes the next k's report
+      // about a thousand times longer: the writing would be timed.
+      if (r.lines > 100000) break;
+    }
+    query.k = MaxCutVertices;
+    auto start = Clock::now();
+    std::vector<MinimalSet> minimal = FindMinimalSets(db, query, threads);
+    std::printf("  minimum %d: %zu minimal protecting sets of up to %d sectors in %s\n", minimum,
+                minimal.size(), MaxCutVertices, Duration(Seconds(start)).c_str());
+  }
+}
+
+bool Measure(const std::string& path, int center, int minimum, int maxK, int threads, bool verify,
+             const std::vector<int>& extraMinimums) {
   auto db = std::make_unique<SectorDatabase>();
   InitDatabase(*db);
   std::string console;
@@ -282,6 +315,9 @@ bool Measure(const std::string& path, int center, int minimum, int maxK, int thr
           Duration(prefixes / buildsPerSecond / cores).c_str(), prefixes, buildsPerSecond, cores);
     }
   }
+  std::vector<int> minimums{minimum};
+  minimums.insert(minimums.end(), extraMinimums.begin(), extraMinimums.end());
+  MeasureSeparators(*db, *base, baseCount, n, center, minimums, threads);
   return true;
 }
 
@@ -291,6 +327,7 @@ int main(int argc, char** argv) {
   int center = 1;
   int minimum = 20;
   int sampleMinimum = 60;
+  std::vector<int> sampleExtra{100, 150};
   int maxK = 4;
   int threads = 0;
   bool verify = false;
@@ -309,6 +346,14 @@ int main(int argc, char** argv) {
       sampleMinimum = std::atoi(v);
     } else if (const char* v = value("--max-k")) {
       maxK = std::atoi(v);
+    } else if (const char* v = value("--sample-extra")) {
+      sampleExtra.clear();
+      for (const char* at = v; *at != '\0';) {
+        char* end = nullptr;
+        sampleExtra.push_back(static_cast<int>(std::strtol(at, &end, 10)));
+        if (end == at) break;
+        at = *end == ',' ? end + 1 : end;
+      }
     } else if (const char* v = value("--threads")) {
       threads = std::atoi(v);
     } else if (arg == "--verify") {
@@ -317,9 +362,9 @@ int main(int argc, char** argv) {
       maps.push_back(arg);
     }
   }
-  if (!Measure(QUORALT_SAMPLE, center, sampleMinimum, maxK, threads, verify)) return 1;
+  if (!Measure(QUORALT_SAMPLE, center, sampleMinimum, maxK, threads, verify, sampleExtra)) return 1;
   for (const std::string& path : maps) {
-    if (!Measure(path, center, minimum, maxK, threads, verify)) return 1;
+    if (!Measure(path, center, minimum, maxK, threads, verify, {})) return 1;
   }
   struct rusage usage;
   getrusage(RUSAGE_SELF, &usage);

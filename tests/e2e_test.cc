@@ -333,7 +333,8 @@ TEST(EndToEndTest, ReportLinesOfTheExamples) {
   const std::string map = MapFile(
       "1 2 12 345 -1 0\r\n12 1 13 -1 0\r\n345 1 14 -1 0\r\n13 1 999 -1 0\r\n14 1 999 -1 0\r\n");
   const std::string loaded = kMapLoadedPrefix + "Finished reading 5 sectors, 0 ports, 0 etc.\r\n";
-  for (const char* engine : {"--engine=fast", "--engine=reference"}) {
+  for (const char* engine :
+       {"--engine=fast", "--engine=tree", "--engine=separators", "--engine=reference"}) {
     BinaryRun run = RunBinary(QUORALT_BINARY, {engine, "map.dat"}, {{"map.dat", map}}, "1\n2\n2\n");
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out, kBanner + loaded + kQuestions +
@@ -377,7 +378,7 @@ TEST(EndToEndTest, CommandLineMistakesAreRefusedWithStatusTwo) {
   const Mistake mistakes[] = {
       {{"--bogus", "map.dat"}, "quoralt: unknown option --bogus (see quoralt --help)\n"},
       {{"--engine=slow"},
-       "quoralt: unknown engine \"slow\" (fast or reference) (see quoralt --help)\n"},
+       "quoralt: unknown engine \"slow\" (fast, tree, separators or reference) (see quoralt --help)\n"},
       {{"--threads=0"}, "quoralt: --threads needs a number from 1 to 1024 (see quoralt --help)\n"},
       {{"--threads"}, "quoralt: --threads needs a number from 1 to 1024 (see quoralt --help)\n"},
       {{"--help=yes"}, "quoralt: unknown option --help=yes (see quoralt --help)\n"},

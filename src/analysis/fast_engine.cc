@@ -13,6 +13,7 @@
 
 #include "analysis/dominator_tree.h"
 #include "analysis/ordered_output.h"
+#include "analysis/separator_engine.h"
 #include "analysis/shard.h"
 #include "analysis/tree_update.h"
 #include "analysis/warp_graph.h"
@@ -492,8 +493,45 @@ std::unique_ptr<BlockingSetEngine> MakeFastEngine(int threads, std::size_t chunk
   return std::make_unique<FastEngine>(threads, chunkBytes);
 }
 
+namespace {
+
+// Search states the separator family may take at k = 4 before the trees
+// are used instead: about a minute and a half of one core, less than the
+// trees take at k = 4. On full universes the family takes 0.15 to 1
+// million states at k = 4 and 5 for most centers, but a center with only
+// two ways out lets nearly every region grow over the whole map (4 million
+// and far more). At k = 5 the trees take hours, so the family always goes on.
+constexpr std::uint64_t kFamilyBudgetAtFour = 4000000;
+
+// Sets of up to three sectors come from the dominator trees (a few hundred
+// thousand trees at most, and a long report costs them little); larger
+// sets from the separator family, whose cost follows the map's small
+// separators and the report rather than the number of sets.
+class ChoosingEngine : public BlockingSetEngine {
+ public:
+  explicit ChoosingEngine(int threads) : threads_(threads) {}
+  void Search(const SectorDatabase& db, const SearchQuery& query, const SectorSet& baseSet,
+              int baseCount, TextOutput& out) override {
+    const int threads = threads_;
+    std::unique_ptr<BlockingSetEngine> engine;
+    if (query.k <= 3) {
+      engine = MakeFastEngine(threads);
+    } else {
+      engine = MakeSeparatorEngine(
+          threads, 1 << 20, [threads] { return MakeFastEngine(threads); },
+          query.k == 4 ? kFamilyBudgetAtFour : 0);
+    }
+    engine->Search(db, query, baseSet, baseCount, out);
+  }
+
+ private:
+  int threads_;
+};
+
+}  // namespace
+
 std::unique_ptr<BlockingSetEngine> MakeDefaultEngine(int threads) {
-  return MakeFastEngine(threads);
+  return std::make_unique<ChoosingEngine>(threads);
 }
 
 }  // namespace quoralt

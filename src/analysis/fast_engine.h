@@ -27,9 +27,11 @@ int AvailableThreads();
 std::unique_ptr<BlockingSetEngine> MakeFastEngine(int threads = 0,
                                                   std::size_t chunkBytes = 1 << 20);
 
-// The engine a run uses unless it asks for the reference: today the fast
-// engine. Where a run should pick between methods (by k, by the size of
-// the universe), that choice is made here and nowhere else.
+// The engine a run uses unless it asks for another: the trees for k up to
+// 3, the separator engine (separator_engine.h) for k = 4 and 5, with the
+// trees again at k = 4 when the separator family takes too long to find.
+// Where a run should pick between methods, that choice is made here and
+// nowhere else.
 std::unique_ptr<BlockingSetEngine> MakeDefaultEngine(int threads = 0);
 
 }  // namespace quoralt

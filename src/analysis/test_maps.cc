@@ -91,6 +91,49 @@ std::unique_ptr<SectorDatabase> RandomMap(unsigned seed, int n, bool badSlots) {
   return db;
 }
 
+std::unique_ptr<SectorDatabase> SeparatorRichMap(unsigned seed, int n) {
+  std::mt19937 random(seed);
+  auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
+  auto db = std::make_unique<SectorDatabase>();
+  InitDatabase(*db);
+  std::vector<int> order(n);
+  for (int i = 0; i < n; ++i) order[i] = i + 1;
+  std::shuffle(order.begin(), order.end(), random);
+  const int core = std::max(3, n / 5);
+  for (int i = 0; i < core; ++i) {  // a two-way ring with a chord or two
+    AddWarp(*db, order[i], order[(i + 1) % core]);
+    AddWarp(*db, order[(i + 1) % core], order[i]);
+  }
+  for (int c = pick(1, 2); c > 0; --c) {
+    int a = order[pick(0, core - 1)];
+    int b = order[pick(0, core - 1)];
+    AddWarp(*db, a, b);
+    AddWarp(*db, b, a);
+  }
+  int next = core;
+  while (next < n) {
+    const int size = std::min(n - next, pick(1, 7));
+    const bool tunnel = pick(0, 2) == 0;
+    for (int i = 1; i < size; ++i) {  // a chain, some links one-way
+      AddWarp(*db, order[next + i - 1], order[next + i]);
+      if (pick(0, 5) != 0) AddWarp(*db, order[next + i], order[next + i - 1]);
+    }
+    if (!tunnel && size > 2 && pick(0, 1) == 0) {  // a shortcut inside
+      AddWarp(*db, order[next], order[next + size - 1]);
+    }
+    const int doors = tunnel ? 1 : pick(2, 5);
+    for (int d = 0; d < doors; ++d) {
+      const int inside = order[next + (tunnel ? 0 : pick(0, size - 1))];
+      const int outside = order[pick(0, next - 1)];  // core or an earlier bubble
+      const int way = pick(0, 4);                    // 0: out only, 1: in only, else both
+      if (way != 0) AddWarp(*db, outside, inside);
+      if (way != 1) AddWarp(*db, inside, outside);
+    }
+    next += size;
+  }
+  return db;
+}
+
 std::string BruteForceReport(const SectorDatabase& db, const SearchQuery& query) {
   const int n = query.sectorCount;
   std::vector<std::vector<int>> out(n + 1);

@@ -33,6 +33,11 @@ std::unique_ptr<SectorDatabase> MakeMap(
 // `badSlots`, warp slots that hold no sector number.
 std::unique_ptr<SectorDatabase> RandomMap(unsigned seed, int sectorCount, bool badSlots = true);
 
+// A random map made to have many small separators: a small two-way core,
+// then tunnels (chains entered at one end) and bubbles behind 2 to 5 doors,
+// some doors one-way in either direction, some bubbles nested in others.
+std::unique_ptr<SectorDatabase> SeparatorRichMap(unsigned seed, int sectorCount);
+
 // A graph with random warps, not shaped like a game map: each sector has
 // up to `maxWarps` warps to anywhere, so dominator trees come out deep and
 // sibling orders hard.

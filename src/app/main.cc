@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "analysis/fast_engine.h"
+#include "analysis/separator_engine.h"
 #include "app/driver.h"
 #include "app/options.h"
 #include "app/progress.h"
@@ -84,11 +85,20 @@ int main(int argc, char** argv) {
     progress = std::make_unique<ProgressLine>(STDERR_FILENO, lineOpen);
     settings.progress = [&progress](const SearchProgress& p) { progress->Update(p); };
   }
-  if (options.engine == EngineKind::kFast) {
-    int threads = options.threads;
-    settings.makeEngine = [threads] { return MakeDefaultEngine(threads); };
-  } else {
-    settings.makeEngine = [] { return MakeReferenceEngine(); };
+  const int threads = options.threads;
+  switch (options.engine) {
+    case EngineKind::kFast:
+      settings.makeEngine = [threads] { return MakeDefaultEngine(threads); };
+      break;
+    case EngineKind::kTree:
+      settings.makeEngine = [threads] { return MakeFastEngine(threads); };
+      break;
+    case EngineKind::kSeparators:
+      settings.makeEngine = [threads] { return MakeSeparatorEngine(threads); };
+      break;
+    case EngineKind::kReference:
+      settings.makeEngine = [] { return MakeReferenceEngine(); };
+      break;
   }
 
   // The report's path is checked before anything is asked.

@@ -9,6 +9,7 @@ namespace quoralt {
 namespace {
 
 constexpr int kMaxThreads = 1024;
+constexpr const char* kEngineNames = "fast, tree, separators or reference";
 constexpr int kMaxShards = 1000000;
 
 // A whole decimal number in lo..hi.
@@ -74,13 +75,17 @@ Options ParseOptions(const std::vector<std::string>& args) {
       options.version = true;
     } else if (name == "--engine") {
       if (!takeValue()) {
-        options.error = "--engine needs a value: fast or reference";
+        options.error = "--engine needs a value: " + std::string(kEngineNames);
       } else if (value == "fast") {
         options.engine = EngineKind::kFast;
+      } else if (value == "tree") {
+        options.engine = EngineKind::kTree;
+      } else if (value == "separators") {
+        options.engine = EngineKind::kSeparators;
       } else if (value == "reference") {
         options.engine = EngineKind::kReference;
       } else {
-        options.error = "unknown engine \"" + value + "\" (fast or reference)";
+        options.error = "unknown engine \"" + value + "\" (" + kEngineNames + ")";
       }
     } else if (name == "--threads") {
       if (!takeValue() || !ParseNumber(value, 1, kMaxThreads, options.threads)) {
@@ -169,11 +174,14 @@ std::string HelpText() {
          "  --shard=I/N          only the I-th of N contiguous parts of the report, of\n"
          "                       about equal work; parts 1 to N one after another are\n"
          "                       the whole report (default: 1/1)\n"
-         "  --engine=fast        the search by dominator trees (default)\n"
+         "  --engine=fast        picks the faster method per run (default): dominator\n"
+         "                       trees for k = 1 to 3, separators for k = 4 and 5\n"
+         "  --engine=tree        the search by dominator trees, for every k\n"
+         "  --engine=separators  the search from the small separators, for every k\n"
          "  --engine=reference   one reachability search per set tried (slow; the\n"
-         "                       plain method the fast engine is checked against)\n"
-         "  --threads=N          worker threads for the fast engine (default: one per\n"
-         "                       hardware thread it may use)\n"
+         "                       plain method the other engines are checked against)\n"
+         "  --threads=N          worker threads for the fast engines (default: one per\n"
+         "                       hardware thread they may use)\n"
          "  --html=FILE          also writes an HTML page of the report to FILE, with\n"
          "                       a picture of every protected region\n"
          "  --map-format=F       the map's format: auto (by content, the default),\n"

@@ -11,7 +11,7 @@
 
 namespace quoralt {
 
-enum class EngineKind { kFast, kReference };
+enum class EngineKind { kFast, kTree, kSeparators, kReference };
 
 // How reported sets are written: the console's report lines, or records
 // alone on standard output (one JSON object per line, or CSV rows).

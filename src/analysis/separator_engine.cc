@@ -1,0 +1,412 @@
+#include "analysis/separator_engine.h"
+
+#include <algorithm>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "analysis/dominator_tree.h"
+#include "analysis/fast_engine.h"
+#include "analysis/minimal_sets.h"
+#include "analysis/ordered_output.h"
+#include "analysis/report_format.h"
+#include "analysis/separator_family.h"
+#include "analysis/shard.h"
+#include "analysis/warp_graph.h"
+
+namespace quoralt {
+namespace {
+
+// What every worker reads and nobody writes during the search.
+struct Problem {
+  WarpGraph graph;
+  int n = 0;
+  int center = 0;
+  int minimum = 0;
+  int k = 0;
+  std::vector<std::uint8_t> base;  // base[s]: the center reaches s, nothing closed
+  SectorBits baseBits;             // the same as a bit set
+  SeparatorFamily family;
+  // The minimal protecting sets; none when the empty set passes already
+  // (a negative minimum), and then every set is reported.
+  std::vector<std::vector<std::uint16_t>> minimal;
+  std::vector<std::vector<int>> bySmallest;  // minimal sets whose smallest member is s
+  // largestSmallest[b]: the largest smallest member of a nonempty minimal
+  // set of at most b sectors (0: none).
+  int largestSmallest[MaxCutVertices + 1] = {};
+  // starts[b]: the smallest members of the minimal sets of at most b
+  // sectors, ascending, each once.
+  std::vector<int> starts[MaxCutVertices + 1];
+  bool emptySetPasses = false;
+  std::vector<int> candidatesAbove;  // sectors s' > s that may be members, per s
+};
+
+// One thread's walk through the k-sets of its tasks.
+class Writer {
+ public:
+  Writer(const Problem& p, const ReportFormat& format, const ShardRange& shard)
+      : p_(p),
+        format_(format),
+        shard_(shard),
+        cutOf_(p.family, p.n),
+        closed_(p.n + 1, 0),
+        reached_(p.n + 1, 0),
+        queue_(p.n + 1),
+        tree_(p.n) {}
+
+  void SetChunkHandler(std::string& out, std::size_t chunkBytes,
+                       std::function<void(std::uint64_t)> handle) {
+    out_ = &out;
+    chunkBytes_ = chunkBytes;
+    handleChunk_ = std::move(handle);
+  }
+
+  // Writes every reported set of the shard whose first member is `first`;
+  // returns how many lines are left in the output since the last chunk was
+  // handed over.
+  std::uint64_t Run(int first) {
+    lines_ = 0;
+    if (p_.k <= 2 && !shard_.Contains(p_.k == 1 ? 0 : first, 0)) return 0;
+    touching_[1].clear();
+    bool contained = p_.emptySetPasses;
+    for (int id : p_.bySmallest[first]) {
+      const int size = static_cast<int>(p_.minimal[id].size());
+      if (size == 1) contained = true;
+      if (size > 1) touching_[1].push_back({id, 1});
+    }
+    const bool untouched = p_.k > 1 && p_.largestSmallest[p_.k - 1] > first;
+    if (!contained && touching_[1].empty() && !untouched) return 0;
+    set_[0] = static_cast<std::uint16_t>(first);
+    Extend(1, first + 1, contained);
+    return lines_;
+  }
+
+ private:
+  // A minimal set the prefix has begun: set members [0, next) are in it.
+  struct Touching {
+    int id;
+    int next;
+  };
+
+  // Chooses member `depth` and those after it, from `lo` up; touching_[depth]
+  // holds the minimal sets the prefix has begun and can still complete.
+  void Extend(int depth, int lo, bool contained) {
+    if (depth == p_.k) {
+      if (contained) WriteLine();
+      return;
+    }
+    if (contained && depth == p_.k - 1) {
+      WriteLastFromTree(lo);
+      return;
+    }
+    const int room = p_.k - depth;  // members still to choose, this one included
+    const int last = p_.n - room + 1;
+    if (contained) {  // every completion is reported
+      for (int v = lo; v <= last; ++v) {
+        if (v == p_.center || (depth == 1 && p_.k >= 3 && !shard_.Contains(set_[0], v))) continue;
+        set_[depth] = static_cast<std::uint16_t>(v);
+        Extend(depth + 1, v + 1, true);
+      }
+      return;
+    }
+    const std::vector<Touching>& now = touching_[depth];
+    // Up to fillUntil any sector may be taken, as one a set begun or yet
+    // to begin still fits after; beyond it only a sector that a begun set
+    // needs next, or that begins a minimal set of at most `room` sectors.
+    int fillUntil = room > 1 ? p_.largestSmallest[room - 1] - 1 : 0;
+    std::vector<int>& needs = needs_[depth];
+    needs.clear();
+    for (const Touching& t : now) {
+      const std::vector<std::uint16_t>& m = p_.minimal[t.id];
+      needs.push_back(m[t.next]);
+      if (static_cast<int>(m.size()) - t.next <= room - 1)
+        fillUntil = std::max(fillUntil, m[t.next] - 1);
+    }
+    std::sort(needs.begin(), needs.end());
+    const std::vector<int>& starts = p_.starts[room];
+    auto need = needs.begin();
+    auto start = starts.begin();
+    for (int v = lo; v <= last; ++v) {
+      if (v > fillUntil) {
+        while (need != needs.end() && *need < v) ++need;
+        while (start != starts.end() && *start < v) ++start;
+        const int jump = std::min(need != needs.end() ? *need : last + 1,
+                                  start != starts.end() ? *start : last + 1);
+        if (jump > last) break;
+        v = jump;
+      }
+      // The shard holds the sets of some pairs of first two members.
+      if (v != p_.center && (depth != 1 || p_.k <= 2 || shard_.Contains(set_[0], v))) {
+        Try(depth, v, room);
+      }
+    }
+  }
+
+  // Takes v as member `depth` when some minimal set can still be completed.
+  void Try(int depth, int v, int room) {
+    const std::vector<Touching>& now = touching_[depth];
+    std::vector<Touching>& after = touching_[depth + 1];
+    after.clear();
+    bool contained = false;
+    for (const Touching& t : now) {
+      const std::vector<std::uint16_t>& m = p_.minimal[t.id];
+      const int needed = static_cast<int>(m.size()) - t.next;
+      if (m[t.next] == v) {
+        if (needed == 1) {
+          contained = true;
+        } else {
+          after.push_back({t.id, t.next + 1});
+        }
+      } else if (m[t.next] > v && needed <= room - 1) {
+        after.push_back(t);
+      }
+    }
+    for (int id : p_.bySmallest[v]) {
+      const int size = static_cast<int>(p_.minimal[id].size());
+      if (size == 1) contained = true;
+      if (size > 1 && size <= room) after.push_back({id, 1});
+    }
+    const bool untouched = room > 1 && p_.largestSmallest[room - 1] > v;
+    if (!contained && after.empty() && !untouched) return;
+    set_[depth] = static_cast<std::uint16_t>(v);
+    Extend(depth + 1, v + 1, contained);
+  }
+
+  // The line of set_: its sectors found by a search with the set closed,
+  // checked against the family.
+  void WriteLine() {
+    std::span<const std::uint16_t> set(set_, p_.k);
+    for (std::uint16_t s : set) closed_[s] = 1;
+    MarkReached(p_.graph, p_.center, closed_, reached_, queue_);
+    for (std::uint16_t s : set) closed_[s] = 0;
+    found_.clear();
+    for (int s = 1; s <= p_.n; ++s) {
+      if (p_.base[s] && !reached_[s]) found_.push_back(static_cast<std::uint16_t>(s));
+    }
+    cutOf_.Of(set, expected_);
+    if (found_ != expected_ || static_cast<int>(found_.size()) <= p_.minimum) {
+      throw std::logic_error("the separator family disagrees with a search");
+    }
+    EndLine(set, found_);
+  }
+
+  // Every last member from `lo` up completes a reported set: one dominator
+  // tree of the other members answers them all, as in the tree engine
+  // (closing v also cuts off what v dominates), and the family checks
+  // each line.
+  void WriteLastFromTree(int lo) {
+    for (int i = 0; i + 1 < p_.k; ++i) closed_[set_[i]] = 1;
+    tree_.Build(p_.graph, p_.center, closed_);
+    for (int i = 0; i + 1 < p_.k; ++i) closed_[set_[i]] = 0;
+    SectorBits prefixCut(p_.n);
+    for (std::size_t w = 0; w < prefixCut.words.size(); ++w) {
+      prefixCut.words[w] = p_.baseBits.words[w] & ~tree_.reached().words[w];
+    }
+    ListBits(prefixCut, prefixList_);
+    std::span<const std::uint16_t> set(set_, p_.k);
+    for (int v = lo; v <= p_.n; ++v) {
+      if (v == p_.center) continue;
+      set_[p_.k - 1] = static_cast<std::uint16_t>(v);
+      const int number = tree_.NumberOf(v);
+      const std::vector<std::uint16_t>* found = &prefixList_;
+      if (number != 0 && tree_.SubtreeSize(number) >= 2) {
+        SectorBits cut = prefixCut;
+        tree_.AddStrictSubtree(number, cut);
+        ListBits(cut, found_);
+        found = &found_;
+      }
+      cutOf_.Of(set, expected_);
+      if (*found != expected_ || static_cast<int>(found->size()) <= p_.minimum) {
+        throw std::logic_error("the separator family disagrees with a dominator tree");
+      }
+      EndLine(set, *found);
+    }
+  }
+
+  static void ListBits(const SectorBits& bits, std::vector<std::uint16_t>& list) {
+    list.clear();
+    for (std::size_t w = 0; w < bits.words.size(); ++w) {
+      for (std::uint64_t word = bits.words[w]; word != 0; word &= word - 1) {
+        list.push_back(static_cast<std::uint16_t>(w * 64 + __builtin_ctzll(word)));
+      }
+    }
+  }
+
+  void EndLine(std::span<const std::uint16_t> set, const std::vector<std::uint16_t>& cut) {
+    members_.assign(set.begin(), set.end());
+    protected_.assign(cut.begin(), cut.end());
+    format_.AppendRecord(*out_, members_, protected_);
+    ++lines_;
+    if (out_->size() >= chunkBytes_) {
+      handleChunk_(lines_);
+      lines_ = 0;
+    }
+  }
+
+  const Problem& p_;
+  const ReportFormat& format_;
+  const ShardRange& shard_;
+  FamilyCut cutOf_;
+  std::vector<std::uint8_t> closed_;
+  std::vector<std::uint8_t> reached_;
+  std::vector<std::uint16_t> queue_;
+  std::vector<int> members_;  // the record's members and protected sectors
+  std::vector<int> protected_;
+  std::vector<std::uint16_t> found_;
+  std::vector<std::uint16_t> expected_;
+  std::vector<std::uint16_t> prefixList_;
+  DominatorTree tree_;
+  std::vector<Touching> touching_[MaxCutVertices + 2];
+  std::vector<int> needs_[MaxCutVertices + 1];  // next members the begun sets need, per depth
+  std::uint16_t set_[MaxCutVertices + 1] =
+      {};  // one spare slot keeps the compiler sure of the bounds
+  std::string* out_ = nullptr;
+  std::size_t chunkBytes_ = 0;
+  std::function<void(std::uint64_t)> handleChunk_;
+  std::uint64_t lines_ = 0;
+};
+
+class SeparatorEngine : public BlockingSetEngine {
+ public:
+  SeparatorEngine(int threads, std::size_t chunkBytes,
+                  std::function<std::unique_ptr<BlockingSetEngine>()> fallback,
+                  std::uint64_t familyBudget)
+      : threads_(threads),
+        chunkBytes_(chunkBytes),
+        fallback_(std::move(fallback)),
+        familyBudget_(fallback_ ? familyBudget : 0) {}  // no budget without a fallback
+  void Search(const SectorDatabase& db, const SearchQuery& query, const SectorSet& baseSet,
+              int baseCount, TextOutput& out) override;
+
+ private:
+  int threads_;
+  std::size_t chunkBytes_;
+  std::function<std::unique_ptr<BlockingSetEngine>()> fallback_;
+  std::uint64_t familyBudget_;
+};
+
+void SeparatorEngine::Search(const SectorDatabase& db, const SearchQuery& query,
+                             const SectorSet& baseSet, int baseCount, TextOutput& out) {
+  if (query.k < 1 || query.k > MaxCutVertices) return;
+  Problem p;
+  p.n = query.sectorCount;
+  p.center = query.center;
+  p.minimum = query.minimum;
+  p.k = query.k;
+  p.candidatesAbove.assign(p.n + 1, 0);
+  for (int s = p.n - 1; s >= 0; --s) {
+    p.candidatesAbove[s] = p.candidatesAbove[s + 1] + (s + 1 != p.center ? 1 : 0);
+  }
+  const ShardRange shard(query);
+  SearchProgress progress;
+  progress.setsTotal = shard.sets();
+  // The center always stays reached, so no set cuts off more than the rest.
+  if (p.minimum >= baseCount - 1) {
+    progress.setsTried = progress.setsTotal;
+    if (query.progress) query.progress(progress);
+    return;
+  }
+  const int threads = threads_ > 0 ? threads_ : AvailableThreads();
+  p.graph = BuildWarpGraph(db.sectors, p.n);
+  p.base.assign(p.n + 1, 0);
+  p.baseBits = SectorBits(p.n);
+  for (int s = 1; s <= p.n; ++s) {
+    p.base[s] = baseSet[s];
+    if (baseSet[s]) p.baseBits.Set(s);
+  }
+  p.family = FindSeparatorFamily(p.graph, p.center, p.k, threads, familyBudget_);
+  if (!p.family.complete) {
+    fallback_()->Search(db, query, baseSet, baseCount, out);
+    return;
+  }
+  p.emptySetPasses = p.minimum < 0;
+  p.bySmallest.resize(p.n + 1);
+  if (!p.emptySetPasses) {
+    for (MinimalSet& m : FindMinimalSets(p.graph, p.family, p.minimum, p.k, false)) {
+      const int size = static_cast<int>(m.members.size());
+      const int smallest = m.members[0];
+      p.bySmallest[smallest].push_back(static_cast<int>(p.minimal.size()));
+      for (int b = size; b <= MaxCutVertices; ++b) {
+        p.largestSmallest[b] = std::max(p.largestSmallest[b], smallest);
+      }
+      for (int b = size; b <= MaxCutVertices; ++b) p.starts[b].push_back(smallest);
+      p.minimal.push_back(std::move(m.members));
+    }
+    for (std::vector<int>& starts : p.starts) {
+      std::sort(starts.begin(), starts.end());
+      starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
+    }
+  }
+
+  // One task per first member with sets in the shard, and how many.
+  std::vector<int> tasks;
+  std::vector<std::uint64_t> taskSets;
+  for (int a = 1; a <= p.n - p.k + 1; ++a) {
+    if (a == p.center) continue;
+    std::uint64_t sets = 0;
+    if (p.k <= 2) {
+      if (shard.Contains(p.k == 1 ? 0 : a, 0)) sets = SetCount(p.candidatesAbove[a], p.k - 1);
+    } else {
+      for (int b = a + 1; b <= p.n - p.k + 2; ++b) {
+        if (b != p.center && shard.Contains(a, b)) sets += SetCount(p.candidatesAbove[b], p.k - 2);
+      }
+    }
+    if (sets == 0) continue;
+    tasks.push_back(a);
+    taskSets.push_back(sets);
+  }
+  std::unique_ptr<TextReportFormat> ownFormat;
+  if (query.format == nullptr) ownFormat = std::make_unique<TextReportFormat>(p.n);
+  const ReportFormat& format = query.format ? *query.format : *ownFormat;
+  const int workers = std::min<int>(threads, static_cast<int>(tasks.size()));
+  if (workers == 0) {
+    if (query.progress) query.progress(progress);
+    return;
+  }
+  OrderedOutput ordered(tasks.size(), 4 * static_cast<std::size_t>(workers) + 4);
+  auto work = [&] {
+    try {
+      Writer writer(p, format, shard);
+      std::string lines;
+      std::size_t id = 0;
+      writer.SetChunkHandler(lines, chunkBytes_,
+                             [&](std::uint64_t count) { ordered.Hand(id, lines, count, false); });
+      while (ordered.Claim(id)) {
+        lines.clear();
+        std::uint64_t count = writer.Run(tasks[id]);
+        ordered.Hand(id, lines, count, true);
+      }
+    } catch (...) {
+      ordered.Fail(std::current_exception());
+    }
+  };
+  std::vector<std::thread> pool;
+  auto finish = [&] {
+    ordered.Stop();
+    for (std::thread& t : pool) t.join();
+  };
+  try {
+    for (int i = 0; i < workers; ++i) pool.emplace_back(work);
+    ordered.Write(out, [&](std::size_t id, std::uint64_t lines, bool final) {
+      progress.linesWritten += lines;
+      if (final) progress.setsTried += taskSets[id];
+      if (query.progress) query.progress(progress);
+    });
+  } catch (...) {
+    finish();
+    throw;
+  }
+  finish();
+}
+
+}  // namespace
+
+std::unique_ptr<BlockingSetEngine> MakeSeparatorEngine(
+    int threads, std::size_t chunkBytes,
+    std::function<std::unique_ptr<BlockingSetEngine>()> fallback, std::uint64_t familyBudget) {
+  return std::make_unique<SeparatorEngine>(threads, chunkBytes, std::move(fallback), familyBudget);
+}
+
+}  // namespace quoralt

@@ -1,0 +1,34 @@
+// The blocking-set search from the separator family: the same report as the
+// reference engine, byte for byte, without trying the sets one by one.
+//
+// The reported k-sets are exactly the k-sets that contain a minimal
+// protecting set (see minimal_sets.h). The engine finds those, then walks
+// the lexicographic order of k-sets, entering only prefixes that can still
+// be completed to a superset of one, and writes each such set with the
+// sectors a search with the whole set closed finds; the family's count for
+// the set must agree, or the search stops with an internal error.
+//
+// The order is cut into tasks by first member, shared out among threads
+// and written in order, as the fast engine does.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "analysis/blocking_search.h"
+
+namespace quoralt {
+
+// `threads`: worker threads; 0 means one per available hardware thread.
+// `chunkBytes`: how much report a thread holds before it hands the lines over.
+// When `fallback` is given and finding the family takes more than
+// `familyBudget` search states, the search is handed to the engine
+// `fallback` makes instead (nothing has been written by then).
+std::unique_ptr<BlockingSetEngine> MakeSeparatorEngine(
+    int threads = 0, std::size_t chunkBytes = 1 << 20,
+    std::function<std::unique_ptr<BlockingSetEngine>()> fallback = {},
+    std::uint64_t familyBudget = 0);
+
+}  // namespace quoralt

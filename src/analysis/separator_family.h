@@ -1,0 +1,82 @@
+// The separator family of a map: for every sector x the center reaches,
+// the inclusion-minimal sets N of at most k sectors that separate x from the
+// center (every way from the center to x passes through a member of N
+// before x; members may be entered but not left). The center is never a
+// member and x never belongs to its own separators.
+//
+// What a set S of at most k sectors cuts off is the union of what the
+// members of the family inside S cut off: a sector x that S cuts off is
+// separated by S, hence by an inclusion-minimal subset of S, which lies in
+// the family; the other direction holds because closing more never reaches
+// more. So the family decides every count of sets of size up to k.
+//
+// Found per sector by branching (region of sectors that reach x, grown
+// one entering sector at a time: the sector joins the separator or the
+// region), pruned by the number of sector-disjoint ways from the center
+// into the region, which no separator of the region can be smaller than.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "analysis/warp_graph.h"
+
+namespace quoralt {
+
+// Sets of sectors stored end to end: set i is items[start[i] .. start[i+1]),
+// in ascending order.
+struct SectorLists {
+  std::vector<std::uint32_t> start{0};
+  std::vector<std::uint16_t> items;
+
+  int Count() const { return static_cast<int>(start.size()) - 1; }
+  std::span<const std::uint16_t> operator[](int i) const {
+    return {items.data() + start[i], items.data() + start[i + 1]};
+  }
+  void Add(std::span<const std::uint16_t> set) {
+    items.insert(items.end(), set.begin(), set.end());
+    start.push_back(static_cast<std::uint32_t>(items.size()));
+  }
+};
+
+struct SeparatorFamily {
+  int maxSize = 0;
+  bool complete = true;  // false: the search ran out of its budget; the lists are empty
+  SectorLists members;   // separator i, in ascending order of (size, members)
+  SectorLists cut;       // what separator i cuts off, ascending
+  // The separators whose smallest member is s: bySmallest[s].
+  std::vector<std::vector<int>> bySmallest;
+};
+
+// What a set of at most the family's maxSize sectors cuts off, read from
+// the family: the union of what its members inside the set cut off.
+class FamilyCut {
+ public:
+  FamilyCut(const SeparatorFamily& family, int sectorCount);
+  // REQUIRES: `set` ascending, of at most family.maxSize sectors. Fills
+  // `cut` with the sectors cut off, ascending.
+  void Of(std::span<const std::uint16_t> set, std::vector<std::uint16_t>& cut);
+
+ private:
+  const SeparatorFamily& family_;
+  std::vector<std::uint32_t> mark_;  // mark_[x] == stamp_: x is in `cut` already
+  std::uint32_t stamp_ = 0;
+};
+
+// REQUIRES: 1 <= center <= g.sectorCount, 1 <= maxSize <= 5. `threads`
+// share the sectors to search from (0: every available hardware thread).
+// `budget`: when not 0, the most search states to examine; beyond it the
+// search gives up and returns an incomplete family. The work grows when
+// the center itself has few ways out (most regions can then grow over the
+// whole map), which the budget lets a caller notice in time.
+SeparatorFamily FindSeparatorFamily(const WarpGraph& g, int center, int maxSize, int threads = 1,
+                                    std::uint64_t budget = 0);
+
+// Marks in `reached` (size n + 1) the sectors the center reaches when the
+// sectors with closed[s] != 0 may be entered but not left; returns how many.
+// `queue` is scratch space of at least n + 1 entries.
+int MarkReached(const WarpGraph& g, int center, const std::vector<std::uint8_t>& closed,
+                std::vector<std::uint8_t>& reached, std::vector<std::uint16_t>& queue);
+
+}  // namespace quoralt
