@@ -1,4 +1,5 @@
-// The fast engine against the reference, byte for byte, on small maps.
+// The fast engines (dominator trees, and separators) against the
+// reference, byte for byte, on small maps.
 //
 // The input is read as a map, not as text, so that every mutation changes
 // the graph:
@@ -17,6 +18,7 @@
 #include <string>
 
 #include "analysis/fast_engine.h"
+#include "analysis/separator_engine.h"
 #include "fuzz_support.h"
 
 using namespace quoralt;
@@ -40,13 +42,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   std::unique_ptr<BlockingSetEngine> reference = MakeReferenceEngine();
-  std::unique_ptr<BlockingSetEngine> fast = MakeFastEngine(threads, chunkBytes);
   const std::string expected = RunSearch(*reference, *db, query);
-  const std::string found = RunSearch(*fast, *db, query);
-  if (found != expected) {
-    Finding("the engines disagree, n " + std::to_string(n) + " center " +
-            std::to_string(query.center) + " minimum " + std::to_string(query.minimum) + " k " +
-            std::to_string(query.k) + "\nreference:\n" + expected + "fast:\n" + found);
+  struct Fast {
+    const char* name;
+    std::unique_ptr<BlockingSetEngine> engine;
+  };
+  Fast engines[] = {{"trees", MakeFastEngine(threads, chunkBytes)},
+                    {"separators", MakeSeparatorEngine(threads, chunkBytes)}};
+  for (Fast& fast : engines) {
+    const std::string found = RunSearch(*fast.engine, *db, query);
+    if (found != expected) {
+      Finding(std::string("the ") + fast.name + " engine disagrees with the reference, n " +
+              std::to_string(n) + " center " + std::to_string(query.center) + " minimum " +
+              std::to_string(query.minimum) + " k " + std::to_string(query.k) + "\nreference:\n" +
+              expected + fast.name + ":\n" + found);
+    }
   }
   return 0;
 }
