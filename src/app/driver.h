@@ -49,7 +49,8 @@ struct RunSettings {
 // that ends the run; what was written before it is complete.
 int RunDialogue(const RunSettings& settings, TextInput& console, TextOutput& out);
 
-// Writes "quoralt: <message>" as one line, ending an open line first.
+// Writes "quoralt: <message>" as one line, ending an open line first; control
+// characters in the message are shown escaped, so that it stays one line.
 void WriteFailure(TextOutput& out, const std::string& message);
 
 }  // namespace quoralt
