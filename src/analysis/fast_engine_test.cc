@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <sstream>
 
 #include "analysis/reachability.h"
+#include "analysis/report_format.h"
+#include "analysis/separator_engine.h"
 #include "analysis/test_maps.h"
 
 namespace quoralt {
@@ -47,6 +50,95 @@ TEST(FastEngineTest, MatchesTheReferenceOnFullUniverses) {
       SearchQuery query = MakeQuery(MaxSector, 1 + static_cast<int>(seed), k == 1 ? 0 : 5, k);
       ASSERT_EQ(RunEngine(*fast, *db, query), RunEngine(*reference, *db, query))
           << "seed " << seed << " k " << k;
+    }
+  }
+}
+
+// `db` with every sector number raised by `offset`: sectors 1..offset have
+// no warps, and the universe is offset + sectorCount sectors.
+std::unique_ptr<SectorDatabase> Shifted(const SectorDatabase& db, int sectorCount, int offset) {
+  auto shifted = std::make_unique<SectorDatabase>();
+  InitDatabase(*shifted);
+  shifted->sectorCount = offset + sectorCount;
+  for (int s = 1; s <= sectorCount; ++s) {
+    SectorRecord record = db.sectors[s];
+    for (int i = 1; i <= record.warpCount; ++i) {
+      record.warps[i] = static_cast<SectorNumber>(record.warps[i] + offset);
+    }
+    shifted->sectors[s + offset] = record;
+  }
+  return shifted;
+}
+
+// The sets of a report, as members and protected sectors, each number
+// raised by `offset`.
+struct ReportedSet {
+  std::vector<int> members;
+  std::vector<int> protectedSectors;
+};
+std::vector<ReportedSet> ReadReport(const std::string& report, int offset) {
+  auto numbers = [offset](const std::string& text) {
+    std::vector<int> sectors;
+    std::istringstream in(text);
+    for (int s; in >> s;) sectors.push_back(s + offset);
+    return sectors;
+  };
+  std::vector<ReportedSet> sets;
+  std::istringstream lines(report);
+  for (std::string line; std::getline(lines, line);) {
+    const std::size_t open = line.find('[');
+    const std::size_t close = line.find(']');
+    const std::size_t rest = line.find("protects") + 8;
+    sets.push_back({numbers(line.substr(open + 1, close - open - 1)), numbers(line.substr(rest))});
+  }
+  return sets;
+}
+
+// Sector numbers past 9,999 take five columns. The reference cannot search
+// a universe that large, so a small map is raised past 9,980 and the
+// reference's reports on the small one say what the fast engines must
+// write for the raised one: its sets, and at k = 2 first every sector
+// without warps beside each single sector that passes.
+TEST(FastEngineTest, MatchesTheReferenceWithFiveDigitSectorNumbers) {
+  const int offset = 9980;
+  auto reference = MakeReferenceEngine();
+  for (unsigned seed = 1; seed <= 4; ++seed) {
+    const int n = 24 + static_cast<int>(seed) * 4;
+    auto small = seed % 2 ? SeparatorRichMap(seed, n) : RandomMap(seed, n, false);
+    auto large = Shifted(*small, n, offset);
+    const TextReportFormat wide(offset + n, SectorFieldWidth(offset + n));
+    const int center = 1 + static_cast<int>(seed) % n;
+    for (int minimum : {0, n / 4}) {
+      auto smallReport = [&](int k) {
+        return ReadReport(RunEngine(*reference, *small, MakeQuery(n, center, minimum, k)), offset);
+      };
+      const std::vector<ReportedSet> singles = smallReport(1);
+      for (int k = 1; k <= 2; ++k) {
+        std::string expected;
+        if (k == 2) {
+          for (int idle = 1; idle <= offset; ++idle) {
+            for (const ReportedSet& single : singles) {
+              wide.AppendRecord(expected, std::vector<int>{idle, single.members[0]},
+                                single.protectedSectors);
+            }
+          }
+        }
+        for (const ReportedSet& set : k == 1 ? singles : smallReport(2)) {
+          wide.AppendRecord(expected, set.members, set.protectedSectors);
+        }
+        SearchQuery query = MakeQuery(offset + n, offset + center, minimum, k);
+        query.format = &wide;
+        const struct {
+          const char* name;
+          std::unique_ptr<BlockingSetEngine> engine;
+        } engines[] = {{"trees", MakeFastEngine(2)},
+                       {"separators", MakeSeparatorEngine(2)},
+                       {"default", MakeDefaultEngine(2)}};
+        for (const auto& e : engines) {
+          ASSERT_EQ(RunEngine(*e.engine, *large, query), expected)
+              << e.name << " seed " << seed << " k " << k << " minimum " << minimum;
+        }
+      }
     }
   }
 }
