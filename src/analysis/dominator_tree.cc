@@ -103,7 +103,7 @@ void DominatorTree::Build(const WarpGraph& g, int center, const std::vector<std:
   inner_.clear();
   largestSubtree_ = 0;
   for (int i = n; i >= 2; --i) {
-    if (size_[i] >= 2) inner_.push_back(static_cast<std::uint16_t>(i));
+    if (size_[i] >= 2) inner_.push_back(AsNumber(i));
     largestSubtree_ = std::max<int>(largestSubtree_, size_[i]);
     size_[idom_[i]] += size_[i];
   }
@@ -132,7 +132,8 @@ void DominatorTree::BuildTreeOrder() {
   treeOrderValid_ = true;
 }
 
-void DominatorTree::AddStrictSubtree(int number, SectorBits& set) {
+void DominatorTree::AddStrictSubtree(TreeNumber root, SectorBits& set) {
+  const int number = Index(root);
   if (size_[number] < 2) return;
   EnsureTreeOrder();
   const int first = treePosition_[number] + 1;
