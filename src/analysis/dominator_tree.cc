@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <span>
 
 #include "analysis/semi_nca.h"
 
@@ -19,9 +20,7 @@ DominatorTree::DominatorTree(int sectorCount)
       idom_(sectorCount + 1, 0),
       size_(sectorCount + 1, 0),
       treeOrder_(sectorCount + 1, 0),
-      treePosition_(sectorCount + 1, 0),
-      childStart_(sectorCount + 2, 0),
-      children_(sectorCount + 1, 0) {
+      treePosition_(sectorCount + 1, 0) {
   inner_.reserve(sectorCount);
   dfs_.resize(sectorCount + 1);
   evalStack_.resize(sectorCount + 1);
@@ -111,23 +110,23 @@ void DominatorTree::Build(const WarpGraph& g, int center, const std::vector<std:
 
 void DominatorTree::BuildTreeOrder() {
   const int n = reachedCount_;
-  std::fill(childStart_.begin(), childStart_.begin() + n + 2, 0);
-  for (int i = 2; i <= n; ++i) ++childStart_[idom_[i] + 1];
-  for (int i = 1; i <= n + 1; ++i) childStart_[i] += childStart_[i - 1];
-  // children_ of number p: children_[childStart_[p] .. childStart_[p + 1]).
-  std::vector<std::uint16_t>& fill = orderStack_;  // next free slot per number
-  fill.assign(childStart_.begin(), childStart_.begin() + n + 1);
-  for (int i = 2; i <= n; ++i) children_[fill[idom_[i]]++] = static_cast<std::uint16_t>(i);
-  // Preorder of the tree with an explicit stack (reusing fill as the stack).
-  fill.clear();
-  fill.push_back(1);
+  // children_[p]: the children of number p, in increasing order.
+  children_.Begin(n + 1);
+  for (int i = 2; i <= n; ++i) children_.Count(idom_[i]);
+  children_.EndCounting();
+  for (int i = 2; i <= n; ++i) children_.Add(idom_[i], static_cast<std::uint16_t>(i));
+  // Preorder of the tree with an explicit stack.
+  std::vector<std::uint16_t>& stack = orderStack_;
+  stack.clear();
+  stack.push_back(1);
   int position = 0;
-  while (!fill.empty()) {
-    int p = fill.back();
-    fill.pop_back();
+  while (!stack.empty()) {
+    int p = stack.back();
+    stack.pop_back();
     treePosition_[p] = static_cast<std::uint16_t>(position);
     treeOrder_[position++] = static_cast<std::uint16_t>(p);
-    for (int c = childStart_[p + 1] - 1; c >= childStart_[p]; --c) fill.push_back(children_[c]);
+    const std::span<const std::uint16_t> children = children_[p];
+    for (auto c = children.rbegin(); c != children.rend(); ++c) stack.push_back(*c);
   }
   treeOrderValid_ = true;
 }

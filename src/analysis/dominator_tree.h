@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "analysis/compact_lists.h"
 #include "analysis/warp_graph.h"
 
 namespace quoralt {
@@ -141,8 +142,7 @@ class DominatorTree {
   bool treeOrderValid_ = false;
   std::vector<std::uint16_t> treeOrder_;
   std::vector<std::uint16_t> treePosition_;
-  std::vector<std::uint16_t> childStart_;
-  std::vector<std::uint16_t> children_;
+  CompactLists children_;
 };
 
 }  // namespace quoralt
