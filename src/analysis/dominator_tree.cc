@@ -42,8 +42,10 @@ void DominatorTree::Build(const WarpGraph& g, int center, const std::vector<std:
   std::uint16_t* number = number_.data();
   std::uint16_t* sector = sector_.data();
   std::uint16_t* parent = parent_.data();
-  const std::uint16_t* succ = g.succ.data();
-  const std::uint32_t* succStart = g.succStart.data();
+  // The search resumes each sector's list where it left it, so it walks
+  // the flat order of the lists.
+  const std::uint16_t* succ = g.succ.items();
+  const std::uint32_t* succStart = g.succ.firsts();
   Frame* stack = dfs_.data();
   int depth = 0;
   int n = 1;
@@ -82,14 +84,11 @@ void DominatorTree::Build(const WarpGraph& g, int center, const std::vector<std:
   // dominators. The warps of closed sectors do not count: while this runs
   // their numbers read 0, like those of sectors not reached.
   for (int i : closedReached_) number[sector[i]] = 0;
-  const std::uint16_t* pred = g.pred.data();
-  const std::uint32_t* predStart = g.predStart.data();
   SemiNca(n,
           {parent, semi_.data(), label_.data(), idom_.data(), evalStack_.data(), semiVia_.data()},
           [&](int i, auto&& visit) {
-            const int w = sector[i];
-            for (std::uint32_t e = predStart[w], end = predStart[w + 1]; e < end; ++e) {
-              const int j = number[pred[e]];
+            for (std::uint16_t z : g.pred[sector[i]]) {
+              const int j = number[z];
               if (j != 0) visit(j);
             }
           });

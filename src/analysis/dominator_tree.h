@@ -129,7 +129,7 @@ class DominatorTree {
   std::vector<TreeNumber> inner_;
   struct Frame {
     std::uint16_t number;    // of the sector being expanded
-    std::uint32_t nextWarp;  // index into g.succ
+    std::uint32_t nextWarp;  // into the flat order of g.succ
     std::uint32_t endWarp;
   };
   std::vector<Frame> dfs_;

@@ -346,8 +346,7 @@ class Worker {
       const int s = queue[head++];
       set.words[s >> 6] &= ~(std::uint64_t{1} << (s & 63));
       if (closed_[s]) continue;
-      for (std::uint32_t e = g.succStart[s]; e < g.succStart[s + 1]; ++e) {
-        const int t = g.succ[e];
+      for (const int t : g.succ[s]) {
         if (!seen.Test(t)) {
           seen.Set(t);
           queue[tail++] = static_cast<std::uint16_t>(t);

@@ -49,8 +49,8 @@ void SiblingOrder::Build(const WarpGraph& g, const DominatorTree& tree,
 // sectors not reached do not count.
 void SiblingOrder::DeriveEdges(const WarpGraph& g, const std::vector<std::uint8_t>& closed) {
   const DominatorTree::ByIndex t(*tree_);
-  CompactLists::InOrderFiller in = in_.FillInOrder(2, n_ + 1, g.pred.size());
-  CompactLists::InOrderFiller pred = pred_.FillInOrder(2, n_ + 1, g.pred.size());
+  CompactLists::InOrderFiller in = in_.FillInOrder(2, n_ + 1, g.pred.itemCount());
+  CompactLists::InOrderFiller pred = pred_.FillInOrder(2, n_ + 1, g.pred.itemCount());
   for (int y = 2; y <= n_; ++y) {
     in.StartList(y);
     pred.StartList(y);
@@ -59,8 +59,7 @@ void SiblingOrder::DeriveEdges(const WarpGraph& g, const std::vector<std::uint8_
     const int w = t.SectorAt(y);
     listedEpoch_.Advance([&] { std::fill(listed_.begin(), listed_.end(), 0); });
     const std::uint32_t mark = listedEpoch_.value();
-    for (std::uint32_t e = g.predStart[w], end = g.predStart[w + 1]; e < end; ++e) {
-      const int z = g.pred[e];
+    for (const int z : g.pred[w]) {
       int s = t.NumberOf(z);
       if (s == 0 || closed[z]) continue;
       if (t.InSubtree(s, y)) continue;

@@ -20,8 +20,7 @@ std::set<int> SiblingsEntering(const WarpGraph& g, const DominatorTree& tree,
   fromParent = false;
   const int a = t.IdomOf(y);
   const int w = t.SectorAt(y);
-  for (std::uint32_t e = g.predStart[w]; e < g.predStart[w + 1]; ++e) {
-    const int z = g.pred[e];
+  for (const int z : g.pred[w]) {
     const int s = t.NumberOf(z);
     if (s == 0 || closed[z] || t.InSubtree(s, y)) continue;
     if (s == a) {

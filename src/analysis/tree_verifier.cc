@@ -12,10 +12,10 @@ std::vector<bool> Reach(const WarpGraph& g, int center, const std::vector<std::u
     const int s = stack.back();
     stack.pop_back();
     if (closed[s]) continue;
-    for (std::uint32_t e = g.succStart[s]; e < g.succStart[s + 1]; ++e) {
-      if (!seen[g.succ[e]]) {
-        seen[g.succ[e]] = true;
-        stack.push_back(g.succ[e]);
+    for (const int t : g.succ[s]) {
+      if (!seen[t]) {
+        seen[t] = true;
+        stack.push_back(t);
       }
     }
   }
