@@ -82,15 +82,16 @@ Run Time(BlockingSetEngine& engine, const SectorDatabase& db, const SearchQuery&
   return {Seconds(start), lines};
 }
 
-// The minimal sets of at most query.k members, with the fast engine.
+// The minimal sets of at most query.k members, as the program finds them by
+// default (from the separator family at k >= 4).
 Run TimeMinimal(int threads, SectorDatabase& db, const SearchQuery& query, const SectorSet& base,
                 int baseCount) {
   std::uint64_t lines = 0;
   auto start = Clock::now();
   {
     TextOutput out(std::make_unique<CountingSink>(lines), false);
-    SearchMinimalSets([threads] { return MakeFastEngine(threads); }, db, query, base, baseCount,
-                      out);
+    const MinimalMethod method{[threads] { return MakeFastEngine(threads); }, true, threads};
+    SearchMinimalSets(method, db, query, base, baseCount, out);
   }
   return {Seconds(start), lines};
 }

@@ -24,4 +24,11 @@ BinaryRun RunBinary(const std::string& binary, const std::vector<std::string>& a
                     const std::map<std::string, std::string>& files, const std::string& input,
                     const std::string& stdoutPath = "");
 
+// Runs like RunBinary, with standard output a pipe that is left unread
+// until it is full, so that the binary is held in the middle of a write;
+// then sends `signal` and reads the pipe to its end.
+BinaryRun RunBinaryInterrupted(const std::string& binary, const std::vector<std::string>& args,
+                               const std::map<std::string, std::string>& files,
+                               const std::string& input, int signal);
+
 }  // namespace quoralt

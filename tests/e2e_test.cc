@@ -1,6 +1,7 @@
 // End-to-end cases: whole runs of the binary, compared byte for byte.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <fstream>
 #include <sstream>
 
@@ -134,12 +135,6 @@ TEST(EndToEndTest, Transcripts) {
        "1\n0\n1000\n",
        kBanner + kExampleLoaded + kQuestions + "sorry, max of 5\r\n",
        0},
-      {"end of input: k reads as 0",
-       {"map.dat"},
-       example,
-       "1\n0\n",
-       kBanner + kExampleLoaded + kQuestions + "don't be silly.\r\n",
-       0},
       {"rest of an answer line dropped, blank lines skipped",
        {"map.dat"},
        example,
@@ -151,26 +146,19 @@ TEST(EndToEndTest, Transcripts) {
        example,
        "1\n0\n1001\n",
        kBanner + kExampleLoaded + kQuestions +
-           "\r\nquoralt: cut-vertex question: answer 1001 is outside 0..1000\r\n",
+           "\r\nquoralt: k question: answer 1001 is outside 0..1000\r\n",
        1},
       {"k = -1",
        {"map.dat"},
        example,
        "1\n0\n-1\n",
        kBanner + kExampleLoaded + kQuestions +
-           "\r\nquoralt: cut-vertex question: answer -1 is outside 0..1000\r\n",
+           "\r\nquoralt: k question: answer -1 is outside 0..1000\r\n",
        1},
       {"center 0 fails before the second question",
        {"map.dat"},
        example,
        "0\n0\n1\n",
-       kBanner + kExampleLoaded + kCenter +
-           "\r\nquoralt: center question: sector 0 is outside 1..1000\r\n",
-       1},
-      {"end of input at the center question",
-       {"map.dat"},
-       example,
-       "",
        kBanner + kExampleLoaded + kCenter +
            "\r\nquoralt: center question: sector 0 is outside 1..1000\r\n",
        1},
@@ -225,6 +213,113 @@ TEST(EndToEndTest, Transcripts) {
        kBanner + kMapLoadedPrefix + "Finished reading 2 sectors, 0 ports, 2 etc.\r\n" + kQuestions +
            "Blocking set [    2 ] protects    3 \r\n",
        0},
+  };
+  for (const Case& c : cases) {
+    BinaryRun run = RunBinary(QUORALT_BINARY, c.args, c.files, c.input);
+    EXPECT_EQ(run.status, c.status) << c.name;
+    EXPECT_EQ(run.out, c.out) << c.name;
+  }
+}
+
+// Bad input that must neither pass for good input nor turn good input away.
+TEST(EndToEndTest, HostileInput) {
+  const std::map<std::string, std::string> example = {{"map.dat", kExample}};
+  const std::string zeros(1000000, '0');
+  const std::string noAnswer = ": no answer before the end of input\r\n";
+  std::string deep;  // a 600-character directory path
+  for (int i = 0; i < 6; ++i) deep += std::string(99, static_cast<char>('a' + i)) + "/";
+  const std::string twoRecords = "Finished reading 2 sectors, 0 ports, 0 etc.\r\n";
+  const Case cases[] = {
+      {"a token is converted whole: 32 zeros and junk",
+       {"map.dat"},
+       {{"map.dat", MapFile("1 1 00000000000000000000000000000000junk -1 0\r\n")}},
+       "",
+       kBanner + kMapLoadedPrefix +
+           "quoralt: map.dat line 6: \"00000000000000000000000000000000junk\" is not a number\r\n",
+       1},
+      {"a token is converted whole: 32 zeros and 2",
+       {"map.dat"},
+       {{"map.dat", MapFile("1 1 000000000000000000000000000000002 -1 0\r\n2 1 3 -1 0\r\n")}},
+       "1\n0\n1\n",
+       kBanner + kMapLoadedPrefix + twoRecords + kQuestions +
+           "Blocking set [    2 ] protects    3 \r\n",
+       0},
+      {"a million leading zeros in an answer",
+       {"map.dat"},
+       example,
+       zeros + "1\n" + zeros + "\n" + zeros + "1\n",
+       kBanner + kExampleLoaded + kQuestions + kExampleK1,
+       0},
+      {"a refused warp slot holds no warp, whatever came before",
+       {"map.dat"},
+       {{"map.dat", MapFile("1 1 2 -1 0\r\n2 2 3 5 -1 0\r\n2 2 3 1001 -1 0\r\n5 1 6 -1 0\r\n")}},
+       "1\n0\n1\n",
+       kBanner + kMapLoadedPrefix +
+           "bad data for sector 2\r\nFinished reading 4 sectors, 0 ports, 0 etc.\r\n" + kQuestions +
+           "Blocking set [    2 ] protects    3 \r\n",
+       0},
+      {"a blank line after the last record",
+       {"map.dat"},
+       {{"map.dat", kExample + "\r\n"}},
+       "1\n0\n1\n",
+       kBanner + kExampleLoaded + kQuestions + kExampleK1,
+       0},
+      {"blanks, tabs and a line feed after the last record",
+       {"map.dat"},
+       {{"map.dat", kExample + "  \t\r\n\n   "}},
+       "1\n0\n1\n",
+       kBanner + kExampleLoaded + kQuestions + kExampleK1,
+       0},
+      {"no answer to the center question",
+       {"map.dat"},
+       example,
+       "",
+       kBanner + kExampleLoaded + kCenter + "\r\nquoralt: center question" + noAnswer,
+       1},
+      {"no answer to the minimum question",
+       {"map.dat"},
+       example,
+       "1\n  \n",
+       kBanner + kExampleLoaded + kCenter + kMinimum + "\r\nquoralt: minimum question" + noAnswer,
+       1},
+      {"no answer to the k question",
+       {"map.dat"},
+       example,
+       "1\n0\n",
+       kBanner + kExampleLoaded + kQuestions + "\r\nquoralt: k question" + noAnswer,
+       1},
+      {"Ctrl-Z before the k answer",
+       {"map.dat"},
+       example,
+       "1\n0\n\x1a"
+       "1\n",
+       kBanner + kExampleLoaded + kQuestions + "\r\nquoralt: k question" + noAnswer,
+       1},
+      {"a long name from the command line is used whole",
+       {deep + "map"},
+       {{deep + "map.dat", kExample}},
+       "1\n0\n1\n",
+       kBanner + kExampleLoaded + kQuestions + kExampleK1,
+       0},
+      {"a long name typed at the prompt is used whole",
+       {},
+       {{deep + "map.dat", kExample}},
+       deep + "map.dat\n1\n0\n1\n",
+       kBanner + "Name of data file?  " + kExampleLoaded + kQuestions + kExampleK1,
+       0},
+      {"a line end in a name is shown escaped",
+       {"no\nmap"},
+       {},
+       "\n1\n0\n1\n",
+       kBanner + NotFoundLines("no\\nmap.dat") + kQuestions,
+       0},
+      {"an escape character in a failing file's name is shown escaped",
+       {"m\x1b[2Jap.dat"},
+       {{"m\x1b[2Jap.dat", MapFile("1 7\r\n")}},
+       "",
+       kBanner + kMapLoadedPrefix +
+           "quoralt: m\\x1b[2Jap.dat line 6: warp count 7 is outside 0..6\r\n",
+       1},
   };
   for (const Case& c : cases) {
     BinaryRun run = RunBinary(QUORALT_BINARY, c.args, c.files, c.input);
@@ -327,6 +422,37 @@ TEST(EndToEndTest, WriteFailureIsReportedOnStandardError) {
       RunBinary(QUORALT_BINARY, {"map.dat"}, {{"map.dat", kExample}}, "1\n0\n1\n", "/dev/full");
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err, "quoralt: cannot write standard output: No space left on device\n");
+}
+
+TEST(EndToEndTest, ASignalInTheMiddleOfAWriteLeavesWholeLines) {
+  const std::map<std::string, std::string> files = {{"sample.dat", ReadFileBytes(QUORALT_SAMPLE)}};
+  for (const char* engine : {"--engine=fast", "--engine=reference"}) {
+    for (int signal : {SIGINT, SIGTERM}) {
+      // Every pair is reported, megabytes of lines: the run is held by the
+      // full pipe long before it ends.
+      BinaryRun run =
+          RunBinaryInterrupted(QUORALT_BINARY, {engine, "sample.dat"}, files, "1\n-1\n2\n", signal);
+      EXPECT_EQ(run.status, 128 + signal) << engine;
+      std::size_t start = run.out.find(kSize);
+      ASSERT_NE(start, std::string::npos) << engine;
+      std::string report = run.out.substr(start + kSize.size());
+      EXPECT_GT(report.size(), 30000u) << engine;
+      ASSERT_GE(report.size(), 2u) << engine;
+      EXPECT_EQ(report.substr(report.size() - 2), "\r\n") << engine << " signal " << signal;
+      for (std::size_t line = 0; line < report.size(); line = report.find("\r\n", line) + 2) {
+        ASSERT_EQ(report.compare(line, 15, "Blocking set [ "), 0) << engine << " at " << line;
+      }
+    }
+  }
+}
+
+TEST(EndToEndTest, AnIgnoredSignalStaysIgnored) {
+  // A shell's `trap '' INT` is what a background job inherits.
+  BinaryRun run = RunBinaryInterrupted(
+      "/bin/sh", {"-c", "trap '' INT; exec \"$0\" \"$@\"", QUORALT_BINARY, "sample.dat"},
+      {{"sample.dat", ReadFileBytes(QUORALT_SAMPLE)}}, "1\n-1\n2\n", SIGINT);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_NE(run.out.rfind("\r\nBlocking set [  999 1000 ] protects \r\n"), std::string::npos);
 }
 
 TEST(EndToEndTest, SampleUniverseMatchesBruteForce) {

@@ -137,7 +137,7 @@ TEST(OptionsEndToEndTest, RecordsAndDetails) {
   const BinaryRun failed = RunExample({"--format=csv", "--center=1", "--minimum=0", "--k=7x"}, "");
   EXPECT_EQ(failed.status, 1);
   EXPECT_EQ(failed.out, "");
-  EXPECT_EQ(failed.err, kDialogue + "\r\nquoralt: cut-vertex question: \"7x\" is not a number\r\n");
+  EXPECT_EQ(failed.err, kDialogue + "\r\nquoralt: k question: \"7x\" is not a number\r\n");
 }
 
 // 12 or 345 alone cut off one sector each; 13 and 14 together cut off 999,

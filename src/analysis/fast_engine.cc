@@ -494,14 +494,6 @@ std::unique_ptr<BlockingSetEngine> MakeFastEngine(int threads, std::size_t chunk
 
 namespace {
 
-// Search states the separator family may take at k = 4 before the trees
-// are used instead: about a minute and a half of one core, less than the
-// trees take at k = 4. On full universes the family takes 0.15 to 1
-// million states at k = 4 and 5 for most centers, but a center with only
-// two ways out lets nearly every region grow over the whole map (4 million
-// and far more). At k = 5 the trees take hours, so the family always goes on.
-constexpr std::uint64_t kFamilyBudgetAtFour = 4000000;
-
 // Sets of up to three sectors come from the dominator trees (a few hundred
 // thousand trees at most, and a long report costs them little); larger
 // sets from the separator family, whose cost follows the map's small
@@ -518,7 +510,7 @@ class ChoosingEngine : public BlockingSetEngine {
     } else {
       engine = MakeSeparatorEngine(
           threads, 1 << 20, [threads] { return MakeFastEngine(threads); },
-          query.k == 4 ? kFamilyBudgetAtFour : 0);
+          FamilyBudget(query.k));
     }
     engine->Search(db, query, baseSet, baseCount, out);
   }

@@ -403,6 +403,8 @@ void SeparatorEngine::Search(const SectorDatabase& db, const SearchQuery& query,
 
 }  // namespace
 
+std::uint64_t FamilyBudget(int k) { return k == 4 ? 4000000 : 0; }
+
 std::unique_ptr<BlockingSetEngine> MakeSeparatorEngine(
     int threads, std::size_t chunkBytes,
     std::function<std::unique_ptr<BlockingSetEngine>()> fallback, std::uint64_t familyBudget) {

@@ -26,6 +26,15 @@ namespace quoralt {
 // When `fallback` is given and finding the family takes more than
 // `familyBudget` search states, the search is handed to the engine
 // `fallback` makes instead (nothing has been written by then).
+// The search states the separator family may take for sets of k members
+// before the dominator trees are the better method (0: no limit). On full
+// universes the family takes 0.15 to 1 million states at k = 4 and 5 for
+// most centers, but a center with only two ways out lets nearly every region
+// grow over the whole map (4 million and far more). The limit at k = 4 is
+// about a minute and a half of one core, less than the trees take; at k = 5
+// the trees take hours, so the family always goes on.
+std::uint64_t FamilyBudget(int k);
+
 std::unique_ptr<BlockingSetEngine> MakeSeparatorEngine(
     int threads = 0, std::size_t chunkBytes = 1 << 20,
     std::function<std::unique_ptr<BlockingSetEngine>()> fallback = {},

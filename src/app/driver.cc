@@ -20,9 +20,12 @@ void Prompt(TextOutput& out, std::string_view text) {
 }
 
 // Reads one integer token, discards the rest of its line and checks it
-// against the field's declared range; failures name the question.
+// against the field's declared range; failures name the question. The end
+// of the input before a token is a failure too: no answer is no number.
 int Answer(TextInput& console, const char* question, int lo, int hi) {
   console.SetPlace(std::string(question) + " question");
+  if (console.SkipBlanksToEnd())
+    throw RunError(console.Where() + ": no answer before the end of input");
   int value = console.ReadIntegerIn(lo, hi, "answer");
   console.SkipLine();
   return value;
@@ -50,9 +53,8 @@ int RunDialogue(const RunSettings& settings, TextInput& console, TextOutput& out
   auto db = std::make_unique<SectorDatabase>();
   auto baseSet = std::make_unique<SectorSet>();
   InitDatabase(*db);
-  std::string dataFileName = settings.dataFileName.substr(0, kMaxTextLine);
   OpenedMap opened;  // stays empty for an empty universe
-  if (OpenDatabase(*db, dataFileName, console, out, settings.map, &opened) ==
+  if (OpenDatabase(*db, settings.dataFileName, console, out, settings.map, &opened) ==
       OpenResult::kNotADatabase) {
     out.Flush();
     return 0;
@@ -71,7 +73,7 @@ int RunDialogue(const RunSettings& settings, TextInput& console, TextOutput& out
   Prompt(out, "How many cut vertices? [max ");
   out.WriteInteger(MaxCutVertices);
   Prompt(out, "] ");
-  int k = Answer(console, settings.kAnswer, "cut-vertex", 0, MaxSector);
+  int k = Answer(console, settings.kAnswer, "k", 0, MaxSector);
 
   if (k <= 0) {
     out.WriteLine("don't be silly.");
@@ -101,7 +103,8 @@ int RunDialogue(const RunSettings& settings, TextInput& console, TextOutput& out
       records.WriteLines(CsvHeader());
     }
     if (settings.minimal) {
-      SearchMinimalSets(makeEngine, *db, query, *baseSet, baseCount, records);
+      const MinimalMethod method{makeEngine, settings.minimalFromFamily, settings.threads};
+      SearchMinimalSets(method, *db, query, *baseSet, baseCount, records);
     } else {
       makeEngine()->Search(*db, query, *baseSet, baseCount, records);
     }
@@ -120,7 +123,7 @@ int RunDialogue(const RunSettings& settings, TextInput& console, TextOutput& out
 void WriteFailure(TextOutput& out, const std::string& message) {
   if (!out.atLineStart()) out.WriteLineEnd();
   out.WriteText("quoralt: ");
-  out.WriteText(message);
+  out.WriteText(EscapeControls(message));
   out.WriteLineEnd();
   out.Flush();
 }

@@ -30,6 +30,10 @@ struct RunSettings {
   std::optional<std::string> minimumAnswer;
   std::optional<std::string> kAnswer;
   bool minimal = false;  // only the minimal blocking sets of 1..k members
+  // With `minimal` at k >= 4: the sets from the separator family, with this
+  // many threads (0: every available one), as the default engine does.
+  bool minimalFromFamily = false;
+  int threads = 0;
   RecordFormat format = RecordFormat::kText;
   bool detail = false;
   int shardIndex = 1;
@@ -45,7 +49,8 @@ struct RunSettings {
 // that ends the run; what was written before it is complete.
 int RunDialogue(const RunSettings& settings, TextInput& console, TextOutput& out);
 
-// Writes "quoralt: <message>" as one line, ending an open line first.
+// Writes "quoralt: <message>" as one line, ending an open line first; control
+// characters in the message are shown escaped, so that it stays one line.
 void WriteFailure(TextOutput& out, const std::string& message);
 
 }  // namespace quoralt

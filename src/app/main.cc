@@ -1,5 +1,6 @@
-// Entry point: the command line read, standard streams set up, the
-// dialogue run and failures reported.
+// Entry point: the command line read, standard streams set up (standard
+// output under the signal guard, so that SIGINT and SIGTERM leave whole
+// lines), the dialogue run and failures reported.
 #include <signal.h>
 #include <unistd.h>
 
@@ -15,6 +16,7 @@
 #include "app/options.h"
 #include "app/progress.h"
 #include "textio/run_error.h"
+#include "textio/signal_guard.h"
 
 namespace {
 
@@ -84,15 +86,18 @@ int main(int argc, char** argv) {
     settings.progress = [&progress](const SearchProgress& p) { progress->Update(p); };
   }
   const int threads = options.threads;
+  settings.threads = threads;
   switch (options.engine) {
     case EngineKind::kFast:
       settings.makeEngine = [threads] { return MakeDefaultEngine(threads); };
+      settings.minimalFromFamily = true;
       break;
     case EngineKind::kTree:
       settings.makeEngine = [threads] { return MakeFastEngine(threads); };
       break;
     case EngineKind::kSeparators:
       settings.makeEngine = [threads] { return MakeSeparatorEngine(threads); };
+      settings.minimalFromFamily = true;
       break;
     case EngineKind::kReference:
       settings.makeEngine = [] { return MakeReferenceEngine(); };
@@ -112,12 +117,14 @@ int main(int argc, char** argv) {
   }
 
   // An output on the progress line's terminal removes the line before writing.
+  // Standard output, where the report goes, is written under the signal guard.
   auto terminalSink = [&progress](int fd, const char* name, bool isTerminal) {
-    return std::make_unique<ConsoleSink>(MakeFdSink(fd, name),
+    return std::make_unique<ConsoleSink>(MakeFdSink(fd, name, fd == STDOUT_FILENO),
                                          isTerminal ? progress.get() : nullptr);
   };
   TextInput console(MakeFdSource(STDIN_FILENO, false, "standard input"), LineEnds::kAny,
                     "standard input");
+  InstallSignalGuard();
   std::unique_ptr<TextOutput> records;
   if (recordsApart) {
     records = std::make_unique<TextOutput>(
@@ -138,7 +145,7 @@ int main(int argc, char** argv) {
       WriteFailure(out, error.what());
     } catch (const RunError&) {
       // Standard output itself failed; say so where it can still be read.
-      std::fprintf(stderr, "quoralt: %s\n", error.what());
+      std::fprintf(stderr, "quoralt: %s\n", EscapeControls(error.what()).c_str());
     }
     return 1;
   } catch (const std::exception& error) {

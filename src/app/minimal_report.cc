@@ -1,11 +1,19 @@
 #include "app/minimal_report.h"
 
+#include <algorithm>
 #include <cassert>
 #include <charconv>
 #include <cstdint>
 #include <string>
 #include <unordered_set>
+#include <stdexcept>
 #include <vector>
+
+#include "analysis/fast_engine.h"
+#include "analysis/minimal_sets.h"
+#include "analysis/separator_engine.h"
+#include "analysis/separator_family.h"
+#include "analysis/warp_graph.h"
 
 namespace quoralt {
 namespace {
@@ -111,14 +119,58 @@ class MinimalFilter : public ByteSink {
   std::vector<int> values_;
 };
 
+// The minimal sets from the separator family, each checked by a search with
+// the set closed. False, with nothing written, when the family is out of
+// its budget.
+bool WriteFromFamily(const SectorDatabase& db, const SearchQuery& query, int threads,
+                     const ReportFormat& format, TextOutput& out) {
+  const WarpGraph g = BuildWarpGraph(db.sectors, query.sectorCount);
+  const SeparatorFamily family = FindSeparatorFamily(
+      g, query.center, query.k, threads == 0 ? AvailableThreads() : threads,
+      FamilyBudget(query.k));
+  if (!family.complete) return false;
+  const int n = query.sectorCount;
+  std::vector<std::uint8_t> closed(n + 1, 0);
+  std::vector<std::uint8_t> reached(n + 1, 0);
+  std::vector<std::uint8_t> base(n + 1, 0);
+  std::vector<std::uint16_t> queue(n + 1);
+  MarkReached(g, query.center, closed, base, queue);
+  std::vector<int> members;
+  std::vector<int> cut;
+  std::string record;
+  for (const MinimalSet& set : FindMinimalSets(g, family, query.minimum, query.k)) {
+    members.assign(set.members.begin(), set.members.end());
+    for (int m : members) closed[m] = 1;
+    MarkReached(g, query.center, closed, reached, queue);
+    for (int m : members) closed[m] = 0;
+    cut.clear();
+    for (int s = 1; s <= n; ++s) {
+      if (base[s] && !reached[s]) cut.push_back(s);
+    }
+    if (!std::equal(cut.begin(), cut.end(), set.protectedSectors.begin(),
+                    set.protectedSectors.end())) {
+      throw std::logic_error("separator family disagrees with a search");
+    }
+    record.clear();
+    format.AppendRecord(record, members, cut);
+    out.WriteLines(record);
+  }
+  return true;
+}
+
 }  // namespace
 
-void SearchMinimalSets(const EngineFactory& makeEngine, SectorDatabase& db,
+void SearchMinimalSets(const MinimalMethod& method, const SectorDatabase& db,
                        const SearchQuery& query, const SectorSet& baseSet, int baseCount,
                        TextOutput& out) {
   assert(query.shardCount == 1);
   const TextReportFormat plainLine(query.sectorCount, SectorFieldWidth(query.sectorCount));
   const ReportFormat& format = query.format != nullptr ? *query.format : plainLine;
+  if (query.minimum < 0) return;
+  if (method.fromFamily && query.k >= 4 &&
+      WriteFromFamily(db, query, method.threads, format, out)) {
+    return;
+  }
   SetKeys smaller;  // the passing sets of one member fewer
   for (int r = 1; r <= query.k && r <= MaxCutVertices; ++r) {
     const LevelFormat level(format, smaller, r < query.k);
@@ -130,7 +182,7 @@ void SearchMinimalSets(const EngineFactory& makeEngine, SectorDatabase& db,
     SetKeys passing;
     {
       TextOutput lines(std::move(filter), false);
-      makeEngine()->Search(db, levelQuery, baseSet, baseCount, lines);
+      method.makeEngine()->Search(db, levelQuery, baseSet, baseCount, lines);
       lines.Flush();
       passing.swap(sets.passing());
     }

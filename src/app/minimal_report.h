@@ -14,11 +14,22 @@ namespace quoralt {
 
 using EngineFactory = std::function<std::unique_ptr<BlockingSetEngine>()>;
 
-// Runs the plain search for each size r = 1..query.k with engines made by
-// `makeEngine`, and writes, through query.format (the text line when null),
-// the reported sets of which no (r-1)-subset was reported. REQUIRES: as
-// BlockingSetEngine::Search, and query.shardCount == 1.
-void SearchMinimalSets(const EngineFactory& makeEngine, SectorDatabase& db,
+// How the minimal sets are found.
+struct MinimalMethod {
+  // Runs the plain search of each size.
+  EngineFactory makeEngine;
+  // For k >= 4, take the sets from the separator family instead (with
+  // `threads` threads; 0: every available one), unless the family is out of
+  // its budget, as the default engine does; then the plain searches run.
+  bool fromFamily = false;
+  int threads = 0;
+};
+
+// Writes, through query.format (the text line when null), the minimal sets
+// of 1 to query.k members. A negative minimum has none: the empty set
+// already cuts off more than it. REQUIRES: as BlockingSetEngine::Search, and
+// query.shardCount == 1.
+void SearchMinimalSets(const MinimalMethod& method, const SectorDatabase& db,
                        const SearchQuery& query, const SectorSet& baseSet, int baseCount,
                        TextOutput& out);
 

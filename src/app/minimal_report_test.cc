@@ -43,14 +43,14 @@ std::string MinimalFromPlainReports(const std::vector<std::string>& reports) {
   return minimal;
 }
 
-std::string RunMinimal(const EngineFactory& makeEngine, SectorDatabase& db,
+std::string RunMinimal(const MinimalMethod& method, SectorDatabase& db,
                        const SearchQuery& query) {
   std::string bytes;
   {
     TextOutput out(MakeStringSink(bytes), false);
     auto baseSet = std::make_unique<SectorSet>();
     int baseCount = CountReachable(db.sectors, query.center, *baseSet, out, query.sectorCount);
-    SearchMinimalSets(makeEngine, db, query, *baseSet, baseCount, out);
+    SearchMinimalSets(method, db, query, *baseSet, baseCount, out);
   }
   return bytes;
 }
@@ -58,8 +58,9 @@ std::string RunMinimal(const EngineFactory& makeEngine, SectorDatabase& db,
 // On random maps at several minimums, with both engines: the minimal
 // report is what the brute-force plain reports of sizes 1..k leave.
 TEST(MinimalReportTest, MatchesThePlainReportsOnRandomMaps) {
-  const EngineFactory engines[] = {[] { return MakeReferenceEngine(); },
-                                   [] { return MakeFastEngine(2); }};
+  const MinimalMethod methods[] = {{[] { return MakeReferenceEngine(); }},
+                                   {[] { return MakeFastEngine(2); }},
+                                   {[] { return MakeFastEngine(2); }, true, 2}};
   for (unsigned seed = 1; seed <= 12; ++seed) {
     const int n = 18 + static_cast<int>(seed) * 2;
     auto db = RandomMap(seed, n);
@@ -72,27 +73,37 @@ TEST(MinimalReportTest, MatchesThePlainReportsOnRandomMaps) {
       }
       const std::string expected = MinimalFromPlainReports(reports);
       const SearchQuery query = MakeQuery(n, 1 + static_cast<int>(seed % 3), minimum, k);
-      for (const EngineFactory& makeEngine : engines) {
-        EXPECT_TRUE(RunMinimal(makeEngine, *db, query) == expected)
-            << "seed " << seed << " minimum " << minimum;
+      for (const MinimalMethod& method : methods) {
+        EXPECT_TRUE(RunMinimal(method, *db, query) == expected)
+            << "seed " << seed << " minimum " << minimum << " family " << method.fromFamily;
       }
     }
   }
 }
 
-// The sample universe at minimums players use, against the plain reports.
+// The sample universe at minimums players use, against the plain reports
+// (at k = 4 the minimal sets come from the separator family).
 TEST(MinimalReportTest, MatchesThePlainReportsOnTheSampleUniverse) {
   auto db = LoadDatabaseFile(QUORALT_SAMPLE);
   ASSERT_NE(db, nullptr);
-  auto fast = MakeFastEngine();
-  for (auto [minimum, k] : {std::pair{25, 2}, std::pair{60, 3}}) {
+  auto plain = MakeDefaultEngine();
+  const MinimalMethod method{[] { return MakeFastEngine(); }, true};
+  for (auto [minimum, k] : {std::pair{25, 2}, std::pair{60, 3}, std::pair{100, 4}}) {
     std::vector<std::string> reports;
     for (int r = 1; r <= k; ++r)
-      reports.push_back(RunEngine(*fast, *db, MakeQuery(MaxSector, 1, minimum, r)));
-    const std::string minimal =
-        RunMinimal([] { return MakeFastEngine(); }, *db, MakeQuery(MaxSector, 1, minimum, k));
+      reports.push_back(RunEngine(*plain, *db, MakeQuery(MaxSector, 1, minimum, r)));
+    const std::string minimal = RunMinimal(method, *db, MakeQuery(MaxSector, 1, minimum, k));
     EXPECT_NE(minimal, "");
     EXPECT_TRUE(minimal == MinimalFromPlainReports(reports)) << "minimum " << minimum;
+  }
+}
+
+// A negative minimum is passed by the empty set, so no set is minimal.
+TEST(MinimalReportTest, NegativeMinimumHasNoMinimalSets) {
+  auto db = RandomMap(3, 24);
+  for (bool fromFamily : {false, true}) {
+    const MinimalMethod method{[] { return MakeFastEngine(1); }, fromFamily, 1};
+    for (int k : {1, 4}) EXPECT_EQ(RunMinimal(method, *db, MakeQuery(24, 1, -1, k)), "");
   }
 }
 

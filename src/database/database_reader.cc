@@ -115,7 +115,9 @@ void ReadSectorsSection(TextInput& in, SectorTable& sectors, TextOutput& console
     console.WriteText("Sector data missing?  Found ");
     console.WriteLine(marker);
   } else {
-    while (!in.AtEndOfInput()) {
+    // Blanks and line ends after the last record end the section, as the
+    // end of the input itself does.
+    while (!in.SkipBlanksToEnd()) {
       int s = in.ReadIntegerIn(1, MaxSector, "sector number");
       ++records;
       SectorRecord& sector = sectors[s];
@@ -123,12 +125,14 @@ void ReadSectorsSection(TextInput& in, SectorTable& sectors, TextOutput& console
       sector.warpCount = static_cast<std::uint8_t>(warpCount);
       for (int i = 1; i <= warpCount; ++i) {
         int warp = in.ReadIntegerIn(-32768, 32767, "warp");
-        if (warp < 1 || warp > MaxSector) {
+        // A refused slot holds no warp, whatever an earlier record of the
+        // same sector put there; the search skips it.
+        bool valid = warp >= 1 && warp <= MaxSector;
+        sector.warps[i] = valid ? static_cast<SectorNumber>(warp) : 0;
+        if (!valid) {
           console.WriteText("bad data for sector ");
           console.WriteInteger(s);
           console.WriteLineEnd();
-        } else {
-          sector.warps[i] = static_cast<SectorNumber>(warp);
         }
       }
       int portClass = in.ReadIntegerIn(-32768, 32767, "port class");

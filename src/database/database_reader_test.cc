@@ -121,6 +121,10 @@ TEST(DatabaseReaderTest, SectionsPrintTheirAccounts) {
       {"record cut short by the end of the input", Body("0\r\n", "0\r\n", "5 2 4"),
        "Space Dock location 455\r\nInfo for 0 notes \r\nInfo for 0 ports\r\n"
        "bad data for sector 5\r\nFinished reading 1 sectors, 1 ports, 0 etc.\r\n"},
+      {"blanks, tabs and line ends after the last record",
+       Body("0\r\n", "0\r\n", "5 0 -1 0\r\n \t\r\n\n\r\n  "),
+       "Space Dock location 455\r\nInfo for 0 notes \r\nInfo for 0 ports\r\n"
+       "Finished reading 1 sectors, 0 ports, 0 etc.\r\n"},
       {"Ctrl-Z after the last line", Body("0\r\n", "0\r\n", "5 0 -1 0\r\n\x1a junk"),
        "Space Dock location 455\r\nInfo for 0 notes \r\nInfo for 0 ports\r\n"
        "Finished reading 1 sectors, 0 ports, 0 etc.\r\n"},
@@ -189,14 +193,15 @@ TEST(DatabaseReaderTest, PortGroupsFollowTheLineEnd) {
 
 TEST(DatabaseReaderTest, SectorRecordsMerge) {
   Loaded loaded = LoadSections(Body("0\r\n", "0\r\n",
-                                    "5 2 4 6 3 1\r\n"
-                                    "5 1 7 -1 2\r\n"
+                                    "5 3 4 6 2 3 1\r\n"
+                                    "5 3 7 6 0 -1 2\r\n"
                                     "8\r\n2\r\n9 10\r\n-1\r\n16 rest\r\n"
                                     "9 2 4 0 -1 0\r\n"));
   const SectorDatabase& db = *loaded.db;
-  EXPECT_EQ(db.sectors[5].warpCount, 1);
+  EXPECT_EQ(db.sectors[5].warpCount, 3);
   EXPECT_EQ(db.sectors[5].warps[1], 7);
   EXPECT_EQ(db.sectors[5].warps[2], 6);
+  EXPECT_EQ(db.sectors[5].warps[3], 0);  // refused: the first record's 2 is gone
   EXPECT_EQ(db.sectors[5].portClass, 3);
   EXPECT_EQ(db.sectors[5].flags, 3);
   EXPECT_EQ(db.sectors[8].warps[2], 10);
@@ -236,8 +241,6 @@ TEST(DatabaseReaderTest, BadValuesEndTheReadWithTheirPlace) {
        "map.dat line 6: warp count 7 is outside 0..6"},
       {"sector number", Body("0\r\n", "0\r\n", "1001 0 -1 0\r\n"),
        "map.dat line 5: sector number 1001 is outside 1..1000"},
-      {"blank line after the last record", Body("0\r\n", "0\r\n", "1 0 -1 0\r\n  \r\n"),
-       "map.dat line 7: sector number 0 is outside 1..1000"},
       {"warp", Body("0\r\n", "0\r\n", "1 1 40000 -1 0\r\n"),
        "map.dat line 5: warp 40000 is outside -32768..32767"},
       {"port class", Body("0\r\n", "0\r\n", "1 0 9 0\r\n"),

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <climits>
 #include <memory>
 
 #include "database/cim_reader.h"
@@ -17,9 +18,15 @@
 namespace quoralt {
 namespace {
 
+// A typed name is taken whole up to the longest path the system opens
+// (PATH_MAX counts the closing NUL, so PATH_MAX characters never open): a
+// longer line keeps PATH_MAX of them, which cannot open either, so the
+// answer is the same "not found" that the whole name would get.
+constexpr std::size_t kMaxName = PATH_MAX;
+
 // A name is read as a string; the rest of its input line is discarded.
 std::string ReadName(TextInput& console) {
-  std::string name = console.ReadString();
+  std::string name = console.ReadString(kMaxName);
   console.SkipLine();
   return name;
 }
@@ -81,6 +88,31 @@ std::unique_ptr<SectorDatabase> ReadOtherMap(MapFormat format, std::string_view 
 
 }  // namespace
 
+OpenResult LoadMap(SectorDatabase& db, std::string bytes, const std::string& name,
+                   TextOutput& out, const MapOptions& map, OpenedMap* opened) {
+  const bool header = HasDatabaseHeader(bytes);
+  MapFormat format = map.format;
+  if (format == MapFormat::kAuto) format = header ? MapFormat::kDatabase : DetectMapFormat(bytes);
+  if (format == MapFormat::kAuto || (format == MapFormat::kDatabase && !header)) {
+    out.WriteLine("This is not a trade wars database file!");
+    out.WriteLine("If you are generating a file for the first time, don't");
+    out.WriteLine("read in the CIM reports, hit return for the database name.");
+    return OpenResult::kNotADatabase;
+  }
+  if (opened) *opened = OpenedMap{name, format};
+  if (format == MapFormat::kDatabase) {
+    if (map.sectors != 0 && map.sectors != MaxSector) {
+      throw RunError(name + ": a database file holds " + std::to_string(MaxSector) +
+                     " sectors, not --sectors=" + std::to_string(map.sectors));
+    }
+    ReadDatabaseFile(db, std::move(bytes), name, out);
+    return OpenResult::kLoaded;
+  }
+  db = *ReadOtherMap(format, bytes, name, map.sectors);
+  WriteMapAccount(out, MapFormatTitle(format), db);
+  return OpenResult::kLoaded;
+}
+
 OpenResult OpenDatabase(SectorDatabase& db, const std::string& name, TextInput& console,
                         TextOutput& out, const MapOptions& map, OpenedMap* opened) {
   std::string working = name;
@@ -93,38 +125,14 @@ OpenResult OpenDatabase(SectorDatabase& db, const std::string& name, TextInput& 
     out.WriteLine("Initializing with empty space.");
     return OpenResult::kEmpty;
   }
-  if (working.find('.') == std::string::npos) {
-    working += ".dat";
-    if (working.size() > kMaxTextLine) working.resize(kMaxTextLine);
-  }
+  if (working.find('.') == std::string::npos) working += ".dat";
   for (;;) {
     std::string bytes;
     if (ReadWholeFile(working, bytes)) {
-      const bool header = HasDatabaseHeader(bytes);
-      MapFormat format = map.format;
-      if (format == MapFormat::kAuto)
-        format = header ? MapFormat::kDatabase : DetectMapFormat(bytes);
-      if (format == MapFormat::kAuto || (format == MapFormat::kDatabase && !header)) {
-        out.WriteLine("This is not a trade wars database file!");
-        out.WriteLine("If you are generating a file for the first time, don't");
-        out.WriteLine("read in the CIM reports, hit return for the database name.");
-        return OpenResult::kNotADatabase;
-      }
-      if (opened) *opened = OpenedMap{working, format};
-      if (format == MapFormat::kDatabase) {
-        if (map.sectors != 0 && map.sectors != MaxSector) {
-          throw RunError(working + ": a database file holds " + std::to_string(MaxSector) +
-                         " sectors, not --sectors=" + std::to_string(map.sectors));
-        }
-        ReadDatabaseFile(db, std::move(bytes), working, out);
-        return OpenResult::kLoaded;
-      }
-      db = *ReadOtherMap(format, bytes, working, map.sectors);
-      WriteMapAccount(out, MapFormatTitle(format), db);
-      return OpenResult::kLoaded;
+      return LoadMap(db, std::move(bytes), working, out, map, opened);
     }
     out.WriteText("Couldn' find the file ");
-    out.WriteText(working);
+    out.WriteText(EscapeControls(working));
     out.WriteLine(".");
     out.WriteLine("Hit return to confirm creation of a new database, or");
     out.WriteLine("type name of database to use: ");

@@ -26,11 +26,21 @@ struct OpenedMap {
 };
 
 // REQUIRES: db is in the state that InitDatabase leaves.
-// `name` is the name given on the command line, or empty. Answers are read
-// from `console` and every message goes to `out`. A database file leaves a
+// `name` is the name given on the command line, or empty; it is used whole,
+// and shown with its control characters escaped. Answers are read from
+// `console` and every message goes to `out`. A database file leaves a
 // universe of MaxSector sectors; another map sets db.sectorCount and writes
 // one account line. `opened`, when given, is filled in on kLoaded.
 OpenResult OpenDatabase(SectorDatabase& db, const std::string& name, TextInput& console,
                         TextOutput& out, const MapOptions& map = {}, OpenedMap* opened = nullptr);
+
+// Loads the bytes of the file `name` as OpenDatabase does once the file has
+// been read: refuses them (kNotADatabase, after the three refusal lines)
+// when they are in no format read, or not in the one forced; otherwise
+// reads them into db (kLoaded) and, when `opened` is given, says there
+// which file and format were read. Throws RunError as the readers do.
+// REQUIRES: db is in the state that InitDatabase leaves.
+OpenResult LoadMap(SectorDatabase& db, std::string bytes, const std::string& name,
+                   TextOutput& out, const MapOptions& map = {}, OpenedMap* opened = nullptr);
 
 }  // namespace quoralt

@@ -62,10 +62,23 @@ TEST_F(OpenDatabaseTest, NamesWithADotAreTriedUnchanged) {
   EXPECT_EQ(console_, NotFoundLines("../maps/universe"));
 }
 
-TEST_F(OpenDatabaseTest, LongNamesAreCutTo255Characters) {
-  std::string name(252, 'a');
-  Open(name, "");
-  EXPECT_EQ(console_, NotFoundLines(name + ".da"));
+TEST_F(OpenDatabaseTest, LongNamesAreUsedWhole) {
+  std::string dir;  // 600 characters in six directories
+  for (int i = 0; i < 6; ++i) dir += std::string(99, static_cast<char>('a' + i)) + "/";
+  fs::create_directories(dir);
+  WriteFile(dir + "map.dat", ExampleFile());
+  EXPECT_EQ(Open(dir + "map", ""), OpenResult::kLoaded);
+  EXPECT_EQ(console_, kLoadedLines);
+  EXPECT_EQ(Open("nomap", dir + "map.dat\n"), OpenResult::kLoaded);
+  EXPECT_EQ(console_, NotFoundLines("nomap.dat") + kLoadedLines);
+  const std::string longName(300, 'x');
+  EXPECT_EQ(Open(longName, longName + "\n"), OpenResult::kEmpty);
+  EXPECT_EQ(console_, NotFoundLines(longName + ".dat") + NotFoundLines(longName));
+}
+
+TEST_F(OpenDatabaseTest, ControlCharactersOfANameAreShownEscaped) {
+  EXPECT_EQ(Open("a\nb\x1b[1m\t", "c\x7f\r\n"), OpenResult::kEmpty);
+  EXPECT_EQ(console_, NotFoundLines("a\\nb\\x1b[1m\\t.dat") + NotFoundLines("c\\x7f"));
 }
 
 TEST_F(OpenDatabaseTest, AsksAgainAndUsesTheReplyAsTyped) {

@@ -38,7 +38,7 @@ using SectorSet = std::array<bool, MaxUniverse + 1>;
 struct SectorRecord {
   std::uint8_t warpCount;                        // 0..MaxWarps
   std::array<SectorNumber, MaxWarps + 1> warps;  // 1..warpCount in use; a slot that
-                                                 // the reader refused keeps its old value
+                                                 // the reader refused holds 0
   std::int8_t portClass;                         // -1 (no port) or 0..8
   std::uint16_t flags;                           // bits from the file, plus BlockedFlag
 };

@@ -12,7 +12,8 @@ namespace {
 
 constexpr int kCr = 13;
 constexpr int kLf = 10;
-constexpr std::size_t kMaxToken = 32;
+// How much of a malformed token its message shows.
+constexpr std::size_t kShownToken = 40;
 
 class StringSource : public ByteSource {
  public:
@@ -49,45 +50,63 @@ class FdSource : public ByteSource {
   std::string name_;
 };
 
-int HexDigit(char c) {
+int HexDigit(int c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return -1;
 }
 
-// Converts a token by the integer rules; false when it is malformed.
-bool ConvertToken(std::string_view token, std::int32_t& value) {
-  bool negative = false;
-  if (!token.empty() && (token[0] == '+' || token[0] == '-')) {
-    negative = token[0] == '-';
-    token.remove_prefix(1);
-  }
-  std::int64_t magnitude = 0;
-  if (!token.empty() && token[0] == '$') {
-    token.remove_prefix(1);
-    if (token.empty()) return false;
-    for (char c : token) {
-      int d = HexDigit(c);
-      if (d < 0) return false;
-      magnitude = magnitude * 16 + d;
-      if (magnitude > 0xFFFFFFFFLL) return false;
+// Converts a token one character at a time, so that a token of any length
+// takes constant memory: an optional sign, then decimal digits or "$" and
+// hexadecimal digits. Once a character breaks the rules, or the value grows
+// past what the form allows, the token is malformed whatever follows.
+class TokenConverter {
+ public:
+  void Add(int c) {
+    ++length_;
+    if (bad_) return;
+    if (length_ == 1 && (c == '+' || c == '-')) {
+      signed_ = true;
+      negative_ = c == '-';
+      return;
     }
-    magnitude = static_cast<std::int32_t>(static_cast<std::uint32_t>(magnitude));
-  } else {
-    if (token.empty()) return false;
-    for (char c : token) {
-      if (c < '0' || c > '9') return false;
-      magnitude = magnitude * 10 + (c - '0');
-      if (magnitude > 2147483647LL) return false;
+    if (c == '$' && !hex_ && length_ == (signed_ ? 2u : 1u)) {
+      hex_ = true;
+      return;
     }
+    int d = hex_ ? HexDigit(c) : (c >= '0' && c <= '9' ? c - '0' : -1);
+    if (d < 0) {
+      bad_ = true;
+      return;
+    }
+    ++digits_;
+    magnitude_ = magnitude_ * (hex_ ? 16 : 10) + d;
+    if (magnitude_ > (hex_ ? 0xFFFFFFFFLL : 2147483647LL)) bad_ = true;
   }
-  // -INT32_MIN cannot occur: a decimal magnitude is at most 2^31 - 1, and a
-  // hexadecimal pattern of 0x80000000 stays itself when negated modulo 2^32.
-  std::int64_t result = negative ? -magnitude : magnitude;
-  value = static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::uint64_t>(result)));
-  return true;
-}
+
+  // False when the token is malformed.
+  bool Result(std::int32_t& value) const {
+    if (bad_ || digits_ == 0) return false;
+    std::int64_t magnitude = magnitude_;
+    if (hex_) magnitude = static_cast<std::int32_t>(static_cast<std::uint32_t>(magnitude));
+    // -INT32_MIN cannot occur: a decimal magnitude is at most 2^31 - 1, and a
+    // hexadecimal pattern of 0x80000000 stays itself when negated modulo 2^32.
+    std::int64_t result = negative_ ? -magnitude : magnitude;
+    value =
+        static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::uint64_t>(result)));
+    return true;
+  }
+
+ private:
+  std::size_t length_ = 0;
+  std::size_t digits_ = 0;
+  std::int64_t magnitude_ = 0;  // stays below 2^32 while the token is good
+  bool signed_ = false;
+  bool negative_ = false;
+  bool hex_ = false;
+  bool bad_ = false;
+};
 
 }  // namespace
 
@@ -125,16 +144,30 @@ bool TextInput::IsLineEnd(int c) const {
   return c == kCr || (c == kLf && lineEnds_ == LineEnds::kAny);
 }
 
-std::int32_t TextInput::ReadInteger() {
+bool TextInput::SkipBlanksToEnd() {
   while (!AtInputEnd() && Peek() <= 32) Advance();
-  if (AtInputEnd()) return 0;
-  std::string token;
+  return AtInputEnd();
+}
+
+std::int32_t TextInput::ReadInteger() {
+  if (SkipBlanksToEnd()) return 0;
+  TokenConverter converter;
+  std::string shown;  // the token's start, for the message
+  bool cut = false;
   while (!AtInputEnd() && Peek() > 32) {
-    if (token.size() < kMaxToken) token.push_back(static_cast<char>(Peek()));
+    int c = Peek();
+    converter.Add(c);
+    if (shown.size() < kShownToken) {
+      shown.push_back(static_cast<char>(c));
+    } else {
+      cut = true;
+    }
     Advance();
   }
   std::int32_t value = 0;
-  if (!ConvertToken(token, value)) throw RunError(Where() + ": \"" + token + "\" is not a number");
+  if (!converter.Result(value)) {
+    throw RunError(Where() + ": \"" + shown + (cut ? "..." : "") + "\" is not a number");
+  }
   return value;
 }
 

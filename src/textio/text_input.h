@@ -46,10 +46,14 @@ class TextInput {
 
   // Skips characters of code 32 or less, then converts one token: an optional
   // sign, then decimal digits up to 2147483647 or "$" and hexadecimal digits
-  // that fit in 32 bits (taken as two's complement). Only the first 32
-  // characters of a token are converted. Returns 0 at the end of the input.
+  // that fit in 32 bits (taken as two's complement). The whole token takes
+  // part, converted as it is scanned, so its length costs no memory (a
+  // million leading zeros are fine). Returns 0 at the end of the input.
   // Throws RunError naming Where() for any other token.
   std::int32_t ReadInteger();
+  // Skips characters of code 32 or less; true when only they stood before
+  // the end of the input (so no token follows).
+  bool SkipBlanksToEnd();
   // Like ReadInteger, then checks lo <= value <= hi; a value outside is a
   // RunError "<Where()>: <what> <value> is outside <lo>..<hi>".
   std::int32_t ReadIntegerIn(std::int32_t lo, std::int32_t hi, std::string_view what);

@@ -59,11 +59,31 @@ TEST(ReadIntegerTest, RefusesMalformedTokens) {
   }
 }
 
-TEST(ReadIntegerTest, ConvertsOnlyTheFirst32CharactersOfAToken) {
-  // 32 zeros and then a 5: only the zeros take part.
-  TextInput in = FileInput(std::string(32, '0') + "5 9");
-  EXPECT_EQ(in.ReadInteger(), 0);
-  EXPECT_EQ(in.ReadInteger(), 9);
+TEST(ReadIntegerTest, TheWholeTokenConvertsHoweverLong) {
+  const std::string zeros(1000000, '0');
+  struct LongCase {
+    std::string text;
+    std::int32_t value;  // when message is empty
+    std::string message;
+  };
+  const LongCase cases[] = {
+      {std::string(32, '0') + "25", 25, ""},
+      {zeros + "7", 7, ""},
+      {"-$" + zeros + "1F", -31, ""},
+      {zeros + "2147483648", 0, "\"" + std::string(40, '0') + "...\" is not a number"},
+      {std::string(32, '0') + "junk", 0, "\"" + std::string(32, '0') + "junk\" is not a number"},
+      {"7" + zeros + "x", 0, "\"7" + std::string(39, '0') + "...\" is not a number"},
+  };
+  for (const LongCase& c : cases) {
+    TextInput in = FileInput(c.text + " 9");
+    try {
+      EXPECT_EQ(in.ReadInteger(), c.value) << c.text.substr(0, 50);
+      EXPECT_TRUE(c.message.empty()) << "accepted " << c.text.substr(0, 50);
+      EXPECT_EQ(in.ReadInteger(), 9);
+    } catch (const RunError& e) {
+      EXPECT_EQ(std::string(e.what()), "map.dat line 1: " + c.message);
+    }
+  }
 }
 
 TEST(ReadIntegerTest, ReadsAcrossLinesAndLeavesTheTerminatorUnread) {

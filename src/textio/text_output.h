@@ -3,8 +3,9 @@
 //
 // When the output is interactive (a terminal) everything written reaches the
 // sink at every line end and every Flush, so report lines show up one by
-// one; otherwise bytes are passed on in large blocks. Bytes still buffered
-// are passed on by Flush and by the destructor.
+// one; otherwise bytes are passed on in large blocks of whole lines: only a
+// Flush (a prompt, the end of the run) passes on a line still open. Bytes
+// still buffered are passed on by Flush and by the destructor.
 #pragma once
 
 #include <cstddef>
@@ -24,10 +25,17 @@ class ByteSink {
   virtual void Write(const char* data, std::size_t size) = 0;
 };
 
+// `text` with every control character (codes 0..31 and 127) written as an
+// escape: \n, \r, \t, or \x and two hexadecimal digits. For messages that
+// show a name or a token, so that they stay on one line.
+std::string EscapeControls(std::string_view text);
+
 // Collects the bytes in `target`, for tests.
 std::unique_ptr<ByteSink> MakeStringSink(std::string& target);
-// Writes to a file descriptor; `name` is used in write-error messages.
-std::unique_ptr<ByteSink> MakeFdSink(int fd, std::string name);
+// Writes to a file descriptor; `name` is used in write-error messages. A
+// `guarded` sink writes under the signal guard (textio/signal_guard.h): a
+// signal that comes while it writes takes effect at the next line end.
+std::unique_ptr<ByteSink> MakeFdSink(int fd, std::string name, bool guarded = false);
 
 class TextOutput {
  public:
@@ -47,6 +55,7 @@ class TextOutput {
   void Flush();
   // Writes a block of whole lines (each ended by CR LF) at once; an
   // interactive output passes them on straight away.
+  // REQUIRES: `lines` is empty or ends with a line end.
   void WriteLines(std::string_view lines);
 
   bool interactive() const { return interactive_; }
@@ -55,6 +64,8 @@ class TextOutput {
 
  private:
   void Append(const char* data, std::size_t size);
+  // Called after a line end: passes the buffer on when it is due.
+  void PassOnLines();
 
   std::unique_ptr<ByteSink> sink_;
   bool interactive_;

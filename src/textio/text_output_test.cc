@@ -68,6 +68,40 @@ TEST(TextOutputTest, RedirectedOutputIsPassedOnInLargeBlocks) {
   EXPECT_EQ(bytes.size(), 100000u * 38);
 }
 
+TEST(TextOutputTest, RedirectedOutputPassesOnOnlyWholeLinesUntilAFlush) {
+  // Every write that reaches the sink on its own ends a line.
+  class LineSink : public ByteSink {
+   public:
+    explicit LineSink(std::string& bytes) : bytes_(bytes) {}
+    void Write(const char* data, std::size_t size) override {
+      EXPECT_EQ(data[size - 1], '\n') << "a write of " << size << " bytes";
+      bytes_.append(data, size);
+    }
+
+   private:
+    std::string& bytes_;
+  };
+  std::string bytes;
+  TextOutput out(std::make_unique<LineSink>(bytes), false);
+  std::string expected;
+  for (int i = 0; i < 20000; ++i) {  // lines written in pieces
+    out.WriteText("Blocking set [ ");
+    out.WriteInteger(i, 4);
+    out.WriteText(" ] protects ");
+    out.WriteLineEnd();
+    expected += "Blocking set [ " + std::string(i < 1000 ? 4 - std::to_string(i).size() : 0, ' ') +
+                std::to_string(i) + " ] protects \r\n";
+  }
+  out.WriteLines(std::string(100000, 'x') + "\r\n");  // a block larger than the buffer
+  out.WriteLines("a\r\nb\r\n");
+  out.WriteText("open");
+  EXPECT_EQ(bytes.size(), expected.size() + 100002);
+  EXPECT_EQ(bytes.substr(0, expected.size()), expected);
+  out.WriteLineEnd();
+  out.Flush();
+  EXPECT_EQ(bytes.substr(expected.size() + 100002), "a\r\nb\r\nopen\r\n");
+}
+
 TEST(TextOutputTest, WriteFailureIsReportedOnce) {
   TextOutput out(std::make_unique<FailingSink>(), false);
   out.WriteText("x");

@@ -1,0 +1,101 @@
+// The console dialogue on any answers, over a few small files: a database,
+// a file that is not one and a database with a bad value.
+//
+// Byte 0 chooses whether the database's name comes from the command line
+// (odd) or is asked for (even); the rest is standard input. An input that
+// holds a "/" is skipped: names typed here must stay inside the scratch
+// directory, which holds only these files. The search itself is the
+// engines target's: here it runs for k = 1 only, after the question's
+// answers have been checked against what the dialogue must hand over.
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "analysis/fast_engine.h"
+#include "analysis/reachability.h"
+#include "app/driver.h"
+#include "fuzz_support.h"
+#include "textio/run_error.h"
+
+using namespace quoralt;
+
+namespace {
+
+const char kExample[] =
+    "::Tradewars Data file::\r\n"
+    "Space Dock: 455\r\n"
+    "2\r\n"
+    "   12 dead end, good hideout\r\n"
+    "  455 buy holds here\r\n"
+    "3\r\n"
+    "12 -230 150 -90 35 80 100 290 180 120 7 3\r\n"
+    "231 120 -34 200\r\n"
+    "47 50 60 -70 90 90 90\r\n"
+    "Sector data starts here...\r\n"
+    "1 3 2 3 12 -1 0\r\n"
+    "2 2 1 3 -1 0\r\n"
+    "3 2 1 2 5 0\r\n"
+    "12 2 1 47 4 0\r\n"
+    "47 2 12 455 2 1\r\n"
+    "231 1 12 1 0\r\n"
+    "455 1 47 8 0\r\n";
+
+// Checks what the dialogue hands to the search, then searches for k = 1.
+class CheckedEngine : public BlockingSetEngine {
+ public:
+  void Search(const SectorDatabase& db, const SearchQuery& query, const SectorSet& baseSet,
+              int baseCount, TextOutput& out) override {
+    if (query.k < 1 || query.k > MaxCutVertices) Finding("k handed to the search out of range");
+    if (query.center < 1 || query.center > MaxSector) Finding("center out of range");
+    auto reached = std::make_unique<SectorSet>();
+    std::string ignored;
+    TextOutput console(MakeStringSink(ignored), false);
+    if (CountReachable(db.sectors, query.center, *reached, console) != baseCount ||
+        *reached != baseSet) {
+      Finding("base set handed to the search is not what the center reaches");
+    }
+    if (query.k == 1) MakeFastEngine(1)->Search(db, query, baseSet, baseCount, out);
+  }
+};
+
+char scratch[] = "/tmp/quoralt_fuzz_dialogue_XXXXXX";
+
+void RemoveScratch() { std::filesystem::remove_all(scratch); }
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  if (mkdtemp(scratch) == nullptr || chdir(scratch) != 0) std::abort();
+  std::atexit(RemoveScratch);
+  std::ofstream("map.dat", std::ios::binary) << kExample;
+  std::ofstream("bad.dat", std::ios::binary) << "hello\r\n";
+  std::string broken = kExample;
+  broken.replace(broken.find("231 1 12"), 8, "231 9 12");
+  std::ofstream("broken.dat", std::ios::binary) << broken;
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size < 1 || std::memchr(data, '/', size) != nullptr) return 0;
+  RunSettings settings;
+  if (data[0] & 1) settings.dataFileName = "map";
+  settings.makeEngine = [] { return std::make_unique<CheckedEngine>(); };
+  std::string transcript;
+  TextInput console(
+      MakeStringSource(std::string(reinterpret_cast<const char*>(data) + 1, size - 1)),
+      LineEnds::kAny, "standard input");
+  TextOutput out(MakeStringSink(transcript), false);
+  try {
+    RunDialogue(settings, console, out);
+  } catch (const RunError& error) {
+    WriteFailure(out, error.what());
+  }
+  return 0;
+}
