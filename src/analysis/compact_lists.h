@@ -27,6 +27,15 @@ class CompactLists {
   }
   std::uint32_t size(int i) const { return start_[i + 1] - start_[i]; }
 
+  // The flat order behind the lists, for code that keeps a value per item:
+  // list i is the items First(i) .. First(i + 1) - 1 of the itemCount() in
+  // all. firsts() and items() give the same by pointer, for tight loops.
+  std::uint32_t First(int i) const { return start_[i]; }
+  std::uint16_t Item(std::uint32_t flat) const { return items_[flat]; }
+  std::uint32_t itemCount() const { return lists_ == 0 ? 0 : start_[lists_]; }
+  const std::uint32_t* firsts() const { return start_.data(); }
+  const std::uint16_t* items() const { return items_.data(); }
+
   // Filling in index order: a filler held in a local variable, so that its
   // cursor can stay in a register. A list not started is empty.
   class InOrderFiller {
@@ -65,6 +74,7 @@ class CompactLists {
     GrowStarts(lists + 1);
     if (items_.size() < maxItems) items_.resize(maxItems);
     std::fill(start_.begin(), start_.begin() + first, 0);
+    lists_ = lists;
     InOrderFiller filler;
     filler.start_ = start_.data();
     filler.items_ = items_.data();
@@ -106,9 +116,7 @@ class CompactLists {
   std::vector<std::uint32_t> start_;
   std::vector<std::uint16_t> items_;
   std::vector<std::uint32_t> cursor_;  // next free slot per list while adding
-  std::uint32_t used_ = 0;             // items pushed while filling in order
-  int next_ = 0;                       // the lowest list not started yet
-  int lists_ = 0;
+  int lists_ = 0;                      // in the last fill
 };
 
 }  // namespace quoralt

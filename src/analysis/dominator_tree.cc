@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <span>
 
 #include "analysis/semi_nca.h"
 
@@ -19,9 +20,7 @@ DominatorTree::DominatorTree(int sectorCount)
       idom_(sectorCount + 1, 0),
       size_(sectorCount + 1, 0),
       treeOrder_(sectorCount + 1, 0),
-      treePosition_(sectorCount + 1, 0),
-      childStart_(sectorCount + 2, 0),
-      children_(sectorCount + 1, 0) {
+      treePosition_(sectorCount + 1, 0) {
   inner_.reserve(sectorCount);
   dfs_.resize(sectorCount + 1);
   evalStack_.resize(sectorCount + 1);
@@ -43,8 +42,10 @@ void DominatorTree::Build(const WarpGraph& g, int center, const std::vector<std:
   std::uint16_t* number = number_.data();
   std::uint16_t* sector = sector_.data();
   std::uint16_t* parent = parent_.data();
-  const std::uint16_t* succ = g.succ.data();
-  const std::uint32_t* succStart = g.succStart.data();
+  // The search resumes each sector's list where it left it, so it walks
+  // the flat order of the lists.
+  const std::uint16_t* succ = g.succ.items();
+  const std::uint32_t* succStart = g.succ.firsts();
   Frame* stack = dfs_.data();
   int depth = 0;
   int n = 1;
@@ -83,14 +84,11 @@ void DominatorTree::Build(const WarpGraph& g, int center, const std::vector<std:
   // dominators. The warps of closed sectors do not count: while this runs
   // their numbers read 0, like those of sectors not reached.
   for (int i : closedReached_) number[sector[i]] = 0;
-  const std::uint16_t* pred = g.pred.data();
-  const std::uint32_t* predStart = g.predStart.data();
   SemiNca(n,
           {parent, semi_.data(), label_.data(), idom_.data(), evalStack_.data(), semiVia_.data()},
           [&](int i, auto&& visit) {
-            const int w = sector[i];
-            for (std::uint32_t e = predStart[w], end = predStart[w + 1]; e < end; ++e) {
-              const int j = number[pred[e]];
+            for (std::uint16_t z : g.pred[sector[i]]) {
+              const int j = number[z];
               if (j != 0) visit(j);
             }
           });
@@ -103,7 +101,7 @@ void DominatorTree::Build(const WarpGraph& g, int center, const std::vector<std:
   inner_.clear();
   largestSubtree_ = 0;
   for (int i = n; i >= 2; --i) {
-    if (size_[i] >= 2) inner_.push_back(static_cast<std::uint16_t>(i));
+    if (size_[i] >= 2) inner_.push_back(AsNumber(i));
     largestSubtree_ = std::max<int>(largestSubtree_, size_[i]);
     size_[idom_[i]] += size_[i];
   }
@@ -111,28 +109,29 @@ void DominatorTree::Build(const WarpGraph& g, int center, const std::vector<std:
 
 void DominatorTree::BuildTreeOrder() {
   const int n = reachedCount_;
-  std::fill(childStart_.begin(), childStart_.begin() + n + 2, 0);
-  for (int i = 2; i <= n; ++i) ++childStart_[idom_[i] + 1];
-  for (int i = 1; i <= n + 1; ++i) childStart_[i] += childStart_[i - 1];
-  // children_ of number p: children_[childStart_[p] .. childStart_[p + 1]).
-  std::vector<std::uint16_t>& fill = orderStack_;  // next free slot per number
-  fill.assign(childStart_.begin(), childStart_.begin() + n + 1);
-  for (int i = 2; i <= n; ++i) children_[fill[idom_[i]]++] = static_cast<std::uint16_t>(i);
-  // Preorder of the tree with an explicit stack (reusing fill as the stack).
-  fill.clear();
-  fill.push_back(1);
+  // children_[p]: the children of number p, in increasing order.
+  children_.Begin(n + 1);
+  for (int i = 2; i <= n; ++i) children_.Count(idom_[i]);
+  children_.EndCounting();
+  for (int i = 2; i <= n; ++i) children_.Add(idom_[i], static_cast<std::uint16_t>(i));
+  // Preorder of the tree with an explicit stack.
+  std::vector<std::uint16_t>& stack = orderStack_;
+  stack.clear();
+  stack.push_back(1);
   int position = 0;
-  while (!fill.empty()) {
-    int p = fill.back();
-    fill.pop_back();
+  while (!stack.empty()) {
+    int p = stack.back();
+    stack.pop_back();
     treePosition_[p] = static_cast<std::uint16_t>(position);
     treeOrder_[position++] = static_cast<std::uint16_t>(p);
-    for (int c = childStart_[p + 1] - 1; c >= childStart_[p]; --c) fill.push_back(children_[c]);
+    const std::span<const std::uint16_t> children = children_[p];
+    for (auto c = children.rbegin(); c != children.rend(); ++c) stack.push_back(*c);
   }
   treeOrderValid_ = true;
 }
 
-void DominatorTree::AddStrictSubtree(int number, SectorBits& set) {
+void DominatorTree::AddStrictSubtree(TreeNumber root, SectorBits& set) {
+  const int number = Index(root);
   if (size_[number] < 2) return;
   EnsureTreeOrder();
   const int first = treePosition_[number] + 1;

@@ -19,9 +19,19 @@
 #include <cstdint>
 #include <vector>
 
+#include "analysis/compact_lists.h"
 #include "analysis/warp_graph.h"
 
 namespace quoralt {
+
+// A preorder number of a tree (1 is the center, 0 "not reached"): a type
+// of its own, so that a sector number cannot be passed where a number is
+// wanted, nor the other way round. Index and AsNumber convert at the
+// boundary; the phases' tight loops work on raw indices (ByIndex).
+enum class TreeNumber : std::uint16_t {};
+inline constexpr TreeNumber kNotReached{};
+constexpr int Index(TreeNumber number) { return static_cast<int>(number); }
+constexpr TreeNumber AsNumber(int index) { return static_cast<TreeNumber>(index); }
 
 // One tree. Sectors are addressed by their preorder number 1..reachedCount
 // (1 is the center); number 0 means "not reached". Storage is sized once
@@ -36,26 +46,19 @@ class DominatorTree {
 
   int reachedCount() const { return reachedCount_; }
   const SectorBits& reached() const { return reached_; }
-  int NumberOf(int sector) const { return number_[sector]; }
-  int SectorAt(int number) const { return sector_[number]; }
-  // Immediate dominator of a reached sector, as a number; 0 for the center.
-  int IdomOf(int number) const { return idom_[number]; }
-  // The depth-first search behind the numbers: a sector's parent in it,
-  // its semidominator, and the predecessor through which the
-  // semidominator was found (the parent when no other is smaller).
-  int DfsParentOf(int number) const { return dfsParent_[number]; }
-  int SemiOf(int number) const { return semi_[number]; }
-  const std::uint16_t* semis() const { return semi_.data(); }  // SemiOf, by number
-  int SemiPredecessorOf(int number) const { return semiVia_[number]; }
+  TreeNumber NumberOf(int sector) const { return AsNumber(number_[sector]); }
+  int SectorAt(TreeNumber number) const { return sector_[Index(number)]; }
+  // Immediate dominator of a reached sector; kNotReached for the center.
+  TreeNumber IdomOf(TreeNumber number) const { return AsNumber(idom_[Index(number)]); }
   // How many sectors v dominates, v itself included.
-  int SubtreeSize(int number) const { return size_[number]; }
+  int SubtreeSize(TreeNumber number) const { return size_[Index(number)]; }
   // Numbers of the sectors that dominate some other sector (subtree size
   // 2 or more), the center excluded.
-  const std::vector<std::uint16_t>& inner() const { return inner_; }
+  const std::vector<TreeNumber>& inner() const { return inner_; }
   int largestSubtree() const { return largestSubtree_; }
 
   // Adds the sectors strictly dominated by `number` to `set`.
-  void AddStrictSubtree(int number, SectorBits& set);
+  void AddStrictSubtree(TreeNumber number, SectorBits& set);
 
   // Position of a number in a preorder of the tree itself (the center at
   // 0): the subtree of v holds the positions TreePosition(v) ..
@@ -65,15 +68,44 @@ class DominatorTree {
     if (!treeOrderValid_) BuildTreeOrder();
   }
   bool treeOrderReady() const { return treeOrderValid_; }
-  int TreePosition(int number) const {
-    assert(treeOrderValid_);
-    return treePosition_[number];
+  int TreePosition(TreeNumber number) const { return ByIndex(*this).TreePosition(Index(number)); }
+  bool InSubtree(TreeNumber number, TreeNumber root) const {
+    return ByIndex(*this).InSubtree(Index(number), Index(root));
   }
-  bool InSubtree(int number, int root) const {
-    assert(treeOrderValid_);
-    return static_cast<unsigned>(treePosition_[number] - treePosition_[root]) <
-           static_cast<unsigned>(size_[root]);
-  }
+
+  // The same questions by raw index, for the loops of the phases built on
+  // the tree (sibling order, path trees, update), which count through the
+  // numbers 1..reachedCount. Here an int is a number, except where
+  // NumberOf takes a sector and SectorAt returns one.
+  class ByIndex {
+   public:
+    explicit ByIndex(const DominatorTree& tree) : t_(&tree) {}
+    int reachedCount() const { return t_->reachedCount_; }
+    int NumberOf(int sector) const { return t_->number_[sector]; }
+    int SectorAt(int number) const { return t_->sector_[number]; }
+    int IdomOf(int number) const { return t_->idom_[number]; }
+    int SubtreeSize(int number) const { return t_->size_[number]; }
+    // The depth-first search behind the numbers: a sector's parent in it,
+    // its semidominator, and the predecessor through which the
+    // semidominator was found (the parent when no other is smaller).
+    int DfsParentOf(int number) const { return t_->dfsParent_[number]; }
+    int SemiOf(int number) const { return t_->semi_[number]; }
+    const std::uint16_t* semis() const { return t_->semi_.data(); }  // SemiOf, by number
+    int SemiPredecessorOf(int number) const { return t_->semiVia_[number]; }
+    int TreePosition(int number) const {
+      assert(t_->treeOrderValid_);
+      return t_->treePosition_[number];
+    }
+    bool InSubtree(int number, int root) const {
+      assert(t_->treeOrderValid_);
+      return static_cast<unsigned>(t_->treePosition_[number] - t_->treePosition_[root]) <
+             static_cast<unsigned>(t_->size_[root]);
+    }
+
+   private:
+    const DominatorTree* t_;
+  };
+
   // Counts the builds, so that what is derived from a tree can tell
   // whether it is still current.
   std::uint64_t buildCount() const { return buildCount_; }
@@ -94,10 +126,10 @@ class DominatorTree {
   std::vector<std::uint16_t> label_;
   std::vector<std::uint16_t> idom_;
   std::vector<std::uint16_t> size_;
-  std::vector<std::uint16_t> inner_;
+  std::vector<TreeNumber> inner_;
   struct Frame {
     std::uint16_t number;    // of the sector being expanded
-    std::uint32_t nextWarp;  // index into g.succ
+    std::uint32_t nextWarp;  // into the flat order of g.succ
     std::uint32_t endWarp;
   };
   std::vector<Frame> dfs_;
@@ -110,8 +142,7 @@ class DominatorTree {
   bool treeOrderValid_ = false;
   std::vector<std::uint16_t> treeOrder_;
   std::vector<std::uint16_t> treePosition_;
-  std::vector<std::uint16_t> childStart_;
-  std::vector<std::uint16_t> children_;
+  CompactLists children_;
 };
 
 }  // namespace quoralt

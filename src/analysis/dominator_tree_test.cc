@@ -3,12 +3,21 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <type_traits>
 
 #include "analysis/test_maps.h"
 #include "analysis/tree_verifier.h"
 
 namespace quoralt {
 namespace {
+
+// A sector number passed where a preorder number is wanted, or the other
+// way round, does not compile.
+static_assert(!std::is_convertible_v<int, TreeNumber> && !std::is_convertible_v<TreeNumber, int>);
+static_assert(!std::is_invocable_v<decltype(&DominatorTree::SubtreeSize), DominatorTree&, int>);
+static_assert(!std::is_invocable_v<decltype(&DominatorTree::SectorAt), DominatorTree&, int>);
+static_assert(!std::is_invocable_v<decltype(&DominatorTree::NumberOf), DominatorTree&, TreeNumber>);
+static_assert(sizeof(TreeNumber) == sizeof(std::uint16_t));
 
 // The tree built on `g` with `closed` agrees with the definition.
 void CheckAgainstDefinition(const WarpGraph& g, int center,

@@ -242,14 +242,14 @@ class Worker {
     int reachedCount() const { return tree.reachedCount(); }
     // How many sectors v dominates, itself included; 0 when not reached.
     int SubtreeOf(int v) const {
-      const int number = tree.NumberOf(v);
-      return number == 0 ? 0 : tree.SubtreeSize(number);
+      const TreeNumber number = tree.NumberOf(v);
+      return number == kNotReached ? 0 : tree.SubtreeSize(number);
     }
     SectorBits PrefixCut() const { return w.PrefixCut(tree); }
     // Appends every sector that dominates more than `threshold` sectors.
     void AppendLarger(int threshold, std::vector<int>& sectors) const {
       if (tree.largestSubtree() <= threshold) return;
-      for (int number : tree.inner()) {
+      for (TreeNumber number : tree.inner()) {
         if (tree.SubtreeSize(number) > threshold) sectors.push_back(tree.SectorAt(number));
       }
     }
@@ -267,8 +267,8 @@ class Worker {
     Worker& w;
     int reachedCount() const { return w.update_.reachedCount(); }
     int SubtreeOf(int v) const {
-      const int number = w.update_.NumberOf(v);
-      return number == 0 ? 0 : w.update_.SubtreeSize(number);
+      const TreeNumber number = w.update_.NumberOf(v);
+      return number == kNotReached ? 0 : w.update_.SubtreeSize(number);
     }
     SectorBits PrefixCut() const {
       DominatorTree& below = *w.tree_[w.p_.k - 1];
@@ -279,7 +279,7 @@ class Worker {
     void AppendLarger(int threshold, std::vector<int>& sectors) const {
       w.larger_.clear();
       w.update_.CollectLarger(threshold, w.larger_);
-      for (int number : w.larger_) sectors.push_back(w.update_.SectorAt(number));
+      for (TreeNumber number : w.larger_) sectors.push_back(w.update_.SectorAt(number));
     }
     void ListProtected(int v, int cutByPrefix, std::vector<int>& cut) const {
       w.SearchProtected(v, cutByPrefix + SubtreeOf(v) - 1, cut);
@@ -346,8 +346,7 @@ class Worker {
       const int s = queue[head++];
       set.words[s >> 6] &= ~(std::uint64_t{1} << (s & 63));
       if (closed_[s]) continue;
-      for (std::uint32_t e = g.succStart[s]; e < g.succStart[s + 1]; ++e) {
-        const int t = g.succ[e];
+      for (const int t : g.succ[s]) {
         if (!seen.Test(t)) {
           seen.Set(t);
           queue[tail++] = static_cast<std::uint16_t>(t);
@@ -371,8 +370,8 @@ class Worker {
   std::vector<std::uint8_t> closed_;
   std::vector<std::unique_ptr<DominatorTree>> trees_;  // storage, one per prefix length
   TreeUpdate update_;     // the tree of the k-1 members, when that level is kUpdated
-  int memberNumber_ = 0;  // of the last prefix member, in the tree it was closed on
-  std::vector<int> larger_;
+  TreeNumber memberNumber_ = kNotReached;  // of the last prefix member, in the tree it was closed on
+  std::vector<TreeNumber> larger_;
   std::vector<std::uint16_t> queue_;
   // What the prefix of the first i members has for a tree.
   enum class Level {

@@ -20,8 +20,9 @@ PathTrees::PathTrees(int sectorCount) {
 // Both graphs are acyclic, so one pass in the order (for the low graph) or
 // against it (for the high graph) gives their dominator trees: each child's
 // immediate dominator is the nearest common ancestor of its predecessors.
-void PathTrees::Build(const DominatorTree& t, const SiblingOrder& order) {
-  assert(order.BuiltFor(t));
+void PathTrees::Build(const DominatorTree& tree, const SiblingOrder& order) {
+  assert(order.BuiltFor(tree));
+  const DominatorTree::ByIndex t(tree);
   n_ = t.reachedCount();
   for (int y = 2; y <= n_; ++y) lowDepth_[y] = highDepth_[y] = low_[y] = high_[y] = 0;
   auto meet = [](const std::vector<std::uint16_t>& idom, const std::vector<std::uint16_t>& depth,

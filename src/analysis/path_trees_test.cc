@@ -65,7 +65,7 @@ TEST(PathTreesTest, TheTwoTreesAreTheDominatorTreesOfThePathGraphs) {
           for (int y : all) {
             if (y != s && without.count(y) == 0) {
               dominators[y].insert(s);
-              weight[s] += tree.SubtreeSize(y);
+              weight[s] += DominatorTree::ByIndex(tree).SubtreeSize(y);
             }
           }
         }
@@ -92,7 +92,7 @@ TEST(PathTreesTest, TheTwoTreesAreTheDominatorTreesOfThePathGraphs) {
       for (int y : children) {
         ASSERT_EQ(paths.MovableBelow(y), bothWeights[y]) << "child " << y;
         ASSERT_EQ(paths.Unsafe(y), unsafe.count(y) != 0) << "child " << y;
-        if (paths.Unsafe(y)) unsafeWeight += tree.SubtreeSize(y);
+        if (paths.Unsafe(y)) unsafeWeight += DominatorTree::ByIndex(tree).SubtreeSize(y);
         ++checked;
       }
       const auto listed = paths.UnsafeChildren(a);

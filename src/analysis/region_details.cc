@@ -25,8 +25,7 @@ RegionDetailer::RegionDetailer(const SectorDatabase& db, int sectorCount, int ce
   fromCenter_[center] = 0;
   for (std::size_t head = 0; head < queue.size(); ++head) {
     const int s = queue[head];
-    for (std::uint32_t e = graph_.succStart[s]; e < graph_.succStart[s + 1]; ++e) {
-      const int t = graph_.succ[e];
+    for (const int t : graph_.succ[s]) {
       if (fromCenter_[t] < 0) {
         fromCenter_[t] = fromCenter_[s] + 1;
         queue.push_back(t);
@@ -48,8 +47,8 @@ RegionDetails RegionDetailer::Describe(std::span<const int> members,
     details.distances.push_back(fromCenter_[m]);
     if (fromCenter_[m] < 0 || IndexOf(protectedSectors, m) >= 0) continue;
     bool door = false;
-    for (std::uint32_t e = graph_.succStart[m]; e < graph_.succStart[m + 1]; ++e) {
-      const int i = IndexOf(protectedSectors, graph_.succ[e]);
+    for (const int t : graph_.succ[m]) {
+      const int i = IndexOf(protectedSectors, t);
       if (i < 0) continue;
       door = true;
       if (depth[i] < 0) {
@@ -64,8 +63,8 @@ RegionDetails RegionDetailer::Describe(std::span<const int> members,
   // after that door is protected.
   for (std::size_t head = 0; head < queue.size(); ++head) {
     const int s = protectedSectors[queue[head]];
-    for (std::uint32_t e = graph_.succStart[s]; e < graph_.succStart[s + 1]; ++e) {
-      const int i = IndexOf(protectedSectors, graph_.succ[e]);
+    for (const int t : graph_.succ[s]) {
+      const int i = IndexOf(protectedSectors, t);
       if (i >= 0 && depth[i] < 0) {
         depth[i] = depth[queue[head]] + 1;
         queue.push_back(i);

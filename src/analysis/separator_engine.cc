@@ -209,9 +209,9 @@ class Writer {
     for (int v = lo; v <= p_.n; ++v) {
       if (v == p_.center) continue;
       set_[p_.k - 1] = static_cast<std::uint16_t>(v);
-      const int number = tree_.NumberOf(v);
+      const TreeNumber number = tree_.NumberOf(v);
       const std::vector<std::uint16_t>* found = &prefixList_;
-      if (number != 0 && tree_.SubtreeSize(number) >= 2) {
+      if (number != kNotReached && tree_.SubtreeSize(number) >= 2) {
         SectorBits cut = prefixCut;
         tree_.AddStrictSubtree(number, cut);
         ListBits(cut, found_);

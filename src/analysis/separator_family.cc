@@ -39,16 +39,16 @@ class RegionSearch {
         depth_(g.sectorCount + 1, 0),
         queue_(2 * (g.sectorCount + 1)),
         internalFlow_(g.sectorCount + 1, 0),
-        edgeFlow_(g.succ.size(), 0),
+        edgeFlow_(g.succ.itemCount(), 0),
         seen_(2 * (g.sectorCount + 1), 0),
         parent_(2 * (g.sectorCount + 1), 0),
         parentEdge_(2 * (g.sectorCount + 1), 0),
-        predEdge_(g.pred.size(), 0) {
+        predEdge_(g.pred.itemCount(), 0) {
     for (int w = 1; w <= g.sectorCount; ++w) {
-      for (std::uint32_t i = g.predStart[w]; i < g.predStart[w + 1]; ++i) {
-        const int p = g.pred[i];
-        for (std::uint32_t e = g.succStart[p]; e < g.succStart[p + 1]; ++e) {
-          if (g.succ[e] == w) predEdge_[i] = e;
+      for (std::uint32_t i = g.pred.First(w); i < g.pred.First(w + 1); ++i) {
+        const int p = g.pred.Item(i);
+        for (std::uint32_t e = g.succ.First(p); e < g.succ.First(p + 1); ++e) {
+          if (g.succ.Item(e) == w) predEdge_[i] = e;
         }
       }
     }
@@ -112,7 +112,7 @@ class RegionSearch {
   std::vector<int> depth_;  // of a reached sector: warps from the center
   std::vector<std::uint16_t> queue_;
   // The flow: a way passes sector v when internalFlow_[v], and warp e
-  // (an index into g_.succ) when edgeFlow_[e]. Touched entries are listed
+  // (a place in the flat order of g_.succ) when edgeFlow_[e]. Touched entries are listed
   // so that the next count starts from nothing without clearing all.
   std::vector<std::uint8_t> internalFlow_;
   std::vector<std::uint8_t> edgeFlow_;
@@ -178,8 +178,7 @@ int RegionSearch::Examine(std::vector<Separator>& found) {
   for (int head = 0; head < tail; ++head) {
     const int s = queue_[head];
     if (inSeparator_[s]) continue;
-    for (std::uint32_t e = g_.succStart[s]; e < g_.succStart[s + 1]; ++e) {
-      const int t = g_.succ[e];
+    for (const int t : g_.succ[s]) {
       if (inRegion_[t]) {
         if (s == center_) return 0;  // a warp from the center into the region
         continue;
@@ -203,8 +202,7 @@ int RegionSearch::Examine(std::vector<Separator>& found) {
   int undecided = 0;
   for (std::size_t r = 0; r < region_.size(); ++r) {
     const int z = region_[r];
-    for (std::uint32_t i = g_.predStart[z]; i < g_.predStart[z + 1]; ++i) {
-      const int p = g_.pred[i];
+    for (const int p : g_.pred[z]) {
       if (inRegion_[p] || inSeparator_[p] || seen_[2 * p] == stamp_) continue;
       if (!reached_[p]) {
         inRegion_[p] = 1;
@@ -276,8 +274,8 @@ int RegionSearch::FindWay() {
     const int state = stateQueue_[head];
     const int v = state >> 1;
     if (state & 1) {  // exit of v: along every warp, or back through v
-      for (std::uint32_t e = g_.succStart[v]; e < g_.succStart[v + 1]; ++e) {
-        const int w = g_.succ[e];
+      for (std::uint32_t e = g_.succ.First(v); e < g_.succ.First(v + 1); ++e) {
+        const int w = g_.succ.Item(e);
         if (inSeparator_[w] || w == center_) continue;
         if (visit(2 * w, state, e) && inRegion_[w]) return 2 * w;
       }
@@ -285,10 +283,10 @@ int RegionSearch::FindWay() {
     } else if (!internalFlow_[v]) {  // entry of a free sector: through it
       visit(2 * v + 1, state, 0);
     } else {  // entry of a used sector: back along the warp its way came in by
-      for (std::uint32_t i = g_.predStart[v]; i < g_.predStart[v + 1]; ++i) {
+      for (std::uint32_t i = g_.pred.First(v); i < g_.pred.First(v + 1); ++i) {
         const std::uint32_t e = predEdge_[i];
         if (edgeFlow_[e]) {
-          visit(2 * g_.pred[i] + 1, state, e);
+          visit(2 * g_.pred.Item(i) + 1, state, e);
           break;
         }
       }
@@ -365,8 +363,7 @@ int MarkReached(const WarpGraph& g, int center, const std::vector<std::uint8_t>&
   while (head < tail) {
     const int s = queue[head++];
     if (closed[s]) continue;
-    for (std::uint32_t e = g.succStart[s]; e < g.succStart[s + 1]; ++e) {
-      const int t = g.succ[e];
+    for (const int t : g.succ[s]) {
       if (!reached[t]) {
         reached[t] = 1;
         queue[tail++] = static_cast<std::uint16_t>(t);

@@ -48,9 +48,9 @@ void SiblingOrder::Build(const WarpGraph& g, const DominatorTree& tree,
 // a warp into y. Warps from y's own subtree, from closed sectors and from
 // sectors not reached do not count.
 void SiblingOrder::DeriveEdges(const WarpGraph& g, const std::vector<std::uint8_t>& closed) {
-  const DominatorTree& t = *tree_;
-  CompactLists::InOrderFiller in = in_.FillInOrder(2, n_ + 1, g.pred.size());
-  CompactLists::InOrderFiller pred = pred_.FillInOrder(2, n_ + 1, g.pred.size());
+  const DominatorTree::ByIndex t(*tree_);
+  CompactLists::InOrderFiller in = in_.FillInOrder(2, n_ + 1, g.pred.itemCount());
+  CompactLists::InOrderFiller pred = pred_.FillInOrder(2, n_ + 1, g.pred.itemCount());
   for (int y = 2; y <= n_; ++y) {
     in.StartList(y);
     pred.StartList(y);
@@ -59,8 +59,7 @@ void SiblingOrder::DeriveEdges(const WarpGraph& g, const std::vector<std::uint8_
     const int w = t.SectorAt(y);
     listedEpoch_.Advance([&] { std::fill(listed_.begin(), listed_.end(), 0); });
     const std::uint32_t mark = listedEpoch_.value();
-    for (std::uint32_t e = g.predStart[w], end = g.predStart[w + 1]; e < end; ++e) {
-      const int z = g.pred[e];
+    for (const int z : g.pred[w]) {
       int s = t.NumberOf(z);
       if (s == 0 || closed[z]) continue;
       if (t.InSubtree(s, y)) continue;
@@ -101,7 +100,7 @@ void SiblingOrder::DeriveEdges(const WarpGraph& g, const std::vector<std::uint8_
 // next to one of its parents, on the side where the other one lies.
 // Whatever this leaves unsound, PathTrees finds.
 void SiblingOrder::Order() {
-  const DominatorTree& t = *tree_;
+  const DominatorTree::ByIndex t(*tree_);
   // Relative dominators: a second Lengauer-Tarjan pass over the
   // semidominators found by the build.
   // The DFS parents as links (semi_nca.h): while w is processed, exactly
@@ -276,7 +275,7 @@ void SiblingOrder::Order() {
 
 // The child of `a` whose subtree holds `number`, or `a` itself.
 int SiblingOrder::SiblingHolding(int a, int number) const {
-  const DominatorTree& t = *tree_;
+  const DominatorTree::ByIndex t(*tree_);
   int s = number;
   while (s != a && s != 0 && t.IdomOf(s) != a) s = t.IdomOf(s);
   return s == 0 ? a : s;

@@ -13,14 +13,14 @@ namespace {
 
 // The siblings (children of idom(y)) whose subtrees hold an open, reached
 // predecessor of y outside y's subtree, found from the warps directly.
-std::set<int> SiblingsEntering(const WarpGraph& g, const DominatorTree& t,
+std::set<int> SiblingsEntering(const WarpGraph& g, const DominatorTree& tree,
                                const std::vector<std::uint8_t>& closed, int y, bool& fromParent) {
+  const DominatorTree::ByIndex t(tree);
   std::set<int> siblings;
   fromParent = false;
   const int a = t.IdomOf(y);
   const int w = t.SectorAt(y);
-  for (std::uint32_t e = g.predStart[w]; e < g.predStart[w + 1]; ++e) {
-    const int z = g.pred[e];
+  for (const int z : g.pred[w]) {
     const int s = t.NumberOf(z);
     if (s == 0 || closed[z] || t.InSubtree(s, y)) continue;
     if (s == a) {
@@ -49,7 +49,7 @@ TEST(SiblingOrderTest, EveryChildHasEdgesFromBothSidesOrFromItsParent) {
     for (int a = 1; a <= tree.reachedCount(); ++a) {
       std::vector<int> expected;
       for (int y = 2; y <= tree.reachedCount(); ++y) {
-        if (tree.IdomOf(y) == a) expected.push_back(y);
+        if (DominatorTree::ByIndex(tree).IdomOf(y) == a) expected.push_back(y);
       }
       std::vector<int> listed(order.Children(a).begin(), order.Children(a).end());
       for (std::size_t i = 0; i < listed.size(); ++i) {
@@ -74,7 +74,7 @@ TEST(SiblingOrderTest, EveryChildHasEdgesFromBothSidesOrFromItsParent) {
       bool before = false;
       bool after = false;
       for (int s : got) (order.Position(s) < order.Position(y) ? before : after) = true;
-      EXPECT_TRUE(before && after) << "child " << y << " of " << tree.IdomOf(y);
+      EXPECT_TRUE(before && after) << "child " << y << " of " << DominatorTree::ByIndex(tree).IdomOf(y);
     }
   }
   EXPECT_GT(children, 2000);

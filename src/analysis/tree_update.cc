@@ -64,7 +64,8 @@ void TreeUpdate::Prepare(const WarpGraph& g, DominatorTree& tree,
   preparedBuild_ = tree.buildCount();
   n_ = tree.reachedCount();
   tree.EnsureTreeOrder();
-  for (int y = 1; y <= n_; ++y) newIdom_[y] = static_cast<std::uint16_t>(tree.IdomOf(y));
+  const DominatorTree::ByIndex t(tree);
+  for (int y = 1; y <= n_; ++y) newIdom_[y] = static_cast<std::uint16_t>(t.IdomOf(y));
   changedIdoms_.clear();
   order_.Build(g, tree, closed);
   paths_.Build(tree, order_);
@@ -73,8 +74,8 @@ void TreeUpdate::Prepare(const WarpGraph& g, DominatorTree& tree,
   const int sectors = g.sectorCount;
   largestHigher_[sectors] = 0;
   for (int s = sectors; s >= 1; --s) {
-    const int number = tree.NumberOf(s);
-    const int size = number > 1 ? tree.SubtreeSize(number) : 0;
+    const int number = t.NumberOf(s);
+    const int size = number > 1 ? t.SubtreeSize(number) : 0;
     largestHigher_[s - 1] = std::max<int>(largestHigher_[s], size);
   }
   bySizeReady_ = false;  // listed when CollectLarger first needs it
@@ -82,7 +83,7 @@ void TreeUpdate::Prepare(const WarpGraph& g, DominatorTree& tree,
 
 bool TreeUpdate::Close(int member, int threshold) {
   assert(tree_ != nullptr && PreparedFor(*tree_));
-  const DominatorTree& t = *tree_;
+  const DominatorTree::ByIndex t(*tree_);
   assert(t.NumberOf(member) > 1 && g_->OutDegree(member) != 0);
   stamp_.Advance([&] {
     std::fill(idomStamp_.begin(), idomStamp_.end(), 0);
@@ -161,7 +162,7 @@ void TreeUpdate::SortCandidates() {
 // again. A candidate back at its old dominator is there for good: values
 // only rise, and never above that.
 void TreeUpdate::Settle() {
-  const DominatorTree& t = *tree_;
+  const DominatorTree::ByIndex t(*tree_);
   work_.clear();
   dependencies_ = 1;  // entry 0 ends a list
   for (int c : candidates_) {
@@ -213,7 +214,7 @@ void TreeUpdate::Depend(int x, int y) {
 // share without an edge between them, and Semi-NCA runs on the candidates
 // that can be affected and the siblings that enter them.
 void TreeUpdate::SettleSiblings() {
-  const DominatorTree& t = *tree_;
+  const DominatorTree::ByIndex t(*tree_);
   // Call a child unordered when it has no warp from its parent and lacks a
   // sibling edge from before it or one from after it in the order. Whatever
   // moves is reached from an unordered candidate that moves, through
@@ -382,7 +383,7 @@ void TreeUpdate::AddCandidates(int ua, int a) {
 // still dominates every such predecessor, so no walk goes past it. Every
 // candidate a walk passes is noted as one x depends on.
 int TreeUpdate::Meet(int x) {
-  const DominatorTree& t = *tree_;
+  const DominatorTree::ByIndex t(*tree_);
   const int top = t.IdomOf(x);
   int best = -1;
   int topIndex = -1;
@@ -432,7 +433,7 @@ int TreeUpdate::Meet(int x) {
 // sector that moved takes its subtree from its old chain to its new one.
 // Moving them in order of their new depth keeps the tree a tree all along.
 void TreeUpdate::PatchSizes() {
-  const DominatorTree& t = *tree_;
+  const DominatorTree::ByIndex t(*tree_);
   touched_.clear();
   const int u = removedRoot_;
   const int lost = t.SubtreeSize(u) - 1;
@@ -451,7 +452,7 @@ void TreeUpdate::PatchSizes() {
   // Until it is moved, a moved sector still hangs from its old dominator.
   auto parentNow = [&](int y) { return done_[y] == 1 ? t.IdomOf(y) : Idom(y); };
   for (int x : moved_) {
-    const int size = SubtreeSize(x);
+    const int size = Size(x);
     for (int y = t.IdomOf(x); y != 0; y = parentNow(y)) AddSize(y, -size);
     done_[x] = 2;
     for (int y = Idom(x); y != 0; y = parentNow(y)) {
@@ -462,8 +463,8 @@ void TreeUpdate::PatchSizes() {
   for (int x : moved_) done_[x] = 0;
 }
 
-void TreeUpdate::CollectLarger(int threshold, std::vector<int>& numbers) {
-  const DominatorTree& t = *tree_;
+void TreeUpdate::CollectLarger(int threshold, std::vector<TreeNumber>& numbers) {
+  const DominatorTree::ByIndex t(*tree_);
   listStamp_.Advance([&] { std::fill(listed_.begin(), listed_.end(), 0); });
   const std::uint32_t listStamp = listStamp_.value();
   if (!bySizeReady_) {
@@ -477,13 +478,13 @@ void TreeUpdate::CollectLarger(int threshold, std::vector<int>& numbers) {
   }
   for (int y : bySize_) {
     if (t.SubtreeSize(y) <= threshold) break;
-    if (!Removed(y) && SubtreeSize(y) > threshold) numbers.push_back(y);
+    if (!Removed(y) && Size(y) > threshold) numbers.push_back(AsNumber(y));
   }
   for (int y : touched_) {
-    if (y == 1 || t.SubtreeSize(y) > threshold || SubtreeSize(y) <= threshold) continue;
+    if (y == 1 || t.SubtreeSize(y) > threshold || Size(y) <= threshold) continue;
     if (listed_[y] == listStamp) continue;
     listed_[y] = listStamp;
-    numbers.push_back(y);
+    numbers.push_back(AsNumber(y));
   }
 }
 

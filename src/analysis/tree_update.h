@@ -17,8 +17,11 @@
 // - unordered: a child without a warp from its parent and without a sibling
 //   edge from before it or one from after it in the sibling order.
 // - number: a sector's preorder number in the prepared tree (1 is the
-//   center, 0 "not reached"); the interface speaks of sectors only where it
-//   says so.
+//   center, 0 "not reached"). At the interfaces a number is a TreeNumber
+//   and a sector an int, so the one cannot be passed for the other: only
+//   NumberOf turns a sector into a number and SectorAt a number into a
+//   sector. Inside the phases, whose loops run over raw indices, an int is
+//   a number (DominatorTree::ByIndex) and a sector is named as one.
 //
 // The work runs in phases, each a type that owns its scratch arrays:
 // Prepare, once per tree, builds the sibling order (SiblingOrder) and the
@@ -107,19 +110,17 @@ class TreeUpdate {
 
   // The new tree, in the numbers of the prepared one.
   int reachedCount() const { return reachedCount_; }
-  // 0 when the sector is not reached.
-  int NumberOf(int sector) const {
-    int number = tree_->NumberOf(sector);
-    return number != 0 && !Removed(number) ? number : 0;
+  // kNotReached when the sector is not reached.
+  TreeNumber NumberOf(int sector) const {
+    const int number = Index(tree_->NumberOf(sector));
+    return number != 0 && !Removed(number) ? AsNumber(number) : kNotReached;
   }
-  int SectorAt(int number) const { return tree_->SectorAt(number); }
-  int IdomOf(int number) const { return Idom(number); }
-  int SubtreeSize(int number) const {
-    return sizeStamp_[number] == stamp_.value() ? newSize_[number] : tree_->SubtreeSize(number);
-  }
+  int SectorAt(TreeNumber number) const { return tree_->SectorAt(number); }
+  TreeNumber IdomOf(TreeNumber number) const { return AsNumber(Idom(Index(number))); }
+  int SubtreeSize(TreeNumber number) const { return Size(Index(number)); }
   // Appends the numbers of the sectors, the center excepted, that
   // dominate more than `threshold` sectors (themselves included).
-  void CollectLarger(int threshold, std::vector<int>& numbers);
+  void CollectLarger(int threshold, std::vector<TreeNumber>& numbers);
 
  private:
   static constexpr std::uint16_t kUnknown = 0xFFFF;
@@ -143,10 +144,15 @@ class TreeUpdate {
   bool Removed(int number) const { return number != removedRoot_ && InClosed(number); }
   // Whether a number is the closed sector or lies in its subtree.
   bool InClosed(int number) const {
-    return static_cast<unsigned>(tree_->TreePosition(number) - removedPosition_) <
+    return static_cast<unsigned>(DominatorTree::ByIndex(*tree_).TreePosition(number) -
+                                 removedPosition_) <
            static_cast<unsigned>(removedSize_);
   }
   int Idom(int number) const { return newIdom_[number]; }
+  int Size(int number) const {
+    return sizeStamp_[number] == stamp_.value() ? newSize_[number]
+                                                : DominatorTree::ByIndex(*tree_).SubtreeSize(number);
+  }
   void SetIdom(int number, int idom) {
     if (idomStamp_[number] != stamp_.value()) {
       idomStamp_[number] = stamp_.value();
@@ -157,7 +163,7 @@ class TreeUpdate {
   void AddSize(int number, int delta) {
     if (sizeStamp_[number] != stamp_.value()) {
       sizeStamp_[number] = stamp_.value();
-      newSize_[number] = static_cast<std::uint16_t>(tree_->SubtreeSize(number));
+      newSize_[number] = static_cast<std::uint16_t>(DominatorTree::ByIndex(*tree_).SubtreeSize(number));
     }
     newSize_[number] = static_cast<std::uint16_t>(newSize_[number] + delta);
   }

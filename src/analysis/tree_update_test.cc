@@ -25,7 +25,7 @@ void CheckEveryNextMember(const WarpGraph& g, int center, std::vector<std::uint8
   before.Build(g, center, closed);
   update.Prepare(g, before, closed);
   ASSERT_TRUE(update.PreparedFor(before));
-  std::vector<int> larger;
+  std::vector<TreeNumber> larger;
   for (int u = 1; u <= n; ++u) {
     if (u == center || closed[u] || !before.reached().Test(u) || g.OutDegree(u) == 0) continue;
     closed[u] = 1;
@@ -34,7 +34,7 @@ void CheckEveryNextMember(const WarpGraph& g, int center, std::vector<std::uint8
     // the threshold.
     int largest = 0;
     for (int s = u + 1; s <= n; ++s) {
-      if (s != center && fresh.NumberOf(s) != 0)
+      if (s != center && fresh.NumberOf(s) != kNotReached)
         largest = std::max(largest, fresh.SubtreeSize(fresh.NumberOf(s)));
     }
     for (int threshold : {1, 2, 3, 5, 8, 13}) {
@@ -50,11 +50,11 @@ void CheckEveryNextMember(const WarpGraph& g, int center, std::vector<std::uint8
       larger.clear();
       update.CollectLarger(threshold, larger);
       std::vector<int> got;
-      for (int number : larger) got.push_back(update.SectorAt(number));
+      for (TreeNumber number : larger) got.push_back(update.SectorAt(number));
       std::sort(got.begin(), got.end());
       std::vector<int> want;
       for (int s = 1; s <= n; ++s) {
-        if (s != center && fresh.NumberOf(s) != 0 &&
+        if (s != center && fresh.NumberOf(s) != kNotReached &&
             fresh.SubtreeSize(fresh.NumberOf(s)) > threshold)
           want.push_back(s);
       }

@@ -12,10 +12,10 @@ std::vector<bool> Reach(const WarpGraph& g, int center, const std::vector<std::u
     const int s = stack.back();
     stack.pop_back();
     if (closed[s]) continue;
-    for (std::uint32_t e = g.succStart[s]; e < g.succStart[s + 1]; ++e) {
-      if (!seen[g.succ[e]]) {
-        seen[g.succ[e]] = true;
-        stack.push_back(g.succ[e]);
+    for (const int t : g.succ[s]) {
+      if (!seen[t]) {
+        seen[t] = true;
+        stack.push_back(t);
       }
     }
   }
@@ -23,7 +23,7 @@ std::vector<bool> Reach(const WarpGraph& g, int center, const std::vector<std::u
 }
 
 bool Dominates(const DominatorTree& tree, int v, int x) {
-  for (int i = tree.NumberOf(x); i != 0; i = tree.IdomOf(i)) {
+  for (TreeNumber i = tree.NumberOf(x); i != kNotReached; i = tree.IdomOf(i)) {
     if (tree.SectorAt(i) == v) return true;
   }
   return false;
@@ -39,7 +39,7 @@ std::string VerifyTree(const WarpGraph& g, int center, const std::vector<std::ui
   const std::vector<bool> reached = Reach(g, center, closed);
   int count = 0;
   for (int s = 1; s <= n; ++s) {
-    if (tree.reached().Test(s) != reached[s] || (tree.NumberOf(s) != 0) != reached[s]) {
+    if (tree.reached().Test(s) != reached[s] || (tree.NumberOf(s) != kNotReached) != reached[s]) {
       return Sector(s) + ": reached " +
              (reached[s] ? "by a search but not in the tree" : "in the tree only");
     }
@@ -88,14 +88,14 @@ std::string VerifyUpdate(const WarpGraph& g, int center, std::vector<std::uint8_
            " sectors, a fresh tree " + std::to_string(fresh.reachedCount());
   }
   for (int s = 1; s <= n; ++s) {
-    const int number = update.NumberOf(s);
-    if ((number != 0) != (fresh.NumberOf(s) != 0))
+    const TreeNumber number = update.NumberOf(s);
+    if ((number != kNotReached) != (fresh.NumberOf(s) != kNotReached))
       return after + Sector(s) + " reached in one tree only";
-    if (number == 0) continue;
-    const int idom = update.IdomOf(number);
-    const int freshIdom = fresh.IdomOf(fresh.NumberOf(s));
-    const int got = idom == 0 ? 0 : update.SectorAt(idom);
-    const int want = freshIdom == 0 ? 0 : fresh.SectorAt(freshIdom);
+    if (number == kNotReached) continue;
+    const TreeNumber idom = update.IdomOf(number);
+    const TreeNumber freshIdom = fresh.IdomOf(fresh.NumberOf(s));
+    const int got = idom == kNotReached ? 0 : update.SectorAt(idom);
+    const int want = freshIdom == kNotReached ? 0 : fresh.SectorAt(freshIdom);
     if (got != want) {
       return after + Sector(s) + " hangs from " + std::to_string(got) + " instead of " +
              std::to_string(want);

@@ -19,16 +19,18 @@ WarpGraph BuildWarpGraph(const SectorTable& sectors, int n) {
       in[t].push_back(static_cast<std::uint16_t>(s));
     }
   }
-  auto flatten = [n](const std::vector<std::vector<std::uint16_t>>& lists,
-                     std::vector<std::uint32_t>& start, std::vector<std::uint16_t>& flat) {
-    start.assign(n + 2, 0);
+  auto flatten = [n](const std::vector<std::vector<std::uint16_t>>& lists, CompactLists& flat) {
+    std::size_t items = 0;
+    for (const auto& list : lists) items += list.size();
+    CompactLists::InOrderFiller fill = flat.FillInOrder(0, n + 1, items);
     for (int s = 0; s <= n; ++s) {
-      start[s + 1] = start[s] + static_cast<std::uint32_t>(lists[s].size());
-      flat.insert(flat.end(), lists[s].begin(), lists[s].end());
+      fill.StartList(s);
+      for (std::uint16_t t : lists[s]) fill.Push(t);
     }
+    fill.Finish(n);
   };
-  flatten(out, g.succStart, g.succ);
-  flatten(in, g.predStart, g.pred);
+  flatten(out, g.succ);
+  flatten(in, g.pred);
   return g;
 }
 

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "analysis/compact_lists.h"
 #include "database/sector_database.h"
 
 namespace quoralt {
@@ -28,14 +29,12 @@ struct SectorBits {
 
 struct WarpGraph {
   int sectorCount = 0;
-  // Warps out of s: succ[succStart[s] .. succStart[s + 1]); likewise pred
-  // holds the sectors with a warp into s. Index 0 is an empty dummy.
-  std::vector<std::uint32_t> succStart;
-  std::vector<std::uint16_t> succ;
-  std::vector<std::uint32_t> predStart;
-  std::vector<std::uint16_t> pred;
+  // succ[s]: where the warps out of s lead; pred[s]: the sectors with a
+  // warp into s. List 0 is an empty dummy.
+  CompactLists succ;
+  CompactLists pred;
 
-  int OutDegree(int s) const { return static_cast<int>(succStart[s + 1] - succStart[s]); }
+  int OutDegree(int s) const { return static_cast<int>(succ.size(s)); }
 };
 
 WarpGraph BuildWarpGraph(const SectorTable& sectors, int sectorCount);

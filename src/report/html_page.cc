@@ -99,8 +99,7 @@ class ClosedSearch {
     for (std::size_t head = 0; head < queue.size(); ++head) {
       const int s = queue[head];
       if (closed_[s]) continue;
-      for (std::uint32_t e = graph_.succStart[s]; e < graph_.succStart[s + 1]; ++e) {
-        const int t = graph_.succ[e];
+      for (const int t : graph_.succ[s]) {
         if (distance_[t] < 0) {
           distance_[t] = distance_[s] + 1;
           queue.push_back(t);
@@ -112,8 +111,7 @@ class ClosedSearch {
   // REQUIRES: Run() was called and the center reaches `door`, which is not the center.
   WayIn WayInto(int door) const {
     WayIn way{door, 0, 0};
-    for (std::uint32_t e = graph_.predStart[door]; e < graph_.predStart[door + 1]; ++e) {
-      const int p = graph_.pred[e];
+    for (const int p : graph_.pred[door]) {
       if (closed_[p] || distance_[p] < 0 || distance_[p] != distance_[door] - 1) continue;
       if (way.from == 0 || p < way.from) way = WayIn{door, p, distance_[p]};
     }
@@ -131,11 +129,11 @@ class ClosedSearch {
 bool Touches(const WarpGraph& graph, const std::vector<int>& region, int sector) {
   auto inRegion = [&](int s) { return std::binary_search(region.begin(), region.end(), s); };
   if (inRegion(sector)) return true;
-  for (std::uint32_t e = graph.succStart[sector]; e < graph.succStart[sector + 1]; ++e) {
-    if (inRegion(graph.succ[e])) return true;
+  for (const int t : graph.succ[sector]) {
+    if (inRegion(t)) return true;
   }
-  for (std::uint32_t e = graph.predStart[sector]; e < graph.predStart[sector + 1]; ++e) {
-    if (inRegion(graph.pred[e])) return true;
+  for (const int p : graph.pred[sector]) {
+    if (inRegion(p)) return true;
   }
   return false;
 }

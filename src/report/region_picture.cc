@@ -45,8 +45,7 @@ std::vector<DotLine> Warps(const WarpGraph& graph, const std::vector<int>& drawn
   };
   std::map<std::pair<std::string, std::string>, Pair> pairs;
   for (int s : drawn) {
-    for (std::uint32_t e = graph.succStart[s]; e < graph.succStart[s + 1]; ++e) {
-      const int t = graph.succ[e];
+    for (const int t : graph.succ[s]) {
       std::string from = name(s);
       std::string to = name(t);
       if (to.empty() || from == to) continue;
@@ -211,10 +210,8 @@ std::vector<std::string> RegionParts(const SceneMap& map, const RegionScene& sce
         queue.push_back(t);
       }
     };
-    for (std::uint32_t e = map.graph.succStart[s]; e < map.graph.succStart[s + 1]; ++e)
-      visit(map.graph.succ[e]);
-    for (std::uint32_t e = map.graph.predStart[s]; e < map.graph.predStart[s + 1]; ++e)
-      visit(map.graph.pred[e]);
+    for (const int t : map.graph.succ[s]) visit(t);
+    for (const int p : map.graph.pred[s]) visit(p);
   }
   auto depthOf = [&](const std::string& name) {
     auto it = depth.find(name);
