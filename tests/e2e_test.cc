@@ -320,6 +320,12 @@ TEST(EndToEndTest, HostileInput) {
        kBanner + kMapLoadedPrefix +
            "quoralt: m\\x1b[2Jap.dat line 6: warp count 7 is outside 0..6\r\n",
        1},
+      {"a map that never ends is refused after 64 MiB",
+       {"/dev/./zero"},
+       {},
+       "",
+       kBanner + "quoralt: /dev/./zero: larger than 64 MiB, not a map\r\n",
+       1},
   };
   for (const Case& c : cases) {
     BinaryRun run = RunBinary(QUORALT_BINARY, c.args, c.files, c.input);

@@ -10,7 +10,7 @@ namespace {
 
 const std::string kExample = ExampleFile();
 const std::string kDialogue =
-    "Quoralt : 1.0.0\r\n"
+    "Quoralt : " QUORALT_VERSION "\r\n"
     "Finds the sets of sectors that, closed off together, cut sectors off\r\n"
     "from a center. Reads a sector database file; writes nothing to disk.\r\n"
     "\r\n"
