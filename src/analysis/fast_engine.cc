@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cassert>
-#include <exception>
 #include <functional>
 #include <span>
 #include <stdexcept>
@@ -39,7 +38,7 @@ struct Problem {
   int minimum = 0;
   int k = 0;
   int baseCount = 0;
-  SectorBits base;                   // what the center reaches, nothing closed
+  SectorBits base;                    // what the center reaches, nothing closed
   std::vector<int> higherCandidates;  // sectors s' > s that may be members, per s
 };
 
@@ -369,8 +368,9 @@ class Worker {
   const Problem& p_;
   std::vector<std::uint8_t> closed_;
   std::vector<std::unique_ptr<DominatorTree>> trees_;  // storage, one per prefix length
-  TreeUpdate update_;     // the tree of the k-1 members, when that level is kUpdated
-  TreeNumber memberNumber_ = kNotReached;  // of the last prefix member, in the tree it was closed on
+  TreeUpdate update_;  // the tree of the k-1 members, when that level is kUpdated
+  TreeNumber memberNumber_ =
+      kNotReached;  // of the last prefix member, in the tree it was closed on
   std::vector<TreeNumber> larger_;
   std::vector<std::uint16_t> queue_;
   // What the prefix of the first i members has for a tree.
@@ -441,43 +441,16 @@ void FastEngine::Search(const SectorDatabase& db, const SearchQuery& query,
   threads = std::min<int>(threads, static_cast<int>(tasks.size()));
   if (threads == 0) return;
 
-  OrderedOutput ordered(tasks.size(), 4 * static_cast<std::size_t>(threads) + 4);
-  auto work = [&] {
-    try {
-      Worker worker(p, format);
-      std::string lines;
-      std::size_t id = 0;
-      // A long report goes out in chunks, once the task's turn has come.
-      worker.SetChunkHandler(lines, chunkBytes_,
-                             [&](std::uint64_t count) { ordered.Hand(id, lines, count, false); });
-      while (ordered.Claim(id)) {
-        lines.clear();
-        std::uint64_t count = worker.Run(tasks[id]);
-        ordered.Hand(id, lines, count, true);
-      }
-    } catch (...) {
-      ordered.Fail(std::current_exception());
-    }
-  };
-  std::vector<std::thread> pool;
-  auto finish = [&] {
-    ordered.Stop();
-    for (std::thread& t : pool) t.join();
-  };
-  try {
-    for (int i = 0; i < threads; ++i) pool.emplace_back(work);
-    SearchProgress progress;
-    for (const Task& task : tasks) progress.setsTotal += task.sets;
-    ordered.Write(out, [&](std::size_t id, std::uint64_t lines, bool final) {
-      progress.linesWritten += lines;
-      if (final) progress.setsTried += tasks[id].sets;
-      if (query.progress) query.progress(progress);
-    });
-  } catch (...) {
-    finish();
-    throw;
-  }
-  finish();
+  SearchProgress progress;
+  for (const Task& task : tasks) progress.setsTotal += task.sets;
+  RunTasksInOrder(
+      tasks.size(), threads, chunkBytes_, out, [&] { return Worker(p, format); },
+      [&](Worker& worker, std::size_t id) { return worker.Run(tasks[id]); },
+      [&](std::size_t id, std::uint64_t lines, bool final) {
+        progress.linesWritten += lines;
+        if (final) progress.setsTried += tasks[id].sets;
+        if (query.progress) query.progress(progress);
+      });
 }
 
 }  // namespace
@@ -509,8 +482,7 @@ class ChoosingEngine : public BlockingSetEngine {
       engine = MakeFastEngine(threads);
     } else {
       engine = MakeSeparatorEngine(
-          threads, 1 << 20, [threads] { return MakeFastEngine(threads); },
-          FamilyBudget(query.k));
+          threads, 1 << 20, [threads] { return MakeFastEngine(threads); }, FamilyBudget(query.k));
     }
     engine->Search(db, query, baseSet, baseCount, out);
   }

@@ -7,6 +7,7 @@
 // worker whose task grows long hands its lines over in chunks, waiting for
 // its turn first. So memory stays bounded by the window and the chunk size.
 // A worker's failure (Fail) stops the others and is rethrown by Write.
+// RunTasksInOrder puts the pieces together for an engine.
 #pragma once
 
 #include <chrono>
@@ -16,6 +17,7 @@
 #include <exception>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "textio/text_output.h"
@@ -101,6 +103,53 @@ void OrderedOutput::Write(TextOutput& out, Written written) {
     }
     written(id, count, handed && final);
   }
+}
+
+// Runs tasks 0 .. tasks-1 on `threads` worker threads (at least 1) and
+// writes their lines in task order on the calling thread. Each thread makes
+// its own worker with makeWorker(), which must offer
+//   SetChunkHandler(std::string& lines, std::size_t chunkBytes,
+//                   std::function<void(std::uint64_t count)> hand):
+//     the worker appends report lines to `lines`, and once they pass
+//     chunkBytes calls hand with the number of lines in them;
+// and runTask(worker, id) runs task id, returning the number of lines in
+// `lines` since the last hand-over. `written` is called as in Write. The
+// first failure of a worker stops the others and is rethrown here, once
+// every thread has ended.
+template <typename MakeWorker, typename RunTask, typename Written>
+void RunTasksInOrder(std::size_t tasks, int threads, std::size_t chunkBytes, TextOutput& out,
+                     MakeWorker makeWorker, RunTask runTask, Written written) {
+  OrderedOutput ordered(tasks, 4 * static_cast<std::size_t>(threads) + 4);
+  auto work = [&] {
+    try {
+      auto worker = makeWorker();
+      std::string lines;
+      std::size_t id = 0;
+      // A long task goes out in chunks, once its turn has come.
+      worker.SetChunkHandler(lines, chunkBytes,
+                             [&](std::uint64_t count) { ordered.Hand(id, lines, count, false); });
+      while (ordered.Claim(id)) {
+        lines.clear();
+        const std::uint64_t count = runTask(worker, id);
+        ordered.Hand(id, lines, count, true);
+      }
+    } catch (...) {
+      ordered.Fail(std::current_exception());
+    }
+  };
+  std::vector<std::thread> pool;
+  auto finish = [&] {
+    ordered.Stop();
+    for (std::thread& t : pool) t.join();
+  };
+  try {
+    for (int i = 0; i < threads; ++i) pool.emplace_back(work);
+    ordered.Write(out, written);
+  } catch (...) {
+    finish();
+    throw;
+  }
+  finish();
 }
 
 }  // namespace quoralt

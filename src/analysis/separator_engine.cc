@@ -4,7 +4,6 @@
 #include <functional>
 #include <stdexcept>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "analysis/dominator_tree.h"
@@ -365,40 +364,14 @@ void SeparatorEngine::Search(const SectorDatabase& db, const SearchQuery& query,
     if (query.progress) query.progress(progress);
     return;
   }
-  OrderedOutput ordered(tasks.size(), 4 * static_cast<std::size_t>(workers) + 4);
-  auto work = [&] {
-    try {
-      Writer writer(p, format, shard);
-      std::string lines;
-      std::size_t id = 0;
-      writer.SetChunkHandler(lines, chunkBytes_,
-                             [&](std::uint64_t count) { ordered.Hand(id, lines, count, false); });
-      while (ordered.Claim(id)) {
-        lines.clear();
-        std::uint64_t count = writer.Run(tasks[id]);
-        ordered.Hand(id, lines, count, true);
-      }
-    } catch (...) {
-      ordered.Fail(std::current_exception());
-    }
-  };
-  std::vector<std::thread> pool;
-  auto finish = [&] {
-    ordered.Stop();
-    for (std::thread& t : pool) t.join();
-  };
-  try {
-    for (int i = 0; i < workers; ++i) pool.emplace_back(work);
-    ordered.Write(out, [&](std::size_t id, std::uint64_t lines, bool final) {
-      progress.linesWritten += lines;
-      if (final) progress.setsTried += taskSets[id];
-      if (query.progress) query.progress(progress);
-    });
-  } catch (...) {
-    finish();
-    throw;
-  }
-  finish();
+  RunTasksInOrder(
+      tasks.size(), workers, chunkBytes_, out, [&] { return Writer(p, format, shard); },
+      [&](Writer& writer, std::size_t id) { return writer.Run(tasks[id]); },
+      [&](std::size_t id, std::uint64_t lines, bool final) {
+        progress.linesWritten += lines;
+        if (final) progress.setsTried += taskSets[id];
+        if (query.progress) query.progress(progress);
+      });
 }
 
 }  // namespace
