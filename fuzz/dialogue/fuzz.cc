@@ -21,6 +21,7 @@
 #include "analysis/fast_engine.h"
 #include "analysis/reachability.h"
 #include "app/driver.h"
+#include "database/reader_fixture.h"
 #include "fuzz_support.h"
 #include "textio/run_error.h"
 
@@ -28,24 +29,7 @@ using namespace quoralt;
 
 namespace {
 
-const char kExample[] =
-    "::Tradewars Data file::\r\n"
-    "Space Dock: 455\r\n"
-    "2\r\n"
-    "   12 dead end, good hideout\r\n"
-    "  455 buy holds here\r\n"
-    "3\r\n"
-    "12 -230 150 -90 35 80 100 290 180 120 7 3\r\n"
-    "231 120 -34 200\r\n"
-    "47 50 60 -70 90 90 90\r\n"
-    "Sector data starts here...\r\n"
-    "1 3 2 3 12 -1 0\r\n"
-    "2 2 1 3 -1 0\r\n"
-    "3 2 1 2 5 0\r\n"
-    "12 2 1 47 4 0\r\n"
-    "47 2 12 455 2 1\r\n"
-    "231 1 12 1 0\r\n"
-    "455 1 47 8 0\r\n";
+const std::string kExample = ExampleFile();
 
 // Checks what the dialogue hands to the search, then searches for k = 1.
 class CheckedEngine : public BlockingSetEngine {
