@@ -50,9 +50,8 @@ class Writer {
         format_(format),
         shard_(shard),
         cutOf_(p.family, p.n),
+        search_(p.graph, p.center, p.base),
         closed_(p.n + 1, 0),
-        reached_(p.n + 1, 0),
-        queue_(p.n + 1),
         tree_(p.n) {}
 
   void SetChunkHandler(std::string& out, std::size_t chunkBytes,
@@ -177,13 +176,7 @@ class Writer {
   // checked against the family.
   void WriteLine() {
     std::span<const std::uint16_t> set(set_, p_.k);
-    for (std::uint16_t s : set) closed_[s] = 1;
-    MarkReached(p_.graph, p_.center, closed_, reached_, queue_);
-    for (std::uint16_t s : set) closed_[s] = 0;
-    found_.clear();
-    for (int s = 1; s <= p_.n; ++s) {
-      if (p_.base[s] && !reached_[s]) found_.push_back(static_cast<std::uint16_t>(s));
-    }
+    search_.Of(set, found_);
     cutOf_.Of(set, expected_);
     if (found_ != expected_ || static_cast<int>(found_.size()) <= p_.minimum) {
       throw std::logic_error("the separator family disagrees with a search");
@@ -248,10 +241,9 @@ class Writer {
   const ReportFormat& format_;
   const ShardRange& shard_;
   FamilyCut cutOf_;
-  std::vector<std::uint8_t> closed_;
-  std::vector<std::uint8_t> reached_;
-  std::vector<std::uint16_t> queue_;
-  std::vector<int> members_;  // the record's members and protected sectors
+  CutSearch search_;                  // the line's sectors by a search
+  std::vector<std::uint8_t> closed_;  // the prefix, for its tree
+  std::vector<int> members_;          // the record's members and protected sectors
   std::vector<int> protected_;
   std::vector<std::uint16_t> found_;
   std::vector<std::uint16_t> expected_;

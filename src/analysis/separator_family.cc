@@ -417,17 +417,10 @@ SeparatorFamily FindSeparatorFamily(const WarpGraph& g, int center, int maxSize,
   std::vector<std::vector<std::uint16_t>> cuts(all.size());
   std::atomic<std::size_t> nextSeparator{0};
   auto cutOff = [&] {
-    std::vector<std::uint8_t> closed(n + 1, 0);
-    std::vector<std::uint8_t> reached(n + 1, 0);
-    std::vector<std::uint16_t> q(n + 1);
+    CutSearch search(g, center, base);
     for (std::size_t i; (i = nextSeparator.fetch_add(1)) < all.size();) {
       const Separator& sep = all[i];
-      for (int j = 0; j < sep.size; ++j) closed[sep.sectors[j]] = 1;
-      MarkReached(g, center, closed, reached, q);
-      for (int j = 0; j < sep.size; ++j) closed[sep.sectors[j]] = 0;
-      for (int s = 1; s <= n; ++s) {
-        if (base[s] && !reached[s]) cuts[i].push_back(static_cast<std::uint16_t>(s));
-      }
+      search.Of(std::span(sep.sectors.data(), sep.size), cuts[i]);
     }
   };
   for (int t = 1; t < threads; ++t) pool.emplace_back(cutOff);

@@ -79,4 +79,39 @@ SeparatorFamily FindSeparatorFamily(const WarpGraph& g, int center, int maxSize,
 int MarkReached(const WarpGraph& g, int center, const std::vector<std::uint8_t>& closed,
                 std::vector<std::uint8_t>& reached, std::vector<std::uint16_t>& queue);
 
+// What closing a set cuts off, found by a search with the set closed: the
+// sectors of `base` (those the center reaches with nothing closed) that the
+// center no longer reaches. One per thread; `base` must outlive it.
+class CutSearch {
+ public:
+  CutSearch(const WarpGraph& g, int center, const std::vector<std::uint8_t>& base)
+      : g_(g),
+        center_(center),
+        base_(base),
+        closed_(g.sectorCount + 1, 0),
+        reached_(g.sectorCount + 1, 0),
+        queue_(g.sectorCount + 1) {}
+
+  // Sets `cut` to the sectors, ascending, that closing the members of `set`
+  // cuts off.
+  template <typename Set, typename Sector>
+  void Of(const Set& set, std::vector<Sector>& cut) {
+    for (auto s : set) closed_[s] = 1;
+    MarkReached(g_, center_, closed_, reached_, queue_);
+    for (auto s : set) closed_[s] = 0;
+    cut.clear();
+    for (int s = 1; s <= g_.sectorCount; ++s) {
+      if (base_[s] && !reached_[s]) cut.push_back(static_cast<Sector>(s));
+    }
+  }
+
+ private:
+  const WarpGraph& g_;
+  int center_;
+  const std::vector<std::uint8_t>& base_;
+  std::vector<std::uint8_t> closed_;
+  std::vector<std::uint8_t> reached_;
+  std::vector<std::uint16_t> queue_;
+};
+
 }  // namespace quoralt

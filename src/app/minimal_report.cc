@@ -4,9 +4,9 @@
 #include <cassert>
 #include <charconv>
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 #include <unordered_set>
-#include <stdexcept>
 #include <vector>
 
 #include "analysis/fast_engine.h"
@@ -126,27 +126,19 @@ bool WriteFromFamily(const SectorDatabase& db, const SearchQuery& query, int thr
                      const ReportFormat& format, TextOutput& out) {
   const WarpGraph g = BuildWarpGraph(db.sectors, query.sectorCount);
   const SeparatorFamily family = FindSeparatorFamily(
-      g, query.center, query.k, threads == 0 ? AvailableThreads() : threads,
-      FamilyBudget(query.k));
+      g, query.center, query.k, threads == 0 ? AvailableThreads() : threads, FamilyBudget(query.k));
   if (!family.complete) return false;
   const int n = query.sectorCount;
-  std::vector<std::uint8_t> closed(n + 1, 0);
-  std::vector<std::uint8_t> reached(n + 1, 0);
   std::vector<std::uint8_t> base(n + 1, 0);
   std::vector<std::uint16_t> queue(n + 1);
-  MarkReached(g, query.center, closed, base, queue);
+  MarkReached(g, query.center, std::vector<std::uint8_t>(n + 1, 0), base, queue);
+  CutSearch search(g, query.center, base);
   std::vector<int> members;
   std::vector<int> cut;
   std::string record;
   for (const MinimalSet& set : FindMinimalSets(g, family, query.minimum, query.k)) {
     members.assign(set.members.begin(), set.members.end());
-    for (int m : members) closed[m] = 1;
-    MarkReached(g, query.center, closed, reached, queue);
-    for (int m : members) closed[m] = 0;
-    cut.clear();
-    for (int s = 1; s <= n; ++s) {
-      if (base[s] && !reached[s]) cut.push_back(s);
-    }
+    search.Of(members, cut);
     if (!std::equal(cut.begin(), cut.end(), set.protectedSectors.begin(),
                     set.protectedSectors.end())) {
       throw std::logic_error("separator family disagrees with a search");
