@@ -21,11 +21,6 @@
 
 namespace quoralt {
 
-// `threads`: worker threads; 0 means one per available hardware thread.
-// `chunkBytes`: how much report a thread holds before it hands the lines over.
-// When `fallback` is given and finding the family takes more than
-// `familyBudget` search states, the search is handed to the engine
-// `fallback` makes instead (nothing has been written by then).
 // The search states the separator family may take for sets of k members
 // before the dominator trees are the better method (0: no limit). On full
 // universes the family takes 0.15 to 1 million states at k = 4 and 5 for
@@ -35,6 +30,11 @@ namespace quoralt {
 // the trees take hours, so the family always goes on.
 std::uint64_t FamilyBudget(int k);
 
+// `threads`: worker threads; 0 means one per available hardware thread.
+// `chunkBytes`: how much report a thread holds before it hands the lines over.
+// When `fallback` is given and finding the family takes more than
+// `familyBudget` search states, the search is handed to the engine
+// `fallback` makes instead (nothing has been written by then).
 std::unique_ptr<BlockingSetEngine> MakeSeparatorEngine(
     int threads = 0, std::size_t chunkBytes = 1 << 20,
     std::function<std::unique_ptr<BlockingSetEngine>()> fallback = {},
