@@ -177,7 +177,8 @@ std::string VerifyTrees(const SectorDatabase& db, int center) {
     tree.Build(g, center, closed);
     update.Prepare(g, tree, closed);
     for (int u = 1; u <= n && failure.empty(); ++u) {
-      if (closed[u] || u == center || tree.NumberOf(u) == kNotReached || g.OutDegree(u) == 0) continue;
+      if (closed[u] || u == center || tree.NumberOf(u) == kNotReached || g.OutDegree(u) == 0)
+        continue;
       update.Close(u);
       failure = VerifyUpdate(g, center, closed, u, update);
     }

@@ -369,8 +369,8 @@ class Worker {
   std::vector<std::uint8_t> closed_;
   std::vector<std::unique_ptr<DominatorTree>> trees_;  // storage, one per prefix length
   TreeUpdate update_;  // the tree of the k-1 members, when that level is kUpdated
-  TreeNumber memberNumber_ =
-      kNotReached;  // of the last prefix member, in the tree it was closed on
+  // Of the last prefix member, in the tree it was closed on.
+  TreeNumber memberNumber_ = kNotReached;
   std::vector<TreeNumber> larger_;
   std::vector<std::uint16_t> queue_;
   // What the prefix of the first i members has for a tree.

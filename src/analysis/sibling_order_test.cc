@@ -74,7 +74,8 @@ TEST(SiblingOrderTest, EveryChildHasEdgesFromBothSidesOrFromItsParent) {
       bool before = false;
       bool after = false;
       for (int s : got) (order.Position(s) < order.Position(y) ? before : after) = true;
-      EXPECT_TRUE(before && after) << "child " << y << " of " << DominatorTree::ByIndex(tree).IdomOf(y);
+      EXPECT_TRUE(before && after)
+          << "child " << y << " of " << DominatorTree::ByIndex(tree).IdomOf(y);
     }
   }
   EXPECT_GT(children, 2000);

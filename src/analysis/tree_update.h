@@ -145,13 +145,13 @@ class TreeUpdate {
   // Whether a number is the closed sector or lies in its subtree.
   bool InClosed(int number) const {
     return static_cast<unsigned>(DominatorTree::ByIndex(*tree_).TreePosition(number) -
-                                 removedPosition_) <
-           static_cast<unsigned>(removedSize_);
+                                 removedPosition_) < static_cast<unsigned>(removedSize_);
   }
   int Idom(int number) const { return newIdom_[number]; }
   int Size(int number) const {
-    return sizeStamp_[number] == stamp_.value() ? newSize_[number]
-                                                : DominatorTree::ByIndex(*tree_).SubtreeSize(number);
+    return sizeStamp_[number] == stamp_.value()
+               ? newSize_[number]
+               : DominatorTree::ByIndex(*tree_).SubtreeSize(number);
   }
   void SetIdom(int number, int idom) {
     if (idomStamp_[number] != stamp_.value()) {
@@ -163,7 +163,8 @@ class TreeUpdate {
   void AddSize(int number, int delta) {
     if (sizeStamp_[number] != stamp_.value()) {
       sizeStamp_[number] = stamp_.value();
-      newSize_[number] = static_cast<std::uint16_t>(DominatorTree::ByIndex(*tree_).SubtreeSize(number));
+      newSize_[number] =
+          static_cast<std::uint16_t>(DominatorTree::ByIndex(*tree_).SubtreeSize(number));
     }
     newSize_[number] = static_cast<std::uint16_t>(newSize_[number] + delta);
   }

@@ -43,8 +43,7 @@ std::string MinimalFromPlainReports(const std::vector<std::string>& reports) {
   return minimal;
 }
 
-std::string RunMinimal(const MinimalMethod& method, SectorDatabase& db,
-                       const SearchQuery& query) {
+std::string RunMinimal(const MinimalMethod& method, SectorDatabase& db, const SearchQuery& query) {
   std::string bytes;
   {
     TextOutput out(MakeStringSink(bytes), false);
