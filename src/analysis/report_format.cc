@@ -1,5 +1,7 @@
 #include "analysis/report_format.h"
 
+#include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include "textio/text_output.h"
@@ -12,10 +14,30 @@ TextReportFormat::TextReportFormat(int sectorCount, int fieldWidth) : stride_(fi
   fields.append(stride_, ' ');
   for (int s = 1; s <= sectorCount; ++s) AppendSectorField(fields, s, fieldWidth);
   fields_.assign(fields.begin(), fields.end());
+  if (stride_ <= 8) {
+    words_.assign(static_cast<std::size_t>(sectorCount) + 1, 0);
+    for (int s = 0; s <= sectorCount; ++s) {
+      std::memcpy(&words_[s], &fields_[static_cast<std::size_t>(s) * stride_], stride_);
+    }
+  }
 }
 
 void TextReportFormat::AppendFields(std::string& out, std::span<const int> sectors) const {
-  for (int s : sectors) out.append(&fields_[static_cast<std::size_t>(s) * stride_], stride_);
+  if (words_.empty()) {
+    for (int s : sectors) out.append(&fields_[static_cast<std::size_t>(s) * stride_], stride_);
+    return;
+  }
+  // Whole words are stored, each overwriting the spare end of the one
+  // before, and the string is cut back to the fields.
+  const std::size_t at = out.size();
+  const std::size_t length = sectors.size() * stride_;
+  out.resize(at + length + sizeof(std::uint64_t));
+  char* field = out.data() + at;
+  for (int s : sectors) {
+    std::memcpy(field, &words_[s], sizeof(std::uint64_t));
+    field += stride_;
+  }
+  out.resize(at + length);
 }
 
 void TextReportFormat::AppendRecord(std::string& out, std::span<const int> members,

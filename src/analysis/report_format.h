@@ -3,6 +3,7 @@
 // a new kind of report is one new class.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <span>
 #include <string>
@@ -36,6 +37,9 @@ class TextReportFormat : public ReportFormat {
  private:
   int stride_;                // one field and its blank
   std::vector<char> fields_;  // sector s's field at s * stride_; slot 0 unused
+  // When a field and its blank fit in a word: sector s's at words_[s],
+  // padded, so that a field is one fixed-size copy.
+  std::vector<std::uint64_t> words_;
 };
 
 // The field width a universe of `sectorCount` sectors needs: its largest
