@@ -4,6 +4,7 @@
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "analysis/dominator_tree.h"
@@ -31,7 +32,8 @@ struct Problem {
   // The minimal protecting sets; none when the empty set passes already
   // (a negative minimum), and then every set is reported.
   std::vector<std::vector<std::uint16_t>> minimal;
-  std::vector<std::vector<int>> bySmallest;  // minimal sets whose smallest member is s
+  // The minimal sets whose smallest member is s, smallest sets first.
+  std::vector<std::vector<int>> bySmallest;
   // largestSmallest[b]: the largest smallest member of a nonempty minimal
   // set of at most b sectors (0: none).
   int largestSmallest[MaxCutVertices + 1] = {};
@@ -40,6 +42,17 @@ struct Problem {
   std::vector<int> starts[MaxCutVertices + 1];
   bool emptySetPasses = false;
   std::vector<int> candidatesAbove;  // sectors s' > s that may be members, per s
+};
+
+// A piece of the walk: the sets with first member `first`, second member
+// in [secondLo, secondHi] and third member in [thirdLo, thirdHi].
+struct Task {
+  int first = 0;
+  int secondLo = 0;
+  int secondHi = 0;
+  int thirdLo = 0;
+  int thirdHi = 0;
+  std::uint64_t sets = 0;  // how many k-sets of the shard it covers
 };
 
 // One thread's walk through the k-sets of its tasks.
@@ -61,32 +74,47 @@ class Writer {
     handleChunk_ = std::move(handle);
   }
 
-  // Writes every reported set of the shard whose first member is `first`;
-  // returns how many lines are left in the output since the last chunk was
-  // handed over.
-  std::uint64_t Run(int first) {
+  // Writes every reported set of the shard in the task; returns how many
+  // lines are left in the output since the last chunk was handed over.
+  std::uint64_t Run(const Task& task) {
     lines_ = 0;
+    task_ = task;
+    const int first = task.first;
     if (p_.k <= 2 && !shard_.Contains(p_.k == 1 ? 0 : first, 0)) return 0;
     touching_[1].clear();
     bool contained = p_.emptySetPasses;
     for (int id : p_.bySmallest[first]) {
-      const int size = static_cast<int>(p_.minimal[id].size());
-      if (size == 1) contained = true;
-      if (size > 1) touching_[1].push_back({id, 1});
+      if (p_.minimal[id].size() == 1) {
+        contained = true;
+      } else {
+        touching_[1].push_back(Begin(id));
+      }
     }
     const bool untouched = p_.k > 1 && p_.largestSmallest[p_.k - 1] > first;
     if (!contained && touching_[1].empty() && !untouched) return 0;
     set_[0] = static_cast<std::uint16_t>(first);
     Extend(1, first + 1, contained);
+    Flush();
     return lines_;
   }
 
  private:
   // A minimal set the prefix has begun: set members [0, next) are in it.
+  // The next member it needs and how many it still needs are kept here,
+  // where the walk reads them for every sector it tries.
   struct Touching {
     int id;
     int next;
+    int need;  // minimal[id][next]
+    int left;  // minimal[id].size() - next
   };
+  Touching Begin(int id) const {
+    const std::vector<std::uint16_t>& m = p_.minimal[id];
+    return {id, 1, m[1], static_cast<int>(m.size()) - 1};
+  }
+  Touching Advance(const Touching& t) const {
+    return {t.id, t.next + 1, p_.minimal[t.id][t.next + 1], t.left - 1};
+  }
 
   // Chooses member `depth` and those after it, from `lo` up; touching_[depth]
   // holds the minimal sets the prefix has begun and can still complete.
@@ -100,7 +128,14 @@ class Writer {
       return;
     }
     const int room = p_.k - depth;  // members still to choose, this one included
-    const int last = p_.n - room + 1;
+    int last = p_.n - room + 1;
+    if (depth == 1) {
+      lo = std::max(lo, task_.secondLo);
+      last = std::min(last, task_.secondHi);
+    } else if (depth == 2) {
+      lo = std::max(lo, task_.thirdLo);
+      last = std::min(last, task_.thirdHi);
+    }
     if (contained) {  // every completion is reported
       for (int v = lo; v <= last; ++v) {
         if (v == p_.center || (depth == 1 && p_.k >= 3 && !shard_.Contains(set_[0], v))) continue;
@@ -117,10 +152,8 @@ class Writer {
     std::vector<int>& needs = needs_[depth];
     needs.clear();
     for (const Touching& t : now) {
-      const std::vector<std::uint16_t>& m = p_.minimal[t.id];
-      needs.push_back(m[t.next]);
-      if (static_cast<int>(m.size()) - t.next <= room - 1)
-        fillUntil = std::max(fillUntil, m[t.next] - 1);
+      needs.push_back(t.need);
+      if (t.left <= room - 1) fillUntil = std::max(fillUntil, t.need - 1);
     }
     std::sort(needs.begin(), needs.end());
     const std::vector<int>& starts = p_.starts[room];
@@ -149,22 +182,24 @@ class Writer {
     after.clear();
     bool contained = false;
     for (const Touching& t : now) {
-      const std::vector<std::uint16_t>& m = p_.minimal[t.id];
-      const int needed = static_cast<int>(m.size()) - t.next;
-      if (m[t.next] == v) {
-        if (needed == 1) {
+      if (t.need == v) {
+        if (t.left == 1) {
           contained = true;
         } else {
-          after.push_back({t.id, t.next + 1});
+          after.push_back(Advance(t));
         }
-      } else if (m[t.next] > v && needed <= room - 1) {
+      } else if (t.need > v && t.left <= room - 1) {
         after.push_back(t);
       }
     }
     for (int id : p_.bySmallest[v]) {
       const int size = static_cast<int>(p_.minimal[id].size());
-      if (size == 1) contained = true;
-      if (size > 1 && size <= room) after.push_back({id, 1});
+      if (size > room) break;
+      if (size == 1) {
+        contained = true;
+      } else {
+        after.push_back(Begin(id));
+      }
     }
     const bool untouched = room > 1 && p_.largestSmallest[room - 1] > v;
     if (!contained && after.empty() && !untouched) return;
@@ -173,15 +208,26 @@ class Writer {
   }
 
   // The line of set_: its sectors found by a search with the set closed,
-  // checked against the family.
+  // checked against the family. The searches go in batches, one search
+  // for many lines, and the lines wait for theirs in order.
   void WriteLine() {
-    std::span<const std::uint16_t> set(set_, p_.k);
-    search_.Of(set, found_);
-    cutOf_.Of(set, expected_);
-    if (found_ != expected_ || static_cast<int>(found_.size()) <= p_.minimum) {
-      throw std::logic_error("the separator family disagrees with a search");
+    std::copy(set_, set_ + p_.k, waiting_[waitingCount_]);
+    if (++waitingCount_ == BatchCutSearch::kBatch) Flush();
+  }
+
+  void Flush() {
+    if (waitingCount_ == 0) return;
+    std::span<const std::uint16_t> sets[BatchCutSearch::kBatch];
+    for (int j = 0; j < waitingCount_; ++j) sets[j] = {waiting_[j], static_cast<std::size_t>(p_.k)};
+    search_.Of(std::span(sets, waitingCount_), found_);
+    const int count = std::exchange(waitingCount_, 0);
+    for (int j = 0; j < count; ++j) {
+      cutOf_.Of(sets[j], expected_);
+      if (found_[j] != expected_ || static_cast<int>(expected_.size()) <= p_.minimum) {
+        throw std::logic_error("the separator family disagrees with a search");
+      }
+      EndLine(sets[j], found_[j]);
     }
-    EndLine(set, found_);
   }
 
   // Every last member from `lo` up completes a reported set: one dominator
@@ -189,6 +235,7 @@ class Writer {
   // (closing v also cuts off what v dominates), and the family checks
   // each line.
   void WriteLastFromTree(int lo) {
+    Flush();
     for (int i = 0; i + 1 < p_.k; ++i) closed_[set_[i]] = 1;
     tree_.Build(p_.graph, p_.center, closed_);
     for (int i = 0; i + 1 < p_.k; ++i) closed_[set_[i]] = 0;
@@ -196,24 +243,27 @@ class Writer {
     for (std::size_t w = 0; w < prefixCut.words.size(); ++w) {
       prefixCut.words[w] = p_.baseBits.words[w] & ~tree_.reached().words[w];
     }
-    ListBits(prefixCut, prefixList_);
+    cutOf_.SetPrefix(std::span<const std::uint16_t>(set_, p_.k - 1));
     std::span<const std::uint16_t> set(set_, p_.k);
     for (int v = lo; v <= p_.n; ++v) {
       if (v == p_.center) continue;
       set_[p_.k - 1] = static_cast<std::uint16_t>(v);
       const TreeNumber number = tree_.NumberOf(v);
-      const std::vector<std::uint16_t>* found = &prefixList_;
+      const SectorBits* found = &prefixCut;
       if (number != kNotReached && tree_.SubtreeSize(number) >= 2) {
-        SectorBits cut = prefixCut;
-        tree_.AddStrictSubtree(number, cut);
-        ListBits(cut, found_);
-        found = &found_;
+        treeCut_ = prefixCut;
+        tree_.AddStrictSubtree(number, treeCut_);
+        found = &treeCut_;
       }
-      cutOf_.Of(set, expected_);
-      if (*found != expected_ || static_cast<int>(found->size()) <= p_.minimum) {
+      cutOf_.WithLast(v, familyCut_);
+      if (found->words != familyCut_.words) {
         throw std::logic_error("the separator family disagrees with a dominator tree");
       }
-      EndLine(set, *found);
+      ListBits(*found, treeList_);
+      if (static_cast<int>(treeList_.size()) <= p_.minimum) {
+        throw std::logic_error("the separator family disagrees with a dominator tree");
+      }
+      EndLine(set, treeList_);
     }
   }
 
@@ -240,14 +290,20 @@ class Writer {
   const Problem& p_;
   const ReportFormat& format_;
   const ShardRange& shard_;
+  Task task_;
   FamilyCut cutOf_;
-  CutSearch search_;                  // the line's sectors by a search
+  BatchCutSearch search_;             // the lines' sectors by searches
   std::vector<std::uint8_t> closed_;  // the prefix, for its tree
   std::vector<int> members_;          // the record's members and protected sectors
   std::vector<int> protected_;
-  std::vector<std::uint16_t> found_;
+  // Lines waiting for their search, and what the searches found.
+  std::uint16_t waiting_[BatchCutSearch::kBatch][MaxCutVertices] = {};
+  int waitingCount_ = 0;
+  std::vector<std::uint16_t> found_[BatchCutSearch::kBatch];
+  std::vector<std::uint16_t> treeList_;
+  SectorBits treeCut_;    // what the tree finds for one last member
+  SectorBits familyCut_;  // and what the family says
   std::vector<std::uint16_t> expected_;
-  std::vector<std::uint16_t> prefixList_;
   DominatorTree tree_;
   std::vector<Touching> touching_[MaxCutVertices + 2];
   std::vector<int> needs_[MaxCutVertices + 1];  // next members the begun sets need, per depth
@@ -258,6 +314,75 @@ class Writer {
   std::function<void(std::uint64_t)> handleChunk_;
   std::uint64_t lines_ = 0;
 };
+
+// Cuts the walk into tasks of about equal work for the threads, in the
+// order of their lines. A task takes up to 16 second members, fewer when
+// their pairs hold many lines: a pair that contains a minimal protecting
+// set is reported with every completion, and when that is many lines its
+// completions are cut by third member.
+std::vector<Task> PlanTasks(const Problem& p, const ShardRange& shard) {
+  constexpr std::uint64_t kTaskLines = 1 << 11;
+  constexpr int kTaskSeconds = 16;
+  std::vector<Task> tasks;
+  if (p.k <= 2) {
+    for (int a = 1; a <= p.n - p.k + 1; ++a) {
+      if (a == p.center || !shard.Contains(p.k == 1 ? 0 : a, 0)) continue;
+      tasks.push_back({a, a + 1, p.n, 0, p.n, SetCount(p.candidatesAbove[a], p.k - 1)});
+    }
+    return tasks;
+  }
+  std::vector<std::uint8_t> single(p.n + 1, 0);  // {s} is a minimal set
+  std::vector<std::uint8_t> pairs(p.n + 1, 0);   // {a, s} is one, for the a at hand
+  for (const std::vector<std::uint16_t>& m : p.minimal) {
+    if (m.size() == 1) single[m[0]] = 1;
+  }
+  for (int a = 1; a <= p.n - p.k + 1; ++a) {
+    if (a == p.center) continue;
+    for (int id : p.bySmallest[a]) {
+      if (p.minimal[id].size() == 2) pairs[p.minimal[id][1]] = 1;
+    }
+    Task block;
+    std::uint64_t weight = 0;
+    int seconds = 0;
+    auto close = [&] {
+      if (block.sets != 0) tasks.push_back(block);
+      block = {};
+      weight = 0;
+      seconds = 0;
+    };
+    for (int b = a + 1; b <= p.n - p.k + 2; ++b) {
+      if (b == p.center || !shard.Contains(a, b)) continue;
+      const std::uint64_t sets = SetCount(p.candidatesAbove[b], p.k - 2);
+      const bool everySet = p.emptySetPasses || single[a] || single[b] || pairs[b];
+      if (everySet && p.k >= 4 && sets > kTaskLines) {
+        close();
+        Task part;
+        for (int c = b + 1; c <= p.n - p.k + 3; ++c) {
+          if (c == p.center) continue;
+          if (part.sets == 0) part = {a, b, b, c, c, 0};
+          part.thirdHi = c;
+          part.sets += SetCount(p.candidatesAbove[c], p.k - 3);
+          if (part.sets >= kTaskLines) {
+            tasks.push_back(part);
+            part = {};
+          }
+        }
+        if (part.sets != 0) tasks.push_back(part);
+        continue;
+      }
+      if (block.sets == 0) block = {a, b, b, 0, p.n, 0};
+      block.secondHi = b;
+      block.sets += sets;
+      weight += everySet ? sets : 1;
+      if (++seconds == kTaskSeconds || weight >= kTaskLines) close();
+    }
+    close();
+    for (int id : p.bySmallest[a]) {
+      if (p.minimal[id].size() == 2) pairs[p.minimal[id][1]] = 0;
+    }
+  }
+  return tasks;
+}
 
 class SeparatorEngine : public BlockingSetEngine {
  public:
@@ -325,29 +450,17 @@ void SeparatorEngine::Search(const SectorDatabase& db, const SearchQuery& query,
       for (int b = size; b <= MaxCutVertices; ++b) p.starts[b].push_back(smallest);
       p.minimal.push_back(std::move(m.members));
     }
+    for (std::vector<int>& ids : p.bySmallest) {
+      std::stable_sort(ids.begin(), ids.end(),
+                       [&](int x, int y) { return p.minimal[x].size() < p.minimal[y].size(); });
+    }
     for (std::vector<int>& starts : p.starts) {
       std::sort(starts.begin(), starts.end());
       starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
     }
   }
 
-  // One task per first member with sets in the shard, and how many.
-  std::vector<int> tasks;
-  std::vector<std::uint64_t> taskSets;
-  for (int a = 1; a <= p.n - p.k + 1; ++a) {
-    if (a == p.center) continue;
-    std::uint64_t sets = 0;
-    if (p.k <= 2) {
-      if (shard.Contains(p.k == 1 ? 0 : a, 0)) sets = SetCount(p.candidatesAbove[a], p.k - 1);
-    } else {
-      for (int b = a + 1; b <= p.n - p.k + 2; ++b) {
-        if (b != p.center && shard.Contains(a, b)) sets += SetCount(p.candidatesAbove[b], p.k - 2);
-      }
-    }
-    if (sets == 0) continue;
-    tasks.push_back(a);
-    taskSets.push_back(sets);
-  }
+  std::vector<Task> tasks = PlanTasks(p, shard);
   std::unique_ptr<TextReportFormat> ownFormat;
   if (query.format == nullptr) ownFormat = std::make_unique<TextReportFormat>(p.n);
   const ReportFormat& format = query.format ? *query.format : *ownFormat;
@@ -361,7 +474,7 @@ void SeparatorEngine::Search(const SectorDatabase& db, const SearchQuery& query,
       [&](Writer& writer, std::size_t id) { return writer.Run(tasks[id]); },
       [&](std::size_t id, std::uint64_t lines, bool final) {
         progress.linesWritten += lines;
-        if (final) progress.setsTried += taskSets[id];
+        if (final) progress.setsTried += tasks[id].sets;
         if (query.progress) query.progress(progress);
       });
 }

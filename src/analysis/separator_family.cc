@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <bit>
 #include <cassert>
 #include <thread>
 #include <utility>
@@ -317,39 +318,95 @@ void RegionSearch::Augment(int state) {
 }  // namespace
 
 FamilyCut::FamilyCut(const SeparatorFamily& family, int sectorCount)
-    : family_(family), mark_(sectorCount + 1, 0) {}
+    : family_(family), bits_(static_cast<std::size_t>(sectorCount) / 64 + 1, 0) {
+  std::size_t size = 16;
+  while (size < 2 * static_cast<std::size_t>(family.members.Count())) size *= 2;
+  table_.resize(size);
+  slotShift_ = 64 - std::countr_zero(size);
+  for (int id = 0; id < family.members.Count(); ++id) {
+    std::span<const std::uint16_t> members = family.members[id];
+    const std::uint64_t key = KeyOf(members.data(), static_cast<int>(members.size()));
+    std::size_t slot = SlotOf(key);
+    while (table_[slot].id >= 0) slot = (slot + 1) & (size - 1);
+    table_[slot] = {key, id};
+  }
+}
+
+// Up to four sectors (below 2^15) fit side by side in the key with the
+// size above them; a fifth is mixed in. The members are compared on a
+// match, so the key need not be unique.
+std::uint64_t FamilyCut::KeyOf(const std::uint16_t* sectors, int size) {
+  std::uint64_t key = static_cast<std::uint64_t>(size) << 60;
+  for (int i = 0; i < size && i < 4; ++i) key |= static_cast<std::uint64_t>(sectors[i]) << (15 * i);
+  if (size == 5) key ^= static_cast<std::uint64_t>(sectors[4]) * 0x9e3779b97f4a7c15;
+  return key;
+}
+
+int FamilyCut::Find(const std::uint16_t* sectors, int size) const {
+  const std::uint64_t key = KeyOf(sectors, size);
+  const std::size_t mask = table_.size() - 1;
+  for (std::size_t slot = SlotOf(key); table_[slot].id >= 0; slot = (slot + 1) & mask) {
+    if (table_[slot].key != key) continue;
+    std::span<const std::uint16_t> members = family_.members[table_[slot].id];
+    if (std::equal(members.begin(), members.end(), sectors, sectors + size)) {
+      return table_[slot].id;
+    }
+  }
+  return -1;
+}
 
 void FamilyCut::Of(std::span<const std::uint16_t> set, std::vector<std::uint16_t>& cut) {
+  assert(static_cast<int>(set.size()) <= MaxCutVertices);
   cut.clear();
-  if (++stamp_ == 0) {
-    std::fill(mark_.begin(), mark_.end(), 0);
-    stamp_ = 1;
-  }
-  int lowest = static_cast<int>(mark_.size());
-  int highest = 0;
-  for (std::uint16_t s : set) {
-    for (int id : family_.bySmallest[s]) {
-      std::span<const std::uint16_t> members = family_.members[id];
-      if (!std::includes(set.begin(), set.end(), members.begin(), members.end())) continue;
-      std::span<const std::uint16_t> cutOff = family_.cut[id];
-      lowest = std::min<int>(lowest, cutOff.front());
-      highest = std::max<int>(highest, cutOff.back());
-      for (std::uint16_t x : cutOff) {
-        if (mark_[x] != stamp_) {
-          mark_[x] = stamp_;
-          cut.push_back(x);
-        }
-      }
+  std::size_t lowest = bits_.size();
+  std::size_t highest = 0;
+  const int n = static_cast<int>(set.size());
+  std::uint16_t subset[MaxCutVertices];
+  for (unsigned chosen = 1; chosen < (1u << n); ++chosen) {
+    int size = 0;
+    for (int i = 0; i < n; ++i) {
+      if (chosen & (1u << i)) subset[size++] = set[i];
     }
+    if (size > family_.maxSize) continue;
+    const int id = Find(subset, size);
+    if (id < 0) continue;
+    std::span<const std::uint16_t> cutOff = family_.cut[id];
+    lowest = std::min<std::size_t>(lowest, cutOff.front() >> 6);
+    highest = std::max<std::size_t>(highest, cutOff.back() >> 6);
+    for (std::uint16_t x : cutOff) bits_[x >> 6] |= std::uint64_t{1} << (x & 63);
   }
-  // A long union is read off the marks in order rather than sorted.
-  if (cut.size() < 64) {
-    std::sort(cut.begin(), cut.end());
-  } else {
-    cut.clear();
-    for (int x = lowest; x <= highest; ++x) {
-      if (mark_[x] == stamp_) cut.push_back(static_cast<std::uint16_t>(x));
+  // Read off in order, leaving the bits clear for the next set.
+  for (std::size_t w = lowest; w <= highest && w < bits_.size(); ++w) {
+    for (std::uint64_t word = bits_[w]; word != 0; word &= word - 1) {
+      cut.push_back(static_cast<std::uint16_t>(w * 64 + __builtin_ctzll(word)));
     }
+    bits_[w] = 0;
+  }
+}
+
+void FamilyCut::SetPrefix(std::span<const std::uint16_t> prefix) {
+  assert(static_cast<int>(prefix.size()) < family_.maxSize);
+  prefix_.assign(prefix.begin(), prefix.end());
+  prefixCut_.words.assign(bits_.size(), 0);
+  std::vector<std::uint16_t> cut;
+  Of(prefix, cut);
+  for (std::uint16_t x : cut) prefixCut_.Set(x);
+}
+
+void FamilyCut::WithLast(int last, SectorBits& cut) {
+  assert(prefix_.empty() || last > prefix_.back());
+  cut.words = prefixCut_.words;
+  const int n = static_cast<int>(prefix_.size());
+  std::uint16_t subset[MaxCutVertices];
+  for (unsigned chosen = 0; chosen < (1u << n); ++chosen) {
+    int size = 0;
+    for (int i = 0; i < n; ++i) {
+      if (chosen & (1u << i)) subset[size++] = prefix_[i];
+    }
+    subset[size++] = static_cast<std::uint16_t>(last);
+    const int id = Find(subset, size);
+    if (id < 0) continue;
+    for (std::uint16_t x : family_.cut[id]) cut.Set(x);
   }
 }
 
@@ -371,6 +428,53 @@ int MarkReached(const WarpGraph& g, int center, const std::vector<std::uint8_t>&
     }
   }
   return tail;
+}
+
+void BatchCutSearch::Of(std::span<const std::span<const std::uint16_t>> sets,
+                        std::vector<std::uint16_t>* cuts) {
+  const int count = static_cast<int>(sets.size());
+  assert(count >= 1 && count <= kBatch);
+  const std::uint64_t all = count == kBatch ? ~std::uint64_t{0} : (std::uint64_t{1} << count) - 1;
+  for (int j = 0; j < count; ++j) {
+    for (std::uint16_t s : sets[j]) closedMask_[s] |= std::uint64_t{1} << j;
+  }
+  std::fill(reachedMask_.begin(), reachedMask_.end(), 0);
+  const std::size_t ring = queue_.size();
+  std::size_t head = 0;
+  std::size_t size = 0;
+  reachedMask_[center_] = all;
+  queue_[0] = static_cast<std::uint16_t>(center_);
+  queued_[center_] = 1;
+  size = 1;
+  while (size > 0) {
+    const int s = queue_[head];
+    head = head + 1 == ring ? 0 : head + 1;
+    --size;
+    queued_[s] = 0;
+    const std::uint64_t leaving = reachedMask_[s] & ~closedMask_[s];
+    if (leaving == 0) continue;
+    for (const int t : g_.succ[s]) {
+      if ((leaving & ~reachedMask_[t]) == 0) continue;
+      reachedMask_[t] |= leaving;
+      if (!queued_[t]) {
+        queued_[t] = 1;
+        std::size_t tail = head + size;
+        if (tail >= ring) tail -= ring;
+        queue_[tail] = static_cast<std::uint16_t>(t);
+        ++size;
+      }
+    }
+  }
+  for (int j = 0; j < count; ++j) {
+    cuts[j].clear();
+    for (std::uint16_t s : sets[j]) closedMask_[s] = 0;
+  }
+  for (int s = 1; s <= g_.sectorCount; ++s) {
+    if (!base_[s]) continue;
+    for (std::uint64_t missing = all & ~reachedMask_[s]; missing != 0; missing &= missing - 1) {
+      cuts[__builtin_ctzll(missing)].push_back(static_cast<std::uint16_t>(s));
+    }
+  }
 }
 
 SeparatorFamily FindSeparatorFamily(const WarpGraph& g, int center, int maxSize, int threads,

@@ -50,7 +50,9 @@ struct SeparatorFamily {
 };
 
 // What a set of at most the family's maxSize sectors cuts off, read from
-// the family: the union of what its members inside the set cut off.
+// the family: the union of what its members inside the set cut off. The
+// members inside are found by looking up each subset of the set (at most
+// 31) in a hash table of the family.
 class FamilyCut {
  public:
   FamilyCut(const SeparatorFamily& family, int sectorCount);
@@ -58,10 +60,30 @@ class FamilyCut {
   // `cut` with the sectors cut off, ascending.
   void Of(std::span<const std::uint16_t> set, std::vector<std::uint16_t>& cut);
 
+  // For many sets that share all members but the last: SetPrefix takes the
+  // shared members (ascending, fewer than family.maxSize) and gathers what
+  // they cut off once; WithLast then sets `cut` (sized for the map) to what
+  // the prefix and `last` cut off, looking up only the subsets with
+  // `last`. REQUIRES: `last` above every member of the prefix.
+  void SetPrefix(std::span<const std::uint16_t> prefix);
+  void WithLast(int last, SectorBits& cut);
+
  private:
+  struct Entry {
+    std::uint64_t key = 0;
+    int id = -1;  // -1: empty
+  };
+  static std::uint64_t KeyOf(const std::uint16_t* sectors, int size);
+  std::size_t SlotOf(std::uint64_t key) const { return (key * 0x9e3779b97f4a7c15) >> slotShift_; }
+  // The family member with exactly these sectors, or -1.
+  int Find(const std::uint16_t* sectors, int size) const;
+
   const SeparatorFamily& family_;
-  std::vector<std::uint32_t> mark_;  // mark_[x] == stamp_: x is in `cut` already
-  std::uint32_t stamp_ = 0;
+  std::vector<Entry> table_;         // open addressing, a power of two at least twice the family
+  int slotShift_ = 0;                // 64 minus the bits of a slot number
+  std::vector<std::uint64_t> bits_;  // the union being gathered, one bit per sector
+  std::vector<std::uint16_t> prefix_;
+  SectorBits prefixCut_;
 };
 
 // REQUIRES: 1 <= center <= g.sectorCount, 1 <= maxSize <= 5. `threads`
@@ -112,6 +134,38 @@ class CutSearch {
   std::vector<std::uint8_t> closed_;
   std::vector<std::uint8_t> reached_;
   std::vector<std::uint16_t> queue_;
+};
+
+// What closing each of up to 64 sets cuts off, found by one search that
+// follows them all at once: bit j of a sector's mask says the center
+// reaches it with set j closed. A sector is searched from again whenever
+// its mask grows, so the result is exactly that of 64 separate searches,
+// for the work of a few. One per thread; `base` must outlive it.
+class BatchCutSearch {
+ public:
+  static constexpr int kBatch = 64;
+
+  BatchCutSearch(const WarpGraph& g, int center, const std::vector<std::uint8_t>& base)
+      : g_(g),
+        center_(center),
+        base_(base),
+        closedMask_(g.sectorCount + 1, 0),
+        reachedMask_(g.sectorCount + 1, 0),
+        queued_(g.sectorCount + 1, 0),
+        queue_(g.sectorCount + 1) {}
+
+  // REQUIRES: 1 <= count <= kBatch; sets[j] holds the members of set j.
+  // Sets cuts[j] to the sectors, ascending, that closing set j cuts off.
+  void Of(std::span<const std::span<const std::uint16_t>> sets, std::vector<std::uint16_t>* cuts);
+
+ private:
+  const WarpGraph& g_;
+  int center_;
+  const std::vector<std::uint8_t>& base_;
+  std::vector<std::uint64_t> closedMask_;   // bit j: the sector is in set j
+  std::vector<std::uint64_t> reachedMask_;  // bit j: the center reaches it with set j closed
+  std::vector<std::uint8_t> queued_;
+  std::vector<std::uint16_t> queue_;  // a ring: each sector is in it at most once
 };
 
 }  // namespace quoralt

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
+#include <span>
 #include <vector>
 
 #include "analysis/minimal_sets.h"
@@ -95,6 +97,48 @@ TEST(SeparatorFamilyTest, IsExactlyTheMinimalSeparatorsOfEverySector) {
     checked += static_cast<int>(expected.size());
   }
   EXPECT_GT(checked, 200);
+}
+
+// The three ways the separator engine finds what a set cuts off, against a
+// plain search for every set of at most k sectors: the family's union, the
+// same with a shared prefix, and the batched search (batches of 64 and a
+// short last one).
+TEST(SeparatorFamilyTest, CutsFromTheFamilyAndFromBatchedSearchesMatchPlainSearches) {
+  for (unsigned seed = 60; seed <= 67; ++seed) {
+    const int n = 11 + static_cast<int>(seed % 4);
+    auto db = seed % 2 ? SeparatorRichMap(seed, n) : RandomMap(seed, n);
+    const int k = seed % 2 ? 4 : 5;
+    SmallMap map(*db, n, 1 + static_cast<int>(seed % n));
+    SeparatorFamily family = FindSeparatorFamily(map.g, map.center, k);
+    FamilyCut cutOf(family, n);
+    BatchCutSearch batch(map.g, map.center, map.base);
+    const std::vector<Sectors> sets = map.AllSets(k);
+    std::vector<Sectors> expected;
+    Sectors cut;
+    for (const Sectors& set : sets) {
+      expected.push_back(map.Cut(set));
+      cutOf.Of(set, cut);
+      ASSERT_EQ(cut, expected.back()) << "seed " << seed;
+      if (set.size() < 2) continue;
+      cutOf.SetPrefix(std::span(set.data(), set.size() - 1));
+      SectorBits bits(n);
+      cutOf.WithLast(set.back(), bits);
+      SectorBits wanted(n);
+      for (std::uint16_t x : expected.back()) wanted.Set(x);
+      ASSERT_EQ(bits.words, wanted.words) << "seed " << seed;
+    }
+    std::vector<std::uint16_t> found[BatchCutSearch::kBatch];
+    for (std::size_t from = 0; from < sets.size(); from += BatchCutSearch::kBatch) {
+      const std::size_t count = std::min<std::size_t>(BatchCutSearch::kBatch, sets.size() - from);
+      std::span<const std::uint16_t> batchSets[BatchCutSearch::kBatch];
+      for (std::size_t j = 0; j < count; ++j) batchSets[j] = sets[from + j];
+      batch.Of(std::span(batchSets, count), found);
+      for (std::size_t j = 0; j < count; ++j) {
+        ASSERT_EQ(found[j], expected[from + j]) << "seed " << seed << " set " << from + j;
+      }
+    }
+    EXPECT_NE(sets.size() % BatchCutSearch::kBatch, 0u);  // a short batch was tried
+  }
 }
 
 // The minimal protecting sets against brute force: every set of at most k
