@@ -316,21 +316,50 @@ class Writer {
 };
 
 // Cuts the walk into tasks of about equal work for the threads, in the
-// order of their lines. A task takes up to 16 second members, fewer when
-// their pairs hold many lines: a pair that contains a minimal protecting
-// set is reported with every completion, and when that is many lines its
-// completions are cut by third member.
+// order of their lines. A first member with few lines is one task. The
+// sets of a first member with many are cut into tasks of up to 16 second
+// members, fewer when their pairs hold many lines: a pair that contains a
+// minimal protecting set is reported with every completion, and when that
+// is many lines its completions are cut by third member.
+// For each first member a, a bound on the lines of the sets that begin
+// with it: the k-sets with smallest member a that contain a given minimal
+// set, summed over the minimal sets (a set that contains several is
+// counted for each).
+std::vector<double> LinesBound(const Problem& p) {
+  std::vector<double> lines(p.n + 1, 0);
+  double above[MaxCutVertices + 1] = {};  // minimal sets of each size with smallest member above a
+  auto choose = [](int n, int r) { return static_cast<double>(SetCount(n, r)); };
+  for (int a = p.n; a >= 1; --a) {
+    if (a == p.center) continue;
+    const int higher = p.candidatesAbove[a];
+    if (p.emptySetPasses) {
+      lines[a] = choose(higher, p.k - 1);
+      continue;
+    }
+    for (int size = 1; size <= p.k; ++size)
+      lines[a] += above[size] * choose(higher - size, p.k - 1 - size);
+    for (int id : p.bySmallest[a]) {
+      const int size = static_cast<int>(p.minimal[id].size());
+      lines[a] += choose(higher - (size - 1), p.k - size);
+      ++above[size];
+    }
+  }
+  return lines;
+}
+
 std::vector<Task> PlanTasks(const Problem& p, const ShardRange& shard) {
   constexpr std::uint64_t kTaskLines = 1 << 11;
   constexpr int kTaskSeconds = 16;
   std::vector<Task> tasks;
   if (p.k <= 2) {
     for (int a = 1; a <= p.n - p.k + 1; ++a) {
-      if (a == p.center || !shard.Contains(p.k == 1 ? 0 : a, 0)) continue;
-      tasks.push_back({a, a + 1, p.n, 0, p.n, SetCount(p.candidatesAbove[a], p.k - 1)});
+      const std::uint64_t sets = SetCount(p.candidatesAbove[a], p.k - 1);
+      if (a == p.center || sets == 0 || !shard.Contains(p.k == 1 ? 0 : a, 0)) continue;
+      tasks.push_back({a, a + 1, p.n, 0, p.n, sets});
     }
     return tasks;
   }
+  const std::vector<double> lines = LinesBound(p);
   std::vector<std::uint8_t> single(p.n + 1, 0);  // {s} is a minimal set
   std::vector<std::uint8_t> pairs(p.n + 1, 0);   // {a, s} is one, for the a at hand
   for (const std::vector<std::uint16_t>& m : p.minimal) {
@@ -338,6 +367,16 @@ std::vector<Task> PlanTasks(const Problem& p, const ShardRange& shard) {
   }
   for (int a = 1; a <= p.n - p.k + 1; ++a) {
     if (a == p.center) continue;
+    if (lines[a] <= kTaskLines) {
+      Task whole{a, a + 1, p.n, 0, p.n, 0};
+      for (int b = a + 1; b <= p.n - p.k + 2; ++b) {
+        if (b != p.center && shard.Contains(a, b)) {
+          whole.sets += SetCount(p.candidatesAbove[b], p.k - 2);
+        }
+      }
+      if (whole.sets != 0) tasks.push_back(whole);
+      continue;
+    }
     for (int id : p.bySmallest[a]) {
       if (p.minimal[id].size() == 2) pairs[p.minimal[id][1]] = 1;
     }

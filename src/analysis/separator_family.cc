@@ -388,9 +388,8 @@ void FamilyCut::SetPrefix(std::span<const std::uint16_t> prefix) {
   assert(static_cast<int>(prefix.size()) < family_.maxSize);
   prefix_.assign(prefix.begin(), prefix.end());
   prefixCut_.words.assign(bits_.size(), 0);
-  std::vector<std::uint16_t> cut;
-  Of(prefix, cut);
-  for (std::uint16_t x : cut) prefixCut_.Set(x);
+  Of(prefix, prefixList_);
+  for (std::uint16_t x : prefixList_) prefixCut_.Set(x);
 }
 
 void FamilyCut::WithLast(int last, SectorBits& cut) {

@@ -83,7 +83,8 @@ class FamilyCut {
   int slotShift_ = 0;                // 64 minus the bits of a slot number
   std::vector<std::uint64_t> bits_;  // the union being gathered, one bit per sector
   std::vector<std::uint16_t> prefix_;
-  SectorBits prefixCut_;
+  std::vector<std::uint16_t> prefixList_;  // what the prefix cuts off
+  SectorBits prefixCut_;                   // the same as bits
 };
 
 // REQUIRES: 1 <= center <= g.sectorCount, 1 <= maxSize <= 5. `threads`
