@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
-#include <bit>
 #include <cassert>
 #include <thread>
 #include <utility>
@@ -318,62 +317,22 @@ void RegionSearch::Augment(int state) {
 }  // namespace
 
 FamilyCut::FamilyCut(const SeparatorFamily& family, int sectorCount)
-    : family_(family), bits_(static_cast<std::size_t>(sectorCount) / 64 + 1, 0) {
-  std::size_t size = 16;
-  while (size < 2 * static_cast<std::size_t>(family.members.Count())) size *= 2;
-  table_.resize(size);
-  slotShift_ = 64 - std::countr_zero(size);
-  for (int id = 0; id < family.members.Count(); ++id) {
-    std::span<const std::uint16_t> members = family.members[id];
-    const std::uint64_t key = KeyOf(members.data(), static_cast<int>(members.size()));
-    std::size_t slot = SlotOf(key);
-    while (table_[slot].id >= 0) slot = (slot + 1) & (size - 1);
-    table_[slot] = {key, id};
-  }
-}
-
-// Up to four sectors (below 2^15) fit side by side in the key with the
-// size above them; a fifth is mixed in. The members are compared on a
-// match, so the key need not be unique.
-std::uint64_t FamilyCut::KeyOf(const std::uint16_t* sectors, int size) {
-  std::uint64_t key = static_cast<std::uint64_t>(size) << 60;
-  for (int i = 0; i < size && i < 4; ++i) key |= static_cast<std::uint64_t>(sectors[i]) << (15 * i);
-  if (size == 5) key ^= static_cast<std::uint64_t>(sectors[4]) * 0x9e3779b97f4a7c15;
-  return key;
-}
-
-int FamilyCut::Find(const std::uint16_t* sectors, int size) const {
-  const std::uint64_t key = KeyOf(sectors, size);
-  const std::size_t mask = table_.size() - 1;
-  for (std::size_t slot = SlotOf(key); table_[slot].id >= 0; slot = (slot + 1) & mask) {
-    if (table_[slot].key != key) continue;
-    std::span<const std::uint16_t> members = family_.members[table_[slot].id];
-    if (std::equal(members.begin(), members.end(), sectors, sectors + size)) {
-      return table_[slot].id;
-    }
-  }
-  return -1;
-}
+    : family_(family), bits_(static_cast<std::size_t>(sectorCount) / 64 + 1, 0) {}
 
 void FamilyCut::Of(std::span<const std::uint16_t> set, std::vector<std::uint16_t>& cut) {
   assert(static_cast<int>(set.size()) <= MaxCutVertices);
   cut.clear();
   std::size_t lowest = bits_.size();
   std::size_t highest = 0;
-  const int n = static_cast<int>(set.size());
-  std::uint16_t subset[MaxCutVertices];
-  for (unsigned chosen = 1; chosen < (1u << n); ++chosen) {
-    int size = 0;
-    for (int i = 0; i < n; ++i) {
-      if (chosen & (1u << i)) subset[size++] = set[i];
+  for (std::uint16_t s : set) {
+    for (int id : family_.byLargest[s]) {
+      std::span<const std::uint16_t> members = family_.members[id];
+      if (!std::includes(set.begin(), set.end(), members.begin(), members.end() - 1)) continue;
+      std::span<const std::uint16_t> cutOff = family_.cut[id];
+      lowest = std::min<std::size_t>(lowest, cutOff.front() >> 6);
+      highest = std::max<std::size_t>(highest, cutOff.back() >> 6);
+      for (std::uint16_t x : cutOff) bits_[x >> 6] |= std::uint64_t{1} << (x & 63);
     }
-    if (size > family_.maxSize) continue;
-    const int id = Find(subset, size);
-    if (id < 0) continue;
-    std::span<const std::uint16_t> cutOff = family_.cut[id];
-    lowest = std::min<std::size_t>(lowest, cutOff.front() >> 6);
-    highest = std::max<std::size_t>(highest, cutOff.back() >> 6);
-    for (std::uint16_t x : cutOff) bits_[x >> 6] |= std::uint64_t{1} << (x & 63);
   }
   // Read off in order, leaving the bits clear for the next set.
   for (std::size_t w = lowest; w <= highest && w < bits_.size(); ++w) {
@@ -395,16 +354,10 @@ void FamilyCut::SetPrefix(std::span<const std::uint16_t> prefix) {
 void FamilyCut::WithLast(int last, SectorBits& cut) {
   assert(prefix_.empty() || last > prefix_.back());
   cut.words = prefixCut_.words;
-  const int n = static_cast<int>(prefix_.size());
-  std::uint16_t subset[MaxCutVertices];
-  for (unsigned chosen = 0; chosen < (1u << n); ++chosen) {
-    int size = 0;
-    for (int i = 0; i < n; ++i) {
-      if (chosen & (1u << i)) subset[size++] = prefix_[i];
-    }
-    subset[size++] = static_cast<std::uint16_t>(last);
-    const int id = Find(subset, size);
-    if (id < 0) continue;
+  for (int id : family_.byLargest[last]) {
+    std::span<const std::uint16_t> members = family_.members[id];
+    if (!std::includes(prefix_.begin(), prefix_.end(), members.begin(), members.end() - 1))
+      continue;
     for (std::uint16_t x : family_.cut[id]) cut.Set(x);
   }
 }
@@ -532,11 +485,11 @@ SeparatorFamily FindSeparatorFamily(const WarpGraph& g, int center, int maxSize,
 
   SeparatorFamily family;
   family.maxSize = maxSize;
-  family.bySmallest.resize(n + 1);
+  family.byLargest.resize(n + 1);
   for (std::size_t i = 0; i < all.size(); ++i) {
     family.members.Add(std::span<const std::uint16_t>(all[i].sectors.data(), all[i].size));
     family.cut.Add(cuts[i]);
-    family.bySmallest[all[i].sectors[0]].push_back(static_cast<int>(i));
+    family.byLargest[all[i].sectors[all[i].size - 1]].push_back(static_cast<int>(i));
   }
   return family;
 }

@@ -45,14 +45,13 @@ struct SeparatorFamily {
   bool complete = true;  // false: the search ran out of its budget; the lists are empty
   SectorLists members;   // separator i, in ascending order of (size, members)
   SectorLists cut;       // what separator i cuts off, ascending
-  // The separators whose smallest member is s: bySmallest[s].
-  std::vector<std::vector<int>> bySmallest;
+  // The separators whose largest member is s: byLargest[s].
+  std::vector<std::vector<int>> byLargest;
 };
 
 // What a set of at most the family's maxSize sectors cuts off, read from
 // the family: the union of what its members inside the set cut off. The
-// members inside are found by looking up each subset of the set (at most
-// 31) in a hash table of the family.
+// members inside are found among those whose largest sector is in the set.
 class FamilyCut {
  public:
   FamilyCut(const SeparatorFamily& family, int sectorCount);
@@ -63,24 +62,13 @@ class FamilyCut {
   // For many sets that share all members but the last: SetPrefix takes the
   // shared members (ascending, fewer than family.maxSize) and gathers what
   // they cut off once; WithLast then sets `cut` (sized for the map) to what
-  // the prefix and `last` cut off, looking up only the subsets with
-  // `last`. REQUIRES: `last` above every member of the prefix.
+  // the prefix and `last` cut off, adding only the members whose largest
+  // sector is `last`. REQUIRES: `last` above every member of the prefix.
   void SetPrefix(std::span<const std::uint16_t> prefix);
   void WithLast(int last, SectorBits& cut);
 
  private:
-  struct Entry {
-    std::uint64_t key = 0;
-    int id = -1;  // -1: empty
-  };
-  static std::uint64_t KeyOf(const std::uint16_t* sectors, int size);
-  std::size_t SlotOf(std::uint64_t key) const { return (key * 0x9e3779b97f4a7c15) >> slotShift_; }
-  // The family member with exactly these sectors, or -1.
-  int Find(const std::uint16_t* sectors, int size) const;
-
   const SeparatorFamily& family_;
-  std::vector<Entry> table_;         // open addressing, a power of two at least twice the family
-  int slotShift_ = 0;                // 64 minus the bits of a slot number
   std::vector<std::uint64_t> bits_;  // the union being gathered, one bit per sector
   std::vector<std::uint16_t> prefix_;
   std::vector<std::uint16_t> prefixList_;  // what the prefix cuts off
