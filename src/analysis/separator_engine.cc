@@ -315,12 +315,6 @@ class Writer {
   std::uint64_t lines_ = 0;
 };
 
-// Cuts the walk into tasks of about equal work for the threads, in the
-// order of their lines. A first member with few lines is one task. The
-// sets of a first member with many are cut into tasks of up to 16 second
-// members, fewer when their pairs hold many lines: a pair that contains a
-// minimal protecting set is reported with every completion, and when that
-// is many lines its completions are cut by third member.
 // For each first member a, a bound on the lines of the sets that begin
 // with it: the k-sets with smallest member a that contain a given minimal
 // set, summed over the minimal sets (a set that contains several is
@@ -336,8 +330,9 @@ std::vector<double> LinesBound(const Problem& p) {
       lines[a] = choose(higher, p.k - 1);
       continue;
     }
-    for (int size = 1; size <= p.k; ++size)
+    for (int size = 1; size <= p.k; ++size) {
       lines[a] += above[size] * choose(higher - size, p.k - 1 - size);
+    }
     for (int id : p.bySmallest[a]) {
       const int size = static_cast<int>(p.minimal[id].size());
       lines[a] += choose(higher - (size - 1), p.k - size);
@@ -347,6 +342,12 @@ std::vector<double> LinesBound(const Problem& p) {
   return lines;
 }
 
+// Cuts the walk into tasks of about equal work for the threads, in the
+// order of their lines. A first member with few lines is one task. The
+// sets of a first member with many are cut into tasks of up to 16 second
+// members, fewer when their pairs hold many lines: a pair that contains a
+// minimal protecting set is reported with every completion, and when that
+// is many lines its completions are cut by third member.
 std::vector<Task> PlanTasks(const Problem& p, const ShardRange& shard) {
   constexpr std::uint64_t kTaskLines = 1 << 11;
   constexpr int kTaskSeconds = 16;
