@@ -5,10 +5,14 @@
 // protecting set (see minimal_sets.h). The engine finds those, then walks
 // the lexicographic order of k-sets, entering only prefixes that can still
 // be completed to a superset of one, and writes each such set with the
-// sectors a search with the whole set closed finds; the family's count for
-// the set must agree, or the search stops with an internal error.
+// sectors a search with the whole set closed finds (64 sets at a time, in
+// one search that follows them all) or, when every last member completes a
+// reported set, one dominator tree of the other members gives; the
+// family's count for the set must agree, or the search stops with an
+// internal error.
 //
-// The order is cut into tasks by first member, shared out among threads
+// The order is cut into tasks (by first member, and where a first member
+// has many lines by second and third member too), shared out among threads
 // and written in order, as the fast engine does.
 #pragma once
 
