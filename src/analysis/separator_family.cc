@@ -356,9 +356,9 @@ void FamilyCut::WithLast(int last, SectorBits& cut) {
   cut.words = prefixCut_.words;
   for (int id : family_.byLargest[last]) {
     std::span<const std::uint16_t> members = family_.members[id];
-    if (!std::includes(prefix_.begin(), prefix_.end(), members.begin(), members.end() - 1))
-      continue;
-    for (std::uint16_t x : family_.cut[id]) cut.Set(x);
+    if (std::includes(prefix_.begin(), prefix_.end(), members.begin(), members.end() - 1)) {
+      for (std::uint16_t x : family_.cut[id]) cut.Set(x);
+    }
   }
 }
 
