@@ -4,6 +4,7 @@
 #include <array>
 #include <atomic>
 #include <cassert>
+#include <limits>
 #include <thread>
 #include <utility>
 
@@ -27,6 +28,12 @@ struct Separator {
 // first) and the separator chosen so far; every separator member has a
 // warp into the region. A sector outside both with a warp into the region
 // is undecided; each branch decides one.
+//
+// The search keeps, for every sector, its depth: the fewest warps from the
+// center to it without entering the region and without leaving a separator
+// member. A branch only takes such ways away, so the depths are brought up
+// to date for the sectors whose shortest ways passed the sector decided,
+// and each change is logged to be undone when the branch is left.
 class RegionSearch {
  public:
   RegionSearch(const WarpGraph& g, int center, int maxSize)
@@ -35,15 +42,17 @@ class RegionSearch {
         maxSize_(maxSize),
         inRegion_(g.sectorCount + 1, 0),
         inSeparator_(g.sectorCount + 1, 0),
-        reached_(g.sectorCount + 1, 0),
-        depth_(g.sectorCount + 1, 0),
-        queue_(2 * (g.sectorCount + 1)),
+        warpFromCenter_(g.sectorCount + 1, 0),
+        depth_(g.sectorCount + 1, Unreached),
+        queue_(g.sectorCount + 1),
+        mark_(g.sectorCount + 1, 0),
         internalFlow_(g.sectorCount + 1, 0),
         edgeFlow_(g.succ.itemCount(), 0),
         seen_(2 * (g.sectorCount + 1), 0),
         parent_(2 * (g.sectorCount + 1), 0),
         parentEdge_(2 * (g.sectorCount + 1), 0),
         predEdge_(g.pred.itemCount(), 0) {
+    for (const int t : g.succ[center]) warpFromCenter_[t] = 1;
     for (int w = 1; w <= g.sectorCount; ++w) {
       for (std::uint32_t i = g.pred.First(w); i < g.pred.First(w + 1); ++i) {
         const int p = g.pred.Item(i);
@@ -60,19 +69,23 @@ class RegionSearch {
   std::uint64_t TakeExamined() { return std::exchange(examined_, 0); }
 
  private:
+  static constexpr int Unreached = std::numeric_limits<int>::max();
+
   struct Frame {
     int sector;   // the undecided sector this frame decides
     int next;     // 0: try it in the separator, 1: in the region, 2: done
     int applied;  // which of the two is in effect now (0: neither)
-    // The sizes of region and separator before the choice; undoing it
-    // truncates both (the region may have grown by sectors it forced).
+    // The sizes of region, separator and depth log before the choice;
+    // undoing it truncates all three (the region may have grown by
+    // sectors it forced).
     std::size_t regionSize;
     std::size_t separatorSize;
+    std::size_t depthLogSize;
   };
   void PushFrame(int sector) {
-    stack_.push_back({sector, 0, 0, region_.size(), separator_.size()});
+    stack_.push_back({sector, 0, 0, region_.size(), separator_.size(), depthLog_.size()});
   }
-  void Truncate(std::size_t regionSize, std::size_t separatorSize) {
+  void Truncate(std::size_t regionSize, std::size_t separatorSize, std::size_t depthLogSize) {
     while (region_.size() > regionSize) {
       inRegion_[region_.back()] = 0;
       region_.pop_back();
@@ -80,6 +93,27 @@ class RegionSearch {
     while (separator_.size() > separatorSize) {
       inSeparator_[separator_.back()] = 0;
       separator_.pop_back();
+    }
+    while (depthLog_.size() > depthLogSize) {
+      depth_[depthLog_.back().first] = depthLog_.back().second;
+      depthLog_.pop_back();
+    }
+  }
+
+  // The depths with the region {x} and no separator, from scratch.
+  void SetDepths();
+  // Brings the depths up to date after the reached sector p stopped being
+  // left (it joined the separator), or stopped being reached (the region).
+  void Disconnect(int p, bool unreached);
+  void SetDepth(int s, int depth) {
+    depthLog_.emplace_back(s, depth_[s]);
+    depth_[s] = depth;
+  }
+  void NextMark() {
+    markStamp_ += 2;
+    if (markStamp_ < 2) {  // wrapped: no sector may look marked by the new stamp
+      std::fill(mark_.begin(), mark_.end(), 0);
+      markStamp_ = 2;
     }
   }
 
@@ -91,13 +125,14 @@ class RegionSearch {
   // separator, counted up to `limit` (augmenting paths over sectors split
   // into an entry and an exit with room for one way).
   int DisjointWays(int limit);
-  int FindWay();
-  void Augment(int sinkState);
+  bool AddWay();
+  void Push(int from, int to, std::uint32_t edge);
   void ResetFlow();
   void NextStamp() {
-    if (++stamp_ == 0) {  // wrapped: no state may look seen by the new stamp
+    stamp_ += 2;
+    if (stamp_ < 2) {  // wrapped: no state may look seen by the new stamp
       std::fill(seen_.begin(), seen_.end(), 0);
-      stamp_ = 1;
+      stamp_ = 2;
     }
   }
 
@@ -106,11 +141,22 @@ class RegionSearch {
   const int maxSize_;
   std::vector<std::uint8_t> inRegion_;
   std::vector<std::uint8_t> inSeparator_;
+  std::vector<std::uint8_t> warpFromCenter_;
   std::vector<int> region_;
   std::vector<int> separator_;
-  std::vector<std::uint8_t> reached_;
-  std::vector<int> depth_;  // of a reached sector: warps from the center
+  // The depth of every sector (Unreached for the region's), and the log of
+  // (sector, earlier depth) to undo changes with.
+  std::vector<int> depth_;
+  std::vector<std::pair<int, int>> depthLog_;
   std::vector<std::uint16_t> queue_;
+  // Disconnect's marks: markStamp_ for a sector whose depth may change,
+  // markStamp_ + 1 for one whose depth does change.
+  std::vector<std::uint32_t> mark_;
+  std::uint32_t markStamp_ = 0;
+  std::vector<int> level_;
+  std::vector<int> nextLevel_;
+  std::vector<int> changed_;
+  std::vector<std::pair<int, int>> heap_;  // (depth, sector), the least on top
   // The flow: a way passes sector v when internalFlow_[v], and warp e
   // (a place in the flat order of g_.succ) when edgeFlow_[e]. Touched entries are listed
   // so that the next count starts from nothing without clearing all.
@@ -118,13 +164,15 @@ class RegionSearch {
   std::vector<std::uint8_t> edgeFlow_;
   std::vector<int> touchedSectors_;
   std::vector<std::uint32_t> touchedEdges_;
-  // Search states 2v (entry of v) and 2v + 1 (exit of v); seen_ holds the
-  // stamp of the search that reached a state.
+  // Search states 2v (entry of v) and 2v + 1 (exit of v). AddWay searches
+  // from both ends at once; seen_ holds stamp_ for a state reached from the
+  // center and stamp_ + 1 for one that reaches the region.
   std::vector<std::uint32_t> seen_;
   std::uint32_t stamp_ = 0;
   std::vector<int> parent_;
   std::vector<std::uint32_t> parentEdge_;
-  std::vector<int> stateQueue_;
+  std::vector<int> forward_;
+  std::vector<int> backward_;
   std::vector<std::uint32_t> predEdge_;  // for pred entry i, the index of the same warp in succ
   std::vector<Frame> stack_;
   std::uint64_t examined_ = 0;
@@ -134,10 +182,11 @@ void RegionSearch::FindFor(int x, std::vector<Separator>& found) {
   region_.assign(1, x);
   inRegion_[x] = 1;
   stack_.clear();
+  SetDepths();
   if (int v = Examine(found)) PushFrame(v);
   while (!stack_.empty()) {
     Frame& f = stack_.back();
-    if (f.applied != 0) Truncate(f.regionSize, f.separatorSize);
+    if (f.applied != 0) Truncate(f.regionSize, f.separatorSize, f.depthLogSize);
     f.applied = 0;
     if (f.next == 0) {
       f.next = 1;
@@ -145,6 +194,7 @@ void RegionSearch::FindFor(int x, std::vector<Separator>& found) {
         f.applied = 1;
         inSeparator_[f.sector] = 1;
         separator_.push_back(f.sector);
+        Disconnect(f.sector, false);
         if (int v = Examine(found)) PushFrame(v);
         continue;
       }
@@ -154,44 +204,120 @@ void RegionSearch::FindFor(int x, std::vector<Separator>& found) {
       f.applied = 2;
       inRegion_[f.sector] = 1;
       region_.push_back(f.sector);
+      // Where the center warps into the region, Examine stops at once.
+      if (!warpFromCenter_[f.sector]) Disconnect(f.sector, true);
       if (int v = Examine(found)) PushFrame(v);
       continue;
     }
     stack_.pop_back();
   }
-  Truncate(0, 0);
+  Truncate(0, 0, 0);
 }
 
-int RegionSearch::Examine(std::vector<Separator>& found) {
-  ++examined_;
-  // Which sectors the center reaches without entering the region and
-  // without leaving a separator member. A minimal separator's members are
-  // all reached so (a way to one through the region would reach x), so an
-  // unreached member is a dead end and an unreached undecided sector
-  // belongs to the region: it joins it at once, and so may the sectors
-  // with warps into it (they keep what the center reaches unchanged).
-  std::fill(reached_.begin(), reached_.end(), 0);
+void RegionSearch::SetDepths() {
+  std::fill(depth_.begin(), depth_.end(), Unreached);
+  depthLog_.clear();
   int tail = 0;
-  reached_[center_] = 1;
   depth_[center_] = 0;
   queue_[tail++] = static_cast<std::uint16_t>(center_);
   for (int head = 0; head < tail; ++head) {
     const int s = queue_[head];
-    if (inSeparator_[s]) continue;
     for (const int t : g_.succ[s]) {
-      if (inRegion_[t]) {
-        if (s == center_) return 0;  // a warp from the center into the region
-        continue;
-      }
-      if (!reached_[t]) {
-        reached_[t] = 1;
+      if (!inRegion_[t] && depth_[t] == Unreached) {
         depth_[t] = depth_[s] + 1;
         queue_[tail++] = static_cast<std::uint16_t>(t);
       }
     }
   }
+}
+
+// A sector keeps its depth d when a sector at depth d - 1 that it is
+// entered from keeps its own and may still be left; so the sectors that
+// change are found one depth at a time from p's warps. Their new depths
+// come from the sectors that kept theirs, in order of depth (a search by
+// least depth first, as every warp counts one).
+void RegionSearch::Disconnect(int p, bool unreached) {
+  const int from = depth_[p];
+  if (from == Unreached) return;
+  if (unreached) SetDepth(p, Unreached);
+  NextMark();
+  const std::uint32_t mayChange = markStamp_;
+  const std::uint32_t changes = markStamp_ + 1;
+  changed_.clear();
+  level_.clear();
+  for (const int t : g_.succ[p]) {
+    if (depth_[t] == from + 1 && mark_[t] < mayChange) {
+      mark_[t] = mayChange;
+      level_.push_back(t);
+    }
+  }
+  // The region's sectors are unreached and separator members are never
+  // left, so neither keeps a sector's depth.
+  auto keepsDepth = [&](int s, int depth) {
+    return depth_[s] == depth && !inSeparator_[s] && mark_[s] != changes;
+  };
+  for (int depth = from + 1; !level_.empty(); ++depth) {
+    nextLevel_.clear();
+    for (const int t : level_) {
+      bool kept = false;
+      for (const int s : g_.pred[t]) {
+        if (keepsDepth(s, depth - 1)) {
+          kept = true;
+          break;
+        }
+      }
+      if (kept) continue;
+      mark_[t] = changes;
+      changed_.push_back(t);
+      if (inSeparator_[t]) continue;
+      for (const int u : g_.succ[t]) {
+        if (depth_[u] == depth + 1 && mark_[u] < mayChange) {
+          mark_[u] = mayChange;
+          nextLevel_.push_back(u);
+        }
+      }
+    }
+    std::swap(level_, nextLevel_);
+  }
+  heap_.clear();
+  auto later = [](const std::pair<int, int>& a, const std::pair<int, int>& b) {
+    return a.first > b.first;
+  };
+  for (const int t : changed_) {
+    int best = Unreached;
+    for (const int s : g_.pred[t]) {
+      if (mark_[s] != changes && depth_[s] != Unreached && !inSeparator_[s]) {
+        best = std::min(best, depth_[s] + 1);
+      }
+    }
+    SetDepth(t, best);
+    if (best != Unreached) heap_.emplace_back(best, t);
+  }
+  std::make_heap(heap_.begin(), heap_.end(), later);
+  while (!heap_.empty()) {
+    std::pop_heap(heap_.begin(), heap_.end(), later);
+    const auto [depth, t] = heap_.back();
+    heap_.pop_back();
+    if (depth != depth_[t] || inSeparator_[t]) continue;
+    for (const int u : g_.succ[t]) {
+      if (mark_[u] == changes && depth_[u] > depth + 1) {
+        depth_[u] = depth + 1;  // logged already, when its change began
+        heap_.emplace_back(depth + 1, u);
+        std::push_heap(heap_.begin(), heap_.end(), later);
+      }
+    }
+  }
+}
+
+int RegionSearch::Examine(std::vector<Separator>& found) {
+  ++examined_;
+  if (warpFromCenter_[region_.back()]) return 0;
+  // A minimal separator's members are all reached (a way to one through
+  // the region would reach x), so an unreached member is a dead end and an
+  // unreached undecided sector belongs to the region: it joins it at once,
+  // and so may the sectors with warps into it (they keep every depth).
   for (int s : separator_) {
-    if (!reached_[s]) return 0;
+    if (depth_[s] == Unreached) return 0;
   }
   // Undecided sectors: the one the center reaches soonest is decided next
   // (deciding near the center first keeps the search small); they are
@@ -204,7 +330,7 @@ int RegionSearch::Examine(std::vector<Separator>& found) {
     const int z = region_[r];
     for (const int p : g_.pred[z]) {
       if (inRegion_[p] || inSeparator_[p] || seen_[2 * p] == stamp_) continue;
-      if (!reached_[p]) {
+      if (depth_[p] == Unreached) {
         inRegion_[p] = 1;
         region_.push_back(p);
         continue;
@@ -245,72 +371,123 @@ void RegionSearch::ResetFlow() {
 int RegionSearch::DisjointWays(int limit) {
   ResetFlow();
   int ways = 0;
-  while (ways < limit) {
-    const int sink = FindWay();
-    if (sink < 0) break;
-    Augment(sink);
-    ++ways;
-  }
+  while (ways < limit && AddWay()) ++ways;
   return ways;
 }
 
-// A breadth-first search in the residual graph from the center's exit;
-// returns the entry state of the region sector it reaches, or -1.
-int RegionSearch::FindWay() {
+// One augmenting path, searched breadth first from the center's exit
+// forward and from the region's entries backward at once, always on the
+// side with fewer states waiting: the way found is the same kind, but a
+// side that runs dry ends the search, and near a small cut one side does
+// so soon. Residual steps: from an exit along every warp (to a sector not
+// in the separator, nor the center) or back through a used sector; from a
+// free sector's entry to its exit; from a used sector's entry back along
+// the warp its way came in by.
+bool RegionSearch::AddWay() {
   NextStamp();
-  stateQueue_.clear();
+  const std::uint32_t fromCenter = stamp_;
+  const std::uint32_t toRegion = stamp_ + 1;
   const int source = 2 * center_ + 1;
-  seen_[source] = stamp_;
-  stateQueue_.push_back(source);
-  auto visit = [&](int state, int from, std::uint32_t edge) {
-    if (seen_[state] == stamp_) return false;
-    seen_[state] = stamp_;
-    parent_[state] = from;
-    parentEdge_[state] = edge;
-    stateQueue_.push_back(state);
-    return true;
+  forward_.assign(1, source);
+  seen_[source] = fromCenter;
+  backward_.clear();
+  for (const int z : region_) {
+    seen_[2 * z] = toRegion;
+    parent_[2 * z] = -1;
+    backward_.push_back(2 * z);
+  }
+  // The step where the two searches meet, from a state reached from the
+  // center to one that reaches the region.
+  int meetFrom = -1;
+  int meetTo = -1;
+  std::uint32_t meetEdge = 0;
+  auto forwardStep = [&](int from, int to, std::uint32_t edge) {
+    if (seen_[to] == fromCenter) return;
+    if (seen_[to] == toRegion) {
+      meetFrom = from, meetTo = to, meetEdge = edge;
+      return;
+    }
+    seen_[to] = fromCenter;
+    parent_[to] = from;
+    parentEdge_[to] = edge;
+    forward_.push_back(to);
   };
-  for (std::size_t head = 0; head < stateQueue_.size(); ++head) {
-    const int state = stateQueue_[head];
-    const int v = state >> 1;
-    if (state & 1) {  // exit of v: along every warp, or back through v
-      for (std::uint32_t e = g_.succ.First(v); e < g_.succ.First(v + 1); ++e) {
-        const int w = g_.succ.Item(e);
-        if (inSeparator_[w] || w == center_) continue;
-        if (visit(2 * w, state, e) && inRegion_[w]) return 2 * w;
+  auto backwardStep = [&](int from, int to, std::uint32_t edge) {
+    if (seen_[from] == toRegion) return;
+    if (seen_[from] == fromCenter) {
+      meetFrom = from, meetTo = to, meetEdge = edge;
+      return;
+    }
+    seen_[from] = toRegion;
+    parent_[from] = to;
+    parentEdge_[from] = edge;
+    backward_.push_back(from);
+  };
+  std::size_t forwardHead = 0;
+  std::size_t backwardHead = 0;
+  while (meetFrom < 0) {
+    const std::size_t forwardLeft = forward_.size() - forwardHead;
+    const std::size_t backwardLeft = backward_.size() - backwardHead;
+    if (forwardLeft == 0 || backwardLeft == 0) return false;
+    if (forwardLeft <= backwardLeft) {
+      const int state = forward_[forwardHead++];
+      const int v = state >> 1;
+      if (state & 1) {  // exit of v
+        for (std::uint32_t e = g_.succ.First(v); e < g_.succ.First(v + 1) && meetFrom < 0; ++e) {
+          const int w = g_.succ.Item(e);
+          if (!inSeparator_[w] && w != center_) forwardStep(state, 2 * w, e);
+        }
+        if (meetFrom < 0 && v != center_ && internalFlow_[v]) forwardStep(state, 2 * v, 0);
+      } else if (!internalFlow_[v]) {  // entry of a free sector
+        forwardStep(state, 2 * v + 1, 0);
+      } else {  // entry of a used sector
+        for (std::uint32_t i = g_.pred.First(v); i < g_.pred.First(v + 1); ++i) {
+          if (edgeFlow_[predEdge_[i]]) {
+            forwardStep(state, 2 * g_.pred.Item(i) + 1, predEdge_[i]);
+            break;
+          }
+        }
       }
-      if (v != center_ && internalFlow_[v]) visit(2 * v, state, 0);
-    } else if (!internalFlow_[v]) {  // entry of a free sector: through it
-      visit(2 * v + 1, state, 0);
-    } else {  // entry of a used sector: back along the warp its way came in by
-      for (std::uint32_t i = g_.pred.First(v); i < g_.pred.First(v + 1); ++i) {
-        const std::uint32_t e = predEdge_[i];
-        if (edgeFlow_[e]) {
-          visit(2 * g_.pred.Item(i) + 1, state, e);
-          break;
+    } else {
+      const int state = backward_[backwardHead++];
+      const int v = state >> 1;
+      if (!(state & 1)) {  // entry of v: from the exits of the sectors warping in
+        for (std::uint32_t i = g_.pred.First(v); i < g_.pred.First(v + 1) && meetFrom < 0; ++i) {
+          const int u = g_.pred.Item(i);
+          if (!inSeparator_[u] && !inRegion_[u]) backwardStep(2 * u + 1, state, predEdge_[i]);
+        }
+        if (meetFrom < 0 && internalFlow_[v]) backwardStep(2 * v + 1, state, 0);
+      } else {  // exit of v: from its own entry when free, from where its way went
+        if (!internalFlow_[v]) backwardStep(2 * v, state, 0);
+        for (std::uint32_t e = g_.succ.First(v); e < g_.succ.First(v + 1) && meetFrom < 0; ++e) {
+          if (edgeFlow_[e]) backwardStep(2 * g_.succ.Item(e), state, e);
         }
       }
     }
   }
-  return -1;
+  for (int state = meetFrom; state != source; state = parent_[state]) {
+    Push(parent_[state], state, parentEdge_[state]);
+  }
+  Push(meetFrom, meetTo, meetEdge);
+  for (int state = meetTo; parent_[state] >= 0; state = parent_[state]) {
+    Push(state, parent_[state], parentEdge_[state]);
+  }
+  return true;
 }
 
-void RegionSearch::Augment(int state) {
-  const int source = 2 * center_ + 1;
-  while (state != source) {
-    const int from = parent_[state];
-    const int v = state >> 1;
-    const int u = from >> 1;
-    if (u == v) {  // through v, forward (entry to exit) or back
-      internalFlow_[v] = (state & 1) ? 1 : 0;
-      touchedSectors_.push_back(v);
-    } else if (from & 1) {  // along a warp u -> v
-      ++edgeFlow_[parentEdge_[state]];
-      touchedEdges_.push_back(parentEdge_[state]);
-    } else {  // back along the warp v -> u that a way used
-      --edgeFlow_[parentEdge_[state]];
-    }
-    state = from;
+// One unit of flow along the residual step from -> to (warp `edge` when the
+// two are different sectors).
+void RegionSearch::Push(int from, int to, std::uint32_t edge) {
+  const int u = from >> 1;
+  const int v = to >> 1;
+  if (u == v) {  // through v, forward (entry to exit) or back
+    internalFlow_[v] = (to & 1) ? 1 : 0;
+    touchedSectors_.push_back(v);
+  } else if (from & 1) {  // along a warp u -> v
+    ++edgeFlow_[edge];
+    touchedEdges_.push_back(edge);
+  } else {  // back along the warp v -> u that a way used
+    --edgeFlow_[edge];
   }
 }
 
