@@ -4,15 +4,16 @@
 
 namespace quoralt {
 
-OrderedOutput::OrderedOutput(std::size_t tasks, std::size_t window)
-    : tasks_(tasks), slots_(window) {
-  assert(window >= 1);
+OrderedOutput::OrderedOutput(std::size_t tasks, std::size_t window, std::size_t waitingBytes)
+    : tasks_(tasks), byteLimit_(waitingBytes), slots_(window) {
+  assert(window >= 1 && waitingBytes >= 1);
 }
 
 bool OrderedOutput::Claim(std::size_t& id) {
   std::unique_lock lock(mutex_);
   workerWake_.wait(lock, [&] {
-    return stop_ || nextClaim_ >= tasks_ || nextClaim_ < nextWrite_ + slots_.size();
+    return stop_ || nextClaim_ >= tasks_ ||
+           (nextClaim_ < nextWrite_ + slots_.size() && waitingBytes_ < byteLimit_);
   });
   if (stop_ || nextClaim_ >= tasks_) return false;
   id = nextClaim_++;
@@ -22,15 +23,25 @@ bool OrderedOutput::Claim(std::size_t& id) {
 void OrderedOutput::Hand(std::size_t id, std::string& lines, std::uint64_t count, bool final) {
   Slot& slot = slots_[id % slots_.size()];
   std::unique_lock lock(mutex_);
-  // The slot may still hold the task's previous chunk.
-  workerWake_.wait(lock, [&] { return stop_ || (!slot.full && (final || nextWrite_ == id)); });
+  if (!final) {
+    workerWake_.wait(lock, [&] {
+      return stop_ || (id == nextWrite_ ? slot.chunks.size() < 2 : waitingBytes_ < byteLimit_);
+    });
+  }
   if (stop_) throw Stopped();
-  slot.lines.swap(lines);
-  slot.lineCount = count;
-  slot.full = true;
+  waitingBytes_ += lines.capacity();
+  slot.chunks.push_back(std::move(lines));
+  slot.lineCount += count;
   slot.final = final;
-  lines.clear();
-  writerWake_.notify_one();
+  lines = Spare();
+  if (id == nextWrite_) writerWake_.notify_one();
+}
+
+std::string OrderedOutput::Spare() {
+  if (spare_.empty()) return {};
+  std::string spare = std::move(spare_.back());
+  spare_.pop_back();
+  return spare;
 }
 
 void OrderedOutput::Fail(std::exception_ptr failure) {

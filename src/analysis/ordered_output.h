@@ -3,9 +3,14 @@
 // one thread in task order, whatever order the tasks finish in.
 //
 // A task may claim a number only while it lies within `window` of the next
-// one to be written, and a task's lines wait in its slot until their turn; a
-// worker whose task grows long hands its lines over in chunks, waiting for
-// its turn first. So memory stays bounded by the window and the chunk size.
+// one to be written, and a task's lines wait in its slot until their turn.
+// A worker whose task grows long hands its lines over in chunks; the task
+// next to be written may have two chunks waiting. All the strings waiting
+// may take `waitingBytes` of storage; beyond that no task is claimed, and
+// a worker with a chunk that is not its task's last waits (the next task
+// excepted, so the writing never stops). So memory stays bounded by that
+// budget and a few chunks per worker, while a long task does not hold up
+// the tasks after it. Written strings come back to the workers to reuse.
 // A worker's failure (Fail) stops the others and is rethrown by Write.
 // RunTasksInOrder puts the pieces together for an engine.
 #pragma once
@@ -15,9 +20,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <exception>
+#include <limits>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "textio/text_output.h"
@@ -26,19 +33,21 @@ namespace quoralt {
 
 class OrderedOutput {
  public:
-  // REQUIRES: window >= 1.
-  OrderedOutput(std::size_t tasks, std::size_t window);
+  // REQUIRES: window >= 1, waitingBytes >= 1.
+  OrderedOutput(std::size_t tasks, std::size_t window,
+                std::size_t waitingBytes = std::numeric_limits<std::size_t>::max());
 
   // The next task number to work on; false when there is none left or the
   // search is stopping. Waits while the next number lies a whole window
-  // ahead of the next task to be written.
+  // ahead of the next task to be written, or the waiting strings fill the
+  // budget.
   bool Claim(std::size_t& id);
 
   // Hands over `lines` (`count` of them) of task `id`; `final` when the
   // task is done. `lines` comes back empty, with storage to reuse. A chunk
-  // that is not final waits until the task is the next to be written. When
-  // the search stops meanwhile, throws an exception of a private type that
-  // the worker's catch-all passes to Fail, where it is ignored.
+  // that is not final may wait (above). When the
+  // search stops meanwhile, throws an exception of a private type that the
+  // worker's catch-all passes to Fail, where it is ignored.
   void Hand(std::size_t id, std::string& lines, std::uint64_t count, bool final);
 
   // Writes every task's lines in order, on the calling thread; after each
@@ -56,15 +65,20 @@ class OrderedOutput {
 
  private:
   struct Stopped {};  // unwinds a worker when the search stops
+  static constexpr std::size_t kSpares = 16;  // written strings kept to hand back
   struct Slot {
-    bool full = false;   // holds lines not yet written
-    bool final = false;  // they are the task's last
-    std::string lines;
-    std::uint64_t lineCount = 0;
+    std::vector<std::string> chunks;  // handed over, not yet written, in order
+    std::uint64_t lineCount = 0;      // the lines in them
+    bool final = false;               // the task's last chunk is among them
   };
+  // Takes a string to hand back to a worker, empty. REQUIRES: the lock.
+  std::string Spare();
 
   const std::size_t tasks_;
-  std::vector<Slot> slots_;  // task id's lines wait in slots_[id % window]
+  const std::size_t byteLimit_;
+  std::vector<Slot> slots_;         // task id's lines wait in slots_[id % window]
+  std::size_t waitingBytes_ = 0;    // the storage of the strings waiting in slots
+  std::vector<std::string> spare_;  // written strings, kept for their storage
   std::mutex mutex_;
   std::condition_variable workerWake_;
   std::condition_variable writerWake_;
@@ -76,32 +90,39 @@ class OrderedOutput {
 
 template <typename Written>
 void OrderedOutput::Write(TextOutput& out, Written written) {
-  std::string lines;
+  std::vector<std::string> chunks;
+  std::vector<std::string> done;  // written chunks, to keep as spares or free
   while (nextWrite_ < tasks_) {
     std::uint64_t count = 0;
-    bool handed = false;
     bool final = false;
     std::size_t id = nextWrite_;
     {
       std::unique_lock lock(mutex_);
+      for (std::string& chunk : done) {
+        if (spare_.size() >= kSpares) break;
+        chunk.clear();
+        spare_.push_back(std::move(chunk));
+      }
       Slot& slot = slots_[id % slots_.size()];
-      handed = writerWake_.wait_for(lock, std::chrono::milliseconds(250),
-                                    [&] { return failure_ || slot.full; });
+      const bool handed = writerWake_.wait_for(lock, std::chrono::milliseconds(250), [&] {
+        return failure_ || !slot.chunks.empty();
+      });
       if (failure_) std::rethrow_exception(failure_);
       if (handed) {
-        lines.swap(slot.lines);
-        count = slot.lineCount;
-        final = slot.final;
-        slot.full = false;
+        chunks.swap(slot.chunks);
+        for (const std::string& chunk : chunks) waitingBytes_ -= chunk.capacity();
+        count = std::exchange(slot.lineCount, 0);
+        final = std::exchange(slot.final, false);
         if (final) ++nextWrite_;
         workerWake_.notify_all();
       }
     }
-    if (!lines.empty()) {
-      out.WriteLines(lines);
-      lines.clear();
+    done.clear();  // frees what was not kept, outside the lock
+    for (const std::string& chunk : chunks) {
+      if (!chunk.empty()) out.WriteLines(chunk);
     }
-    written(id, count, handed && final);
+    written(id, count, final);
+    chunks.swap(done);
   }
 }
 
@@ -115,17 +136,19 @@ void OrderedOutput::Write(TextOutput& out, Written written) {
 // and runTask(worker, id) runs task id, returning the number of lines in
 // `lines` since the last hand-over. `written` is called as in Write. The
 // first failure of a worker stops the others and is rethrown here, once
-// every thread has ended.
+// every thread has ended. The lines waiting may take 32 chunks and 4 per
+// thread: enough for the threads to run well ahead of a long task.
 template <typename MakeWorker, typename RunTask, typename Written>
 void RunTasksInOrder(std::size_t tasks, int threads, std::size_t chunkBytes, TextOutput& out,
                      MakeWorker makeWorker, RunTask runTask, Written written) {
-  OrderedOutput ordered(tasks, 4 * static_cast<std::size_t>(threads) + 4);
+  const std::size_t workers = static_cast<std::size_t>(threads);
+  OrderedOutput ordered(tasks, 64 * workers + 64, (4 * workers + 32) * chunkBytes);
   auto work = [&] {
     try {
       auto worker = makeWorker();
       std::string lines;
       std::size_t id = 0;
-      // A long task goes out in chunks, once its turn has come.
+      // A long task goes out in chunks.
       worker.SetChunkHandler(lines, chunkBytes,
                              [&](std::uint64_t count) { ordered.Hand(id, lines, count, false); });
       while (ordered.Claim(id)) {

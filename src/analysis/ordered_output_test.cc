@@ -96,18 +96,59 @@ TEST(OrderedOutputTest, TheWindowBoundsWhatIsClaimedAhead) {
   EXPECT_EQ(written, "a\r\nb\r\nx\r\nx\r\n");
 }
 
+// A task after the next one hands its chunks over without waiting while
+// the budget allows; past it, its worker waits until the task's turn.
+TEST(OrderedOutputTest, TheBudgetBoundsTheChunksWaitingAhead) {
+  OrderedOutput ordered(3, 3, 1);
+  std::size_t id = 0;
+  ASSERT_TRUE(ordered.Claim(id));
+  ASSERT_TRUE(ordered.Claim(id));
+  ASSERT_EQ(id, 1u);
+  std::string lines = "b1\r\n";
+  ordered.Hand(1, lines, 1, false);  // within the budget: no wait for task 0
+  std::atomic<bool> handed{false};
+  std::thread later([&] {
+    std::string more = "b2\r\n";
+    ordered.Hand(1, more, 1, false);  // the budget is used: waits
+    handed = true;
+    more = "b3\r\n";
+    ordered.Hand(1, more, 1, true);
+    std::size_t next = 0;
+    while (ordered.Claim(next)) {
+      more = "c\r\n";
+      ordered.Hand(next, more, 1, true);
+    }
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_FALSE(handed) << "a chunk past the budget was taken before task 0 was written";
+  lines = "a\r\n";
+  ordered.Hand(0, lines, 1, true);
+  std::string written;
+  {
+    TextOutput out(MakeStringSink(written), false);
+    ordered.Write(out, [](std::size_t, std::uint64_t, bool) {});
+  }
+  later.join();
+  EXPECT_TRUE(handed);
+  EXPECT_EQ(written, "a\r\nb1\r\nb2\r\nb3\r\nc\r\n");
+}
+
 // A worker's failure ends the writing with that failure, and releases the
 // workers that wait to claim or to hand over.
 TEST(OrderedOutputTest, AWorkersFailureReachesTheWriter) {
-  OrderedOutput ordered(10, 2);
+  OrderedOutput ordered(10, 2, 1);
   std::atomic<int> released{0};
   auto waiting = [&] {
     std::size_t id = 0;
     std::string lines;
     try {
       while (ordered.Claim(id)) {
-        lines = "early chunk\r\n";
-        if (id == 1) ordered.Hand(id, lines, 1, false);  // waits for task 0's turn
+        if (id == 1) {  // the second chunk waits for task 0's turn: the first used the budget
+          lines = "early chunk\r\n";
+          ordered.Hand(id, lines, 1, false);
+          lines = "early chunk\r\n";
+          ordered.Hand(id, lines, 1, false);
+        }
       }
     } catch (...) {
       ordered.Fail(std::current_exception());
