@@ -268,10 +268,13 @@ class Writer {
   }
 
   static void ListBits(const SectorBits& bits, std::vector<std::uint16_t>& list) {
-    list.clear();
+    std::size_t count = 0;
+    for (std::uint64_t word : bits.words) count += BitCount(word);
+    list.resize(count);
+    std::uint16_t* next = list.data();
     for (std::size_t w = 0; w < bits.words.size(); ++w) {
       for (std::uint64_t word = bits.words[w]; word != 0; word &= word - 1) {
-        list.push_back(static_cast<std::uint16_t>(w * 64 + __builtin_ctzll(word)));
+        *next++ = static_cast<std::uint16_t>(w * 64 + __builtin_ctzll(word));
       }
     }
   }

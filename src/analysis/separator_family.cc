@@ -491,6 +491,14 @@ void RegionSearch::Push(int from, int to, std::uint32_t edge) {
   }
 }
 
+// Bit s % 64 for every sector s of the set: a set can lie inside another
+// only when its signs do.
+std::uint64_t Signs(std::span<const std::uint16_t> set) {
+  std::uint64_t signs = 0;
+  for (std::uint16_t s : set) signs |= std::uint64_t{1} << (s & 63);
+  return signs;
+}
+
 }  // namespace
 
 FamilyCut::FamilyCut(const SeparatorFamily& family, int sectorCount)
@@ -501,20 +509,31 @@ void FamilyCut::Of(std::span<const std::uint16_t> set, std::vector<std::uint16_t
   cut.clear();
   std::size_t lowest = bits_.size();
   std::size_t highest = 0;
+  const std::uint64_t signs = Signs(set);
   for (std::uint16_t s : set) {
-    for (int id : family_.byLargest[s]) {
+    for (const SeparatorFamily::Ending& ending : family_.byLargest[s]) {
+      if ((ending.others & ~signs) != 0) continue;
+      const int id = ending.id;
       std::span<const std::uint16_t> members = family_.members[id];
       if (!std::includes(set.begin(), set.end(), members.begin(), members.end() - 1)) continue;
-      std::span<const std::uint16_t> cutOff = family_.cut[id];
-      lowest = std::min<std::size_t>(lowest, cutOff.front() >> 6);
-      highest = std::max<std::size_t>(highest, cutOff.back() >> 6);
-      for (std::uint16_t x : cutOff) bits_[x >> 6] |= std::uint64_t{1} << (x & 63);
+      const std::uint32_t begin = family_.cutStart[id];
+      const std::uint32_t end = family_.cutStart[id + 1];
+      lowest = std::min<std::size_t>(lowest, family_.cutWords[begin].index);
+      highest = std::max<std::size_t>(highest, family_.cutWords[end - 1].index);
+      for (std::uint32_t i = begin; i < end; ++i) {
+        bits_[family_.cutWords[i].index] |= family_.cutWords[i].bits;
+      }
     }
   }
   // Read off in order, leaving the bits clear for the next set.
-  for (std::size_t w = lowest; w <= highest && w < bits_.size(); ++w) {
+  highest = std::min(highest, bits_.size() - 1);
+  std::size_t count = 0;
+  for (std::size_t w = lowest; w <= highest; ++w) count += BitCount(bits_[w]);
+  cut.resize(count);
+  std::uint16_t* next = cut.data();
+  for (std::size_t w = lowest; w <= highest; ++w) {
     for (std::uint64_t word = bits_[w]; word != 0; word &= word - 1) {
-      cut.push_back(static_cast<std::uint16_t>(w * 64 + __builtin_ctzll(word)));
+      *next++ = static_cast<std::uint16_t>(w * 64 + __builtin_ctzll(word));
     }
     bits_[w] = 0;
   }
@@ -523,6 +542,7 @@ void FamilyCut::Of(std::span<const std::uint16_t> set, std::vector<std::uint16_t
 void FamilyCut::SetPrefix(std::span<const std::uint16_t> prefix) {
   assert(static_cast<int>(prefix.size()) < family_.maxSize);
   prefix_.assign(prefix.begin(), prefix.end());
+  prefixSigns_ = Signs(prefix);
   prefixCut_.words.assign(bits_.size(), 0);
   Of(prefix, prefixList_);
   for (std::uint16_t x : prefixList_) prefixCut_.Set(x);
@@ -531,10 +551,14 @@ void FamilyCut::SetPrefix(std::span<const std::uint16_t> prefix) {
 void FamilyCut::WithLast(int last, SectorBits& cut) {
   assert(prefix_.empty() || last > prefix_.back());
   cut.words = prefixCut_.words;
-  for (int id : family_.byLargest[last]) {
+  for (const SeparatorFamily::Ending& ending : family_.byLargest[last]) {
+    if ((ending.others & ~prefixSigns_) != 0) continue;
+    const int id = ending.id;
     std::span<const std::uint16_t> members = family_.members[id];
     if (std::includes(prefix_.begin(), prefix_.end(), members.begin(), members.end() - 1)) {
-      for (std::uint16_t x : family_.cut[id]) cut.Set(x);
+      for (std::uint32_t i = family_.cutStart[id]; i < family_.cutStart[id + 1]; ++i) {
+        cut.words[family_.cutWords[i].index] |= family_.cutWords[i].bits;
+      }
     }
   }
 }
@@ -666,7 +690,17 @@ SeparatorFamily FindSeparatorFamily(const WarpGraph& g, int center, int maxSize,
   for (std::size_t i = 0; i < all.size(); ++i) {
     family.members.Add(std::span<const std::uint16_t>(all[i].sectors.data(), all[i].size));
     family.cut.Add(cuts[i]);
-    family.byLargest[all[i].sectors[all[i].size - 1]].push_back(static_cast<int>(i));
+    for (std::uint16_t x : cuts[i]) {
+      const std::uint32_t index = x >> 6;
+      if (family.cutWords.size() == family.cutStart.back() ||
+          family.cutWords.back().index != index) {
+        family.cutWords.push_back({index, 0});
+      }
+      family.cutWords.back().bits |= std::uint64_t{1} << (x & 63);
+    }
+    family.cutStart.push_back(static_cast<std::uint32_t>(family.cutWords.size()));
+    const std::span<const std::uint16_t> others(all[i].sectors.data(), all[i].size - 1);
+    family.byLargest[all[i].sectors[all[i].size - 1]].push_back({Signs(others), static_cast<int>(i)});
   }
   return family;
 }

@@ -45,8 +45,22 @@ struct SeparatorFamily {
   bool complete = true;  // false: the search ran out of its budget; the lists are empty
   SectorLists members;   // separator i, in ascending order of (size, members)
   SectorLists cut;       // what separator i cuts off, ascending
-  // The separators whose largest member is s: byLargest[s].
-  std::vector<std::vector<int>> byLargest;
+  // The same as the nonzero 64-bit words of a bit set, for uniting cuts a
+  // word at a time: separator i's are cutWords[cutStart[i] .. cutStart[i+1]),
+  // ascending by index.
+  struct CutWord {
+    std::uint32_t index;
+    std::uint64_t bits;
+  };
+  std::vector<std::uint32_t> cutStart{0};
+  std::vector<CutWord> cutWords;
+  // The separators whose largest member is s: byLargest[s], each with a
+  // quick test of inclusion: bit t % 64 set for every other member t.
+  struct Ending {
+    std::uint64_t others;
+    int id;
+  };
+  std::vector<std::vector<Ending>> byLargest;
 };
 
 // What a set of at most the family's maxSize sectors cuts off, read from
@@ -71,6 +85,7 @@ class FamilyCut {
   const SeparatorFamily& family_;
   std::vector<std::uint64_t> bits_;  // the union being gathered, one bit per sector
   std::vector<std::uint16_t> prefix_;
+  std::uint64_t prefixSigns_ = 0;          // bit s % 64 for every member s of the prefix
   std::vector<std::uint16_t> prefixList_;  // what the prefix cuts off
   SectorBits prefixCut_;                   // the same as bits
 };

@@ -17,6 +17,15 @@
 namespace quoralt {
 
 // A set of sectors 0..sectorCount, one bit each, in whole 64-bit words.
+// The set bits of a word, counted without a call (the build targets every
+// x86-64, which need not count them in one instruction).
+inline int BitCount(std::uint64_t x) {
+  x -= (x >> 1) & 0x5555555555555555;
+  x = (x & 0x3333333333333333) + ((x >> 2) & 0x3333333333333333);
+  x = (x + (x >> 4)) & 0x0f0f0f0f0f0f0f0f;
+  return static_cast<int>((x * 0x0101010101010101) >> 56);
+}
+
 struct SectorBits {
   std::vector<std::uint64_t> words;
 
