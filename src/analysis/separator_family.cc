@@ -53,6 +53,7 @@ class RegionSearch {
         parentEdge_(2 * (g.sectorCount + 1), 0),
         predEdge_(g.pred.itemCount(), 0) {
     for (const int t : g.succ[center]) warpFromCenter_[t] = 1;
+    SetDepths();
     for (int w = 1; w <= g.sectorCount; ++w) {
       for (std::uint32_t i = g.pred.First(w); i < g.pred.First(w + 1); ++i) {
         const int p = g.pred.Item(i);
@@ -100,7 +101,8 @@ class RegionSearch {
     }
   }
 
-  // The depths with the region {x} and no separator, from scratch.
+  // The depths with nothing in the region or the separator, from scratch;
+  // each search for a sector starts from them and leaves them as they were.
   void SetDepths();
   // Brings the depths up to date after the reached sector p stopped being
   // left (it joined the separator), or stopped being reached (the region).
@@ -182,7 +184,7 @@ void RegionSearch::FindFor(int x, std::vector<Separator>& found) {
   region_.assign(1, x);
   inRegion_[x] = 1;
   stack_.clear();
-  SetDepths();
+  if (!warpFromCenter_[x]) Disconnect(x, true);
   if (int v = Examine(found)) PushFrame(v);
   while (!stack_.empty()) {
     Frame& f = stack_.back();
@@ -216,7 +218,6 @@ void RegionSearch::FindFor(int x, std::vector<Separator>& found) {
 
 void RegionSearch::SetDepths() {
   std::fill(depth_.begin(), depth_.end(), Unreached);
-  depthLog_.clear();
   int tail = 0;
   depth_[center_] = 0;
   queue_[tail++] = static_cast<std::uint16_t>(center_);
@@ -670,14 +671,18 @@ SeparatorFamily FindSeparatorFamily(const WarpGraph& g, int center, int maxSize,
   std::sort(all.begin(), all.end());
   all.erase(std::unique(all.begin(), all.end()), all.end());
 
-  // Step 3: what each separator cuts off.
+  // Step 3: what each separator cuts off, by searches of 64 at a time.
   std::vector<std::vector<std::uint16_t>> cuts(all.size());
-  std::atomic<std::size_t> nextSeparator{0};
+  std::atomic<std::size_t> nextBatch{0};
   auto cutOff = [&] {
-    CutSearch search(g, center, base);
-    for (std::size_t i; (i = nextSeparator.fetch_add(1)) < all.size();) {
-      const Separator& sep = all[i];
-      search.Of(std::span(sep.sectors.data(), sep.size), cuts[i]);
+    BatchCutSearch search(g, center, base);
+    std::span<const std::uint16_t> sets[BatchCutSearch::kBatch];
+    for (std::size_t first; (first = nextBatch.fetch_add(BatchCutSearch::kBatch)) < all.size();) {
+      const std::size_t count = std::min<std::size_t>(BatchCutSearch::kBatch, all.size() - first);
+      for (std::size_t j = 0; j < count; ++j) {
+        sets[j] = std::span<const std::uint16_t>(all[first + j].sectors.data(), all[first + j].size);
+      }
+      search.Of(std::span(sets, count), &cuts[first]);
     }
   };
   for (int t = 1; t < threads; ++t) pool.emplace_back(cutOff);
