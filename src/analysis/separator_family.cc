@@ -44,6 +44,8 @@ class RegionSearch {
         inSeparator_(g.sectorCount + 1, 0),
         warpFromCenter_(g.sectorCount + 1, 0),
         depth_(g.sectorCount + 1, Unreached),
+        changeLimit_(static_cast<std::size_t>(g.sectorCount) / 8 + 2),
+        fresh_(g.sectorCount + 1, Unreached),
         queue_(g.sectorCount + 1),
         mark_(g.sectorCount + 1, 0),
         internalFlow_(g.sectorCount + 1, 0),
@@ -72,32 +74,42 @@ class RegionSearch {
  private:
   static constexpr int Unreached = std::numeric_limits<int>::max();
 
+  // Where a state stands: the sizes of region, separator and the logs.
+  // Going back to it truncates all four (the region may have grown by
+  // sectors a choice forced).
+  struct Mark {
+    std::size_t region = 0;
+    std::size_t separator = 0;
+    std::size_t depthLog = 0;
+    std::size_t flowLog = 0;
+  };
   struct Frame {
     int sector;   // the undecided sector this frame decides
     int next;     // 0: try it in the separator, 1: in the region, 2: done
     int applied;  // which of the two is in effect now (0: neither)
-    // The sizes of region, separator and depth log before the choice;
-    // undoing it truncates all three (the region may have grown by
-    // sectors it forced).
-    std::size_t regionSize;
-    std::size_t separatorSize;
-    std::size_t depthLogSize;
+    Mark before;  // the state before the choice
   };
   void PushFrame(int sector) {
-    stack_.push_back({sector, 0, 0, region_.size(), separator_.size(), depthLog_.size()});
+    stack_.push_back(
+        {sector, 0, 0, {region_.size(), separator_.size(), depthLog_.size(), flowLog_.size()}});
   }
-  void Truncate(std::size_t regionSize, std::size_t separatorSize, std::size_t depthLogSize) {
-    while (region_.size() > regionSize) {
+  void Truncate(const Mark& to) {
+    while (region_.size() > to.region) {
       inRegion_[region_.back()] = 0;
       region_.pop_back();
     }
-    while (separator_.size() > separatorSize) {
+    while (separator_.size() > to.separator) {
       inSeparator_[separator_.back()] = 0;
       separator_.pop_back();
     }
-    while (depthLog_.size() > depthLogSize) {
+    while (depthLog_.size() > to.depthLog) {
       depth_[depthLog_.back().first] = depthLog_.back().second;
       depthLog_.pop_back();
+    }
+    while (flowLog_.size() > to.flowLog) {
+      const FlowChange& change = flowLog_.back();
+      (change.edge ? edgeFlow_ : internalFlow_)[change.index] = change.before;
+      flowLog_.pop_back();
     }
   }
 
@@ -107,6 +119,9 @@ class RegionSearch {
   // Brings the depths up to date after the reached sector p stopped being
   // left (it joined the separator), or stopped being reached (the region).
   void Disconnect(int p, bool unreached);
+  // The depths searched again from the center, each change logged: for a
+  // choice that changes more than changeLimit_ depths, the cheaper way.
+  void Redo();
   void SetDepth(int s, int depth) {
     depthLog_.emplace_back(s, depth_[s]);
     depth_[s] = depth;
@@ -126,10 +141,26 @@ class RegionSearch {
   // Sector-disjoint ways from the center into the region that avoid the
   // separator, counted up to `limit` (augmenting paths over sectors split
   // into an entry and an exit with room for one way).
+  // The flow is kept from state to state, so a count only adds ways to
+  // those already found; a choice first mends it (CutWays).
   int DisjointWays(int limit);
   bool AddWay();
   void Push(int from, int to, std::uint32_t edge);
-  void ResetFlow();
+  // The flow through p after p joined the region or the separator. The
+  // flow parts into ways from the center to the region and cycles (a way
+  // found later may turn part of an earlier one into a cycle), each sector
+  // on at most one. A cycle through p is dropped; so is a way through p
+  // that joined the separator, while one through p that joined the region
+  // now ends at p.
+  void CutWays(int p, bool separator);
+  void SetSectorFlow(int v, std::uint8_t flow) {
+    flowLog_.push_back({static_cast<std::uint32_t>(v), false, internalFlow_[v]});
+    internalFlow_[v] = flow;
+  }
+  void SetEdgeFlow(std::uint32_t e, std::uint8_t flow) {
+    flowLog_.push_back({e, true, edgeFlow_[e]});
+    edgeFlow_[e] = flow;
+  }
   void NextStamp() {
     stamp_ += 2;
     if (stamp_ < 2) {  // wrapped: no state may look seen by the new stamp
@@ -150,6 +181,8 @@ class RegionSearch {
   // (sector, earlier depth) to undo changes with.
   std::vector<int> depth_;
   std::vector<std::pair<int, int>> depthLog_;
+  std::size_t changeLimit_;
+  std::vector<int> fresh_;  // Redo's depths
   std::vector<std::uint16_t> queue_;
   // Disconnect's marks: markStamp_ for a sector whose depth may change,
   // markStamp_ + 1 for one whose depth does change.
@@ -160,12 +193,16 @@ class RegionSearch {
   std::vector<int> changed_;
   std::vector<std::pair<int, int>> heap_;  // (depth, sector), the least on top
   // The flow: a way passes sector v when internalFlow_[v], and warp e
-  // (a place in the flat order of g_.succ) when edgeFlow_[e]. Touched entries are listed
-  // so that the next count starts from nothing without clearing all.
+  // (a place in the flat order of g_.succ) when edgeFlow_[e]; each is 0 or
+  // 1. The log of changes (with the value before) undoes them.
+  struct FlowChange {
+    std::uint32_t index;
+    bool edge;
+    std::uint8_t before;
+  };
   std::vector<std::uint8_t> internalFlow_;
   std::vector<std::uint8_t> edgeFlow_;
-  std::vector<int> touchedSectors_;
-  std::vector<std::uint32_t> touchedEdges_;
+  std::vector<FlowChange> flowLog_;
   // Search states 2v (entry of v) and 2v + 1 (exit of v). AddWay searches
   // from both ends at once; seen_ holds stamp_ for a state reached from the
   // center and stamp_ + 1 for one that reaches the region.
@@ -188,7 +225,7 @@ void RegionSearch::FindFor(int x, std::vector<Separator>& found) {
   if (int v = Examine(found)) PushFrame(v);
   while (!stack_.empty()) {
     Frame& f = stack_.back();
-    if (f.applied != 0) Truncate(f.regionSize, f.separatorSize, f.depthLogSize);
+    if (f.applied != 0) Truncate(f.before);
     f.applied = 0;
     if (f.next == 0) {
       f.next = 1;
@@ -197,6 +234,7 @@ void RegionSearch::FindFor(int x, std::vector<Separator>& found) {
         inSeparator_[f.sector] = 1;
         separator_.push_back(f.sector);
         Disconnect(f.sector, false);
+        CutWays(f.sector, true);
         if (int v = Examine(found)) PushFrame(v);
         continue;
       }
@@ -208,12 +246,13 @@ void RegionSearch::FindFor(int x, std::vector<Separator>& found) {
       region_.push_back(f.sector);
       // Where the center warps into the region, Examine stops at once.
       if (!warpFromCenter_[f.sector]) Disconnect(f.sector, true);
+      CutWays(f.sector, false);
       if (int v = Examine(found)) PushFrame(v);
       continue;
     }
     stack_.pop_back();
   }
-  Truncate(0, 0, 0);
+  Truncate(Mark{});
 }
 
 void RegionSearch::SetDepths() {
@@ -229,6 +268,26 @@ void RegionSearch::SetDepths() {
         queue_[tail++] = static_cast<std::uint16_t>(t);
       }
     }
+  }
+}
+
+void RegionSearch::Redo() {
+  std::fill(fresh_.begin(), fresh_.end(), Unreached);
+  int tail = 0;
+  fresh_[center_] = 0;
+  queue_[tail++] = static_cast<std::uint16_t>(center_);
+  for (int head = 0; head < tail; ++head) {
+    const int s = queue_[head];
+    if (inSeparator_[s]) continue;
+    for (const int t : g_.succ[s]) {
+      if (!inRegion_[t] && fresh_[t] == Unreached) {
+        fresh_[t] = fresh_[s] + 1;
+        queue_[tail++] = static_cast<std::uint16_t>(t);
+      }
+    }
+  }
+  for (int s = 1; s <= g_.sectorCount; ++s) {
+    if (fresh_[s] != depth_[s]) SetDepth(s, fresh_[s]);
   }
 }
 
@@ -268,6 +327,10 @@ void RegionSearch::Disconnect(int p, bool unreached) {
         }
       }
       if (kept) continue;
+      if (changed_.size() >= changeLimit_) {
+        Redo();
+        return;
+      }
       mark_[t] = changes;
       changed_.push_back(t);
       if (inSeparator_[t]) continue;
@@ -334,6 +397,7 @@ int RegionSearch::Examine(std::vector<Separator>& found) {
       if (depth_[p] == Unreached) {
         inRegion_[p] = 1;
         region_.push_back(p);
+        CutWays(p, false);  // no way from the center passes p; a cycle may
         continue;
       }
       seen_[2 * p] = stamp_;
@@ -362,18 +426,48 @@ int RegionSearch::Examine(std::vector<Separator>& found) {
   return 0;
 }
 
-void RegionSearch::ResetFlow() {
-  for (int v : touchedSectors_) internalFlow_[v] = 0;
-  for (std::uint32_t e : touchedEdges_) edgeFlow_[e] = 0;
-  touchedSectors_.clear();
-  touchedEdges_.clear();
-}
-
 int RegionSearch::DisjointWays(int limit) {
-  ResetFlow();
   int ways = 0;
+  for (std::uint32_t e = g_.succ.First(center_); e < g_.succ.First(center_ + 1); ++e) {
+    ways += edgeFlow_[e];
+  }
   while (ways < limit && AddWay()) ++ways;
   return ways;
+}
+
+void RegionSearch::CutWays(int p, bool separator) {
+  if (!internalFlow_[p]) return;
+  SetSectorFlow(p, 0);
+  for (int v = p;;) {  // on from p to the region
+    int w = 0;
+    for (std::uint32_t e = g_.succ.First(v); e < g_.succ.First(v + 1); ++e) {
+      if (edgeFlow_[e]) {
+        SetEdgeFlow(e, 0);
+        w = g_.succ.Item(e);
+        break;
+      }
+    }
+    assert(w != 0);
+    if (w == p) return;  // a cycle
+    if (inRegion_[w]) break;
+    SetSectorFlow(w, 0);
+    v = w;
+  }
+  if (!separator) return;
+  for (int v = p;;) {  // back from p to the center
+    int u = 0;
+    for (std::uint32_t i = g_.pred.First(v); i < g_.pred.First(v + 1); ++i) {
+      if (edgeFlow_[predEdge_[i]]) {
+        SetEdgeFlow(predEdge_[i], 0);
+        u = g_.pred.Item(i);
+        break;
+      }
+    }
+    assert(u != 0);
+    if (u == center_) break;
+    SetSectorFlow(u, 0);
+    v = u;
+  }
 }
 
 // One augmenting path, searched breadth first from the center's exit
@@ -482,13 +576,11 @@ void RegionSearch::Push(int from, int to, std::uint32_t edge) {
   const int u = from >> 1;
   const int v = to >> 1;
   if (u == v) {  // through v, forward (entry to exit) or back
-    internalFlow_[v] = (to & 1) ? 1 : 0;
-    touchedSectors_.push_back(v);
+    SetSectorFlow(v, (to & 1) ? 1 : 0);
   } else if (from & 1) {  // along a warp u -> v
-    ++edgeFlow_[edge];
-    touchedEdges_.push_back(edge);
+    SetEdgeFlow(edge, edgeFlow_[edge] + 1);
   } else {  // back along the warp v -> u that a way used
-    --edgeFlow_[edge];
+    SetEdgeFlow(edge, edgeFlow_[edge] - 1);
   }
 }
 
