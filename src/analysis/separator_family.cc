@@ -33,7 +33,8 @@ struct Separator {
 // center to it without entering the region and without leaving a separator
 // member. A branch only takes such ways away, so the depths are brought up
 // to date for the sectors whose shortest ways passed the sector decided,
-// and each change is logged to be undone when the branch is left.
+// and each change is logged to be undone when the branch is left. The flow
+// that counts the disjoint ways into the region is kept the same way.
 class RegionSearch {
  public:
   RegionSearch(const WarpGraph& g, int center, int maxSize)
@@ -140,9 +141,9 @@ class RegionSearch {
   int Examine(std::vector<Separator>& found);
   // Sector-disjoint ways from the center into the region that avoid the
   // separator, counted up to `limit` (augmenting paths over sectors split
-  // into an entry and an exit with room for one way).
-  // The flow is kept from state to state, so a count only adds ways to
-  // those already found; a choice first mends it (CutWays).
+  // into an entry and an exit with room for one way). The flow is kept
+  // from state to state, so a count only adds ways to those found already;
+  // a choice first mends it (CutWays).
   int DisjointWays(int limit);
   bool AddWay();
   void Push(int from, int to, std::uint32_t edge);
