@@ -259,23 +259,11 @@ class Writer {
       if (found->words != familyCut_.words) {
         throw std::logic_error("the separator family disagrees with a dominator tree");
       }
-      ListBits(*found, treeList_);
+      ListSectors(found->words.data(), 0, found->words.size(), treeList_);
       if (static_cast<int>(treeList_.size()) <= p_.minimum) {
         throw std::logic_error("the separator family disagrees with a dominator tree");
       }
       EndLine(set, treeList_);
-    }
-  }
-
-  static void ListBits(const SectorBits& bits, std::vector<std::uint16_t>& list) {
-    std::size_t count = 0;
-    for (std::uint64_t word : bits.words) count += BitCount(word);
-    list.resize(count);
-    std::uint16_t* next = list.data();
-    for (std::size_t w = 0; w < bits.words.size(); ++w) {
-      for (std::uint64_t word = bits.words[w]; word != 0; word &= word - 1) {
-        *next++ = static_cast<std::uint16_t>(w * 64 + __builtin_ctzll(word));
-      }
     }
   }
 

@@ -56,7 +56,7 @@ class RegionSearch {
         parentEdge_(2 * (g.sectorCount + 1), 0),
         predEdge_(g.pred.itemCount(), 0) {
     for (const int t : g.succ[center]) warpFromCenter_[t] = 1;
-    SetDepths();
+    SearchDepths(depth_);
     for (int w = 1; w <= g.sectorCount; ++w) {
       for (std::uint32_t i = g.pred.First(w); i < g.pred.First(w + 1); ++i) {
         const int p = g.pred.Item(i);
@@ -114,9 +114,10 @@ class RegionSearch {
     }
   }
 
-  // The depths with nothing in the region or the separator, from scratch;
-  // each search for a sector starts from them and leaves them as they were.
-  void SetDepths();
+  // Sets `depth` to the depths of the present region and separator, from
+  // scratch. Each search for a sector starts from those with nothing in
+  // either (set once) and leaves them as they were.
+  void SearchDepths(std::vector<int>& depth);
   // Brings the depths up to date after the reached sector p stopped being
   // left (it joined the separator), or stopped being reached (the region).
   void Disconnect(int p, bool unreached);
@@ -256,16 +257,17 @@ void RegionSearch::FindFor(int x, std::vector<Separator>& found) {
   Truncate(Mark{});
 }
 
-void RegionSearch::SetDepths() {
-  std::fill(depth_.begin(), depth_.end(), Unreached);
+void RegionSearch::SearchDepths(std::vector<int>& depth) {
+  std::fill(depth.begin(), depth.end(), Unreached);
   int tail = 0;
-  depth_[center_] = 0;
+  depth[center_] = 0;
   queue_[tail++] = static_cast<std::uint16_t>(center_);
   for (int head = 0; head < tail; ++head) {
     const int s = queue_[head];
+    if (inSeparator_[s]) continue;
     for (const int t : g_.succ[s]) {
-      if (!inRegion_[t] && depth_[t] == Unreached) {
-        depth_[t] = depth_[s] + 1;
+      if (!inRegion_[t] && depth[t] == Unreached) {
+        depth[t] = depth[s] + 1;
         queue_[tail++] = static_cast<std::uint16_t>(t);
       }
     }
@@ -273,20 +275,7 @@ void RegionSearch::SetDepths() {
 }
 
 void RegionSearch::Redo() {
-  std::fill(fresh_.begin(), fresh_.end(), Unreached);
-  int tail = 0;
-  fresh_[center_] = 0;
-  queue_[tail++] = static_cast<std::uint16_t>(center_);
-  for (int head = 0; head < tail; ++head) {
-    const int s = queue_[head];
-    if (inSeparator_[s]) continue;
-    for (const int t : g_.succ[s]) {
-      if (!inRegion_[t] && fresh_[t] == Unreached) {
-        fresh_[t] = fresh_[s] + 1;
-        queue_[tail++] = static_cast<std::uint16_t>(t);
-      }
-    }
-  }
+  SearchDepths(fresh_);
   for (int s = 1; s <= g_.sectorCount; ++s) {
     if (fresh_[s] != depth_[s]) SetDepth(s, fresh_[s]);
   }
@@ -620,17 +609,9 @@ void FamilyCut::Of(std::span<const std::uint16_t> set, std::vector<std::uint16_t
     }
   }
   // Read off in order, leaving the bits clear for the next set.
-  highest = std::min(highest, bits_.size() - 1);
-  std::size_t count = 0;
-  for (std::size_t w = lowest; w <= highest; ++w) count += BitCount(bits_[w]);
-  cut.resize(count);
-  std::uint16_t* next = cut.data();
-  for (std::size_t w = lowest; w <= highest; ++w) {
-    for (std::uint64_t word = bits_[w]; word != 0; word &= word - 1) {
-      *next++ = static_cast<std::uint16_t>(w * 64 + __builtin_ctzll(word));
-    }
-    bits_[w] = 0;
-  }
+  const std::size_t end = std::min(highest + 1, bits_.size());
+  ListSectors(bits_.data(), lowest, end, cut);
+  for (std::size_t w = lowest; w < end; ++w) bits_[w] = 0;
 }
 
 void FamilyCut::SetPrefix(std::span<const std::uint16_t> prefix) {
