@@ -10,6 +10,7 @@
 //   Step 2: combine disjoint blocks, largest cut first, into sets of at
 //           most k sectors whose blocks' cuts together pass the minimum;
 //           the bound: every later block cuts no more than the last one.
+//           The threads share out the first blocks of the combinations.
 //   Step 3: keep the combinations that are minimal.
 // A combination whose blocks are linked by a member across them only cuts
 // off more than its blocks say; the same set is found from its true parts.
@@ -17,8 +18,12 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <iterator>
+#include <thread>
 #include <unordered_set>
+
+#include "analysis/fast_engine.h"
 
 namespace quoralt {
 namespace {
@@ -47,51 +52,96 @@ PackedSet Pack(const std::vector<std::uint16_t>& set) {
   return packed;
 }
 
-class MinimalSetSearch {
+// The blocks, largest cut first: listed once, then shared by the threads
+// that combine them.
+struct Blocks {
+  SectorLists sectors;
+  std::vector<int> cutSize;
+  SectorLists cut;
+  std::array<std::vector<int>, MaxCutVertices + 1> ranksBySize;
+};
+
+Blocks ListBlocks(const SeparatorFamily& family, int maxSize, int sectorCount) {
+  std::vector<std::vector<int>> containing(sectorCount + 1);  // family members holding sector s
+  for (int id = 0; id < family.members.Count(); ++id) {
+    if (static_cast<int>(family.members[id].size()) > maxSize) continue;
+    for (std::uint16_t s : family.members[id]) containing[s].push_back(id);
+  }
+  std::unordered_set<PackedSet, PackedSetHash> seen;
+  std::vector<std::vector<std::uint16_t>> blocks;
+  for (int id = 0; id < family.members.Count(); ++id) {
+    std::span<const std::uint16_t> m = family.members[id];
+    if (static_cast<int>(m.size()) > maxSize) continue;
+    std::vector<std::uint16_t> block(m.begin(), m.end());
+    if (seen.insert(Pack(block)).second) blocks.push_back(std::move(block));
+  }
+  // Grow each block by every member that shares a sector with it; new
+  // blocks are appended and grown in turn.
+  std::vector<std::uint16_t> grown;
+  for (std::size_t b = 0; b < blocks.size(); ++b) {
+    for (std::size_t i = 0; i < blocks[b].size(); ++i) {
+      const std::uint16_t s = blocks[b][i];
+      for (int id : containing[s]) {
+        std::span<const std::uint16_t> m = family.members[id];
+        grown.clear();
+        std::set_union(blocks[b].begin(), blocks[b].end(), m.begin(), m.end(),
+                       std::back_inserter(grown));
+        if (static_cast<int>(grown.size()) > maxSize || grown.size() == blocks[b].size()) continue;
+        if (seen.insert(Pack(grown)).second) blocks.push_back(grown);
+      }
+    }
+  }
+  FamilyCut cutOf(family, sectorCount);
+  std::vector<std::vector<std::uint16_t>> cuts(blocks.size());
+  std::vector<int> order(blocks.size());
+  for (std::size_t b = 0; b < blocks.size(); ++b) {
+    cutOf.Of(blocks[b], cuts[b]);
+    order[b] = static_cast<int>(b);
+  }
+  std::stable_sort(order.begin(), order.end(),
+                   [&](int a, int b) { return cuts[a].size() > cuts[b].size(); });
+  Blocks ranked;
+  for (int rank = 0; rank < static_cast<int>(order.size()); ++rank) {
+    const int b = order[rank];
+    ranked.sectors.Add(blocks[b]);
+    ranked.cut.Add(cuts[b]);
+    ranked.cutSize.push_back(static_cast<int>(cuts[b].size()));
+    ranked.ranksBySize[blocks[b].size()].push_back(rank);
+  }
+  return ranked;
+}
+
+// One thread's combinations of blocks.
+class Combiner {
  public:
-  MinimalSetSearch(const WarpGraph& g, const SeparatorFamily& family, int minimum, int maxSize,
-                   bool withProtected)
-      : family_(family),
+  Combiner(const Blocks& blocks, const SeparatorFamily& family, int sectorCount, int minimum,
+           int maxSize, bool withProtected)
+      : blocks_(blocks),
         withProtected_(withProtected),
         minimum_(minimum),
         maxSize_(maxSize),
-        cutOf_(family, g.sectorCount),
-        containing_(g.sectorCount + 1),
-        cover_(g.sectorCount + 1, 0),
-        used_(g.sectorCount + 1, 0) {
-    for (int id = 0; id < family.members.Count(); ++id) {
-      if (static_cast<int>(family.members[id].size()) > maxSize) continue;
-      for (std::uint16_t s : family.members[id]) containing_[s].push_back(id);
-    }
+        cutOf_(family, sectorCount),
+        cover_(sectorCount + 1, 0),
+        used_(sectorCount + 1, 0) {}
+
+  // Every combination whose first block is the one of `rank`.
+  void CombineFrom(int rank) {
+    Choose(rank, static_cast<int>(blocks_.sectors[rank].size()), maxSize_);
   }
 
-  std::vector<MinimalSet> Run() {
-    ListBlocks();
-    CombineBlocks(-1, maxSize_);
-    std::sort(found_.begin(), found_.end(), [](const MinimalSet& a, const MinimalSet& b) {
-      if (a.members.size() != b.members.size()) return a.members.size() < b.members.size();
-      return a.members < b.members;
-    });
-    return std::move(found_);
-  }
+  std::vector<MinimalSet> TakeFound() { return std::move(found_); }
 
  private:
-  void ListBlocks();
+  void Choose(int rank, int size, int room);
   void CombineBlocks(int lastRank, int room);
   void AddBlock(int rank, int delta);
   void Consider();
 
-  const SeparatorFamily& family_;
+  const Blocks& blocks_;
   const bool withProtected_;
   const int minimum_;
   const int maxSize_;
   FamilyCut cutOf_;
-  std::vector<std::vector<int>> containing_;  // family members holding sector s
-  // Blocks in order of rank: largest cut first.
-  SectorLists blockSectors_;
-  std::vector<int> blockCutSize_;
-  SectorLists blockCut_;
-  std::array<std::vector<int>, MaxCutVertices + 1> ranksBySize_;
   // The combination being built.
   std::vector<int> chosen_;
   std::vector<int> cover_;          // how many chosen blocks cut sector x off
@@ -103,85 +153,48 @@ class MinimalSetSearch {
   std::vector<MinimalSet> found_;
 };
 
-void MinimalSetSearch::ListBlocks() {
-  std::unordered_set<PackedSet, PackedSetHash> seen;
-  std::vector<std::vector<std::uint16_t>> blocks;
-  for (int id = 0; id < family_.members.Count(); ++id) {
-    std::span<const std::uint16_t> m = family_.members[id];
-    if (static_cast<int>(m.size()) > maxSize_) continue;
-    std::vector<std::uint16_t> block(m.begin(), m.end());
-    if (seen.insert(Pack(block)).second) blocks.push_back(std::move(block));
-  }
-  // Grow each block by every member that shares a sector with it; new
-  // blocks are appended and grown in turn.
-  std::vector<std::uint16_t> grown;
-  for (std::size_t b = 0; b < blocks.size(); ++b) {
-    for (std::size_t i = 0; i < blocks[b].size(); ++i) {
-      const std::uint16_t s = blocks[b][i];
-      for (int id : containing_[s]) {
-        std::span<const std::uint16_t> m = family_.members[id];
-        grown.clear();
-        std::set_union(blocks[b].begin(), blocks[b].end(), m.begin(), m.end(),
-                       std::back_inserter(grown));
-        if (static_cast<int>(grown.size()) > maxSize_ || grown.size() == blocks[b].size()) continue;
-        if (seen.insert(Pack(grown)).second) blocks.push_back(grown);
-      }
-    }
-  }
-  std::vector<std::vector<std::uint16_t>> cuts(blocks.size());
-  std::vector<int> order(blocks.size());
-  for (std::size_t b = 0; b < blocks.size(); ++b) {
-    cutOf_.Of(blocks[b], cuts[b]);
-    order[b] = static_cast<int>(b);
-  }
-  std::stable_sort(order.begin(), order.end(),
-                   [&](int a, int b) { return cuts[a].size() > cuts[b].size(); });
-  for (int rank = 0; rank < static_cast<int>(order.size()); ++rank) {
-    const int b = order[rank];
-    blockSectors_.Add(blocks[b]);
-    blockCut_.Add(cuts[b]);
-    blockCutSize_.push_back(static_cast<int>(cuts[b].size()));
-    ranksBySize_[blocks[b].size()].push_back(rank);
-  }
-}
-
-void MinimalSetSearch::AddBlock(int rank, int delta) {
-  for (std::uint16_t s : blockSectors_[rank]) used_[s] = delta > 0;
-  for (std::uint16_t x : blockCut_[rank]) {
+void Combiner::AddBlock(int rank, int delta) {
+  for (std::uint16_t s : blocks_.sectors[rank]) used_[s] = delta > 0;
+  for (std::uint16_t x : blocks_.cut[rank]) {
     if (delta > 0 ? cover_[x]++ == 0 : --cover_[x] == 0) covered_ += delta;
   }
 }
 
+// Adds the block of `rank` (`size` sectors, `room` left before it) to the
+// combination and goes on from there.
+void Combiner::Choose(int rank, int size, int room) {
+  AddBlock(rank, 1);
+  chosen_.push_back(rank);
+  if (covered_ > minimum_) {
+    Consider();  // a larger set would not be minimal
+  } else if (room > size) {
+    CombineBlocks(rank, room - size);
+  }
+  chosen_.pop_back();
+  AddBlock(rank, -1);
+}
+
 // Chooses further blocks, ranked after lastRank, with `room` sectors left.
-void MinimalSetSearch::CombineBlocks(int lastRank, int room) {
+void Combiner::CombineBlocks(int lastRank, int room) {
   for (int size = 1; size <= room; ++size) {
-    const std::vector<int>& ranks = ranksBySize_[size];
+    const std::vector<int>& ranks = blocks_.ranksBySize[size];
     auto at = std::upper_bound(ranks.begin(), ranks.end(), lastRank);
     for (; at != ranks.end(); ++at) {
       const int rank = *at;
-      const int cut = blockCutSize_[rank];
+      const int cut = blocks_.cutSize[rank];
       // This block and at most room - size more, none cutting more than it.
       if (covered_ + cut * (1 + room - size) <= minimum_) break;
       bool disjoint = true;
-      for (std::uint16_t s : blockSectors_[rank]) disjoint = disjoint && !used_[s];
-      if (!disjoint) continue;
-      AddBlock(rank, 1);
-      chosen_.push_back(rank);
-      if (covered_ > minimum_) {
-        Consider();  // a larger set would not be minimal
-      } else if (room > size) {
-        CombineBlocks(rank, room - size);
-      }
-      chosen_.pop_back();
-      AddBlock(rank, -1);
+      for (std::uint16_t s : blocks_.sectors[rank]) disjoint = disjoint && !used_[s];
+      if (disjoint) Choose(rank, size, room);
     }
   }
 }
 
-void MinimalSetSearch::Consider() {
+void Combiner::Consider() {
   std::vector<std::uint16_t> set;
   for (int rank : chosen_) {
-    for (std::uint16_t s : blockSectors_[rank]) set.push_back(s);
+    for (std::uint16_t s : blocks_.sectors[rank]) set.push_back(s);
   }
   std::sort(set.begin(), set.end());
   if (!tried_.insert(Pack(set)).second) return;
@@ -200,9 +213,45 @@ void MinimalSetSearch::Consider() {
 }  // namespace
 
 std::vector<MinimalSet> FindMinimalSets(const WarpGraph& g, const SeparatorFamily& family,
-                                        int minimum, int maxSize, bool withProtected) {
+                                        int minimum, int maxSize, bool withProtected, int threads) {
   if (minimum < 0) return {};
-  return MinimalSetSearch(g, family, minimum, maxSize, withProtected).Run();
+  const Blocks blocks = ListBlocks(family, maxSize, g.sectorCount);
+  // The first blocks of the combinations, each the start of one piece of
+  // work: a block with the bound of CombineBlocks, nothing chosen before.
+  std::vector<int> firsts;
+  for (int size = 1; size <= maxSize; ++size) {
+    for (int rank : blocks.ranksBySize[size]) {
+      if (blocks.cutSize[rank] * (1 + maxSize - size) <= minimum) break;
+      firsts.push_back(rank);
+    }
+  }
+  if (threads <= 0) threads = AvailableThreads();
+  threads = std::max(1, std::min<int>(threads, static_cast<int>(firsts.size())));
+  std::vector<std::vector<MinimalSet>> found(threads);
+  std::atomic<std::size_t> next{0};
+  auto combine = [&](int t) {
+    Combiner combiner(blocks, family, g.sectorCount, minimum, maxSize, withProtected);
+    for (std::size_t i; (i = next.fetch_add(1)) < firsts.size();) combiner.CombineFrom(firsts[i]);
+    found[t] = combiner.TakeFound();
+  };
+  std::vector<std::thread> pool;
+  for (int t = 1; t < threads; ++t) pool.emplace_back(combine, t);
+  combine(0);
+  for (std::thread& th : pool) th.join();
+  // Threads that began from different blocks may have found the same set.
+  std::vector<MinimalSet> all;
+  for (std::vector<MinimalSet>& part : found) {
+    std::move(part.begin(), part.end(), std::back_inserter(all));
+  }
+  std::sort(all.begin(), all.end(), [](const MinimalSet& a, const MinimalSet& b) {
+    if (a.members.size() != b.members.size()) return a.members.size() < b.members.size();
+    return a.members < b.members;
+  });
+  all.erase(
+      std::unique(all.begin(), all.end(),
+                  [](const MinimalSet& a, const MinimalSet& b) { return a.members == b.members; }),
+      all.end());
+  return all;
 }
 
 std::vector<MinimalSet> FindMinimalSets(const SectorDatabase& db, const SearchQuery& query,
@@ -210,7 +259,7 @@ std::vector<MinimalSet> FindMinimalSets(const SectorDatabase& db, const SearchQu
   if (query.minimum < 0 || query.k < 1) return {};
   WarpGraph g = BuildWarpGraph(db.sectors, query.sectorCount);
   SeparatorFamily family = FindSeparatorFamily(g, query.center, query.k, threads);
-  return FindMinimalSets(g, family, query.minimum, query.k);
+  return FindMinimalSets(g, family, query.minimum, query.k, true, threads);
 }
 
 }  // namespace quoralt

@@ -31,6 +31,7 @@ std::vector<MinimalSet> FindMinimalSets(const SectorDatabase& db, const SearchQu
 // The same on a prepared map and its complete separator family of size at
 // least maxSize; without `withProtected` the protected sectors are left empty.
 std::vector<MinimalSet> FindMinimalSets(const WarpGraph& g, const SeparatorFamily& family,
-                                        int minimum, int maxSize, bool withProtected = true);
+                                        int minimum, int maxSize, bool withProtected = true,
+                                        int threads = 1);
 
 }  // namespace quoralt

@@ -471,7 +471,7 @@ void SeparatorEngine::Search(const SectorDatabase& db, const SearchQuery& query,
   p.emptySetPasses = p.minimum < 0;
   p.bySmallest.resize(p.n + 1);
   if (!p.emptySetPasses) {
-    for (MinimalSet& m : FindMinimalSets(p.graph, p.family, p.minimum, p.k, false)) {
+    for (MinimalSet& m : FindMinimalSets(p.graph, p.family, p.minimum, p.k, false, threads)) {
       const int size = static_cast<int>(m.members.size());
       const int smallest = m.members[0];
       p.bySmallest[smallest].push_back(static_cast<int>(p.minimal.size()));

@@ -167,7 +167,9 @@ TEST(MinimalSetsTest, MatchBruteForce) {
         }
         if (minimal) expected.push_back({set, cut});
       }
-      std::vector<MinimalSet> got = FindMinimalSets(*db, MakeQuery(n, center, minimum, k), 2);
+      // On 1 to 3 threads, which may find a set twice.
+      std::vector<MinimalSet> got =
+          FindMinimalSets(*db, MakeQuery(n, center, minimum, k), 1 + static_cast<int>(seed % 3));
       ASSERT_EQ(got.size(), expected.size()) << "seed " << seed << " minimum " << minimum;
       for (std::size_t i = 0; i < got.size(); ++i) {
         EXPECT_EQ(got[i].members, expected[i].members) << "seed " << seed << " #" << i;

@@ -136,7 +136,7 @@ bool WriteFromFamily(const SectorDatabase& db, const SearchQuery& query, int thr
   std::vector<int> members;
   std::vector<int> cut;
   std::string record;
-  for (const MinimalSet& set : FindMinimalSets(g, family, query.minimum, query.k)) {
+  for (const MinimalSet& set : FindMinimalSets(g, family, query.minimum, query.k, true, threads)) {
     members.assign(set.members.begin(), set.members.end());
     search.Of(members, cut);
     if (!std::equal(cut.begin(), cut.end(), set.protectedSectors.begin(),
