@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "analysis/warp_graph.h"
 #include "textio/text_output.h"
 
 namespace quoralt {
@@ -33,11 +34,44 @@ void TextReportFormat::AppendFields(std::string& out, std::span<const int> secto
   const std::size_t length = sectors.size() * stride_;
   out.resize(at + length + sizeof(std::uint64_t));
   char* field = out.data() + at;
+  // Read once: the stores through `field` might otherwise change them.
+  const std::uint64_t* words = words_.data();
+  const std::size_t stride = stride_;
   for (int s : sectors) {
-    std::memcpy(field, &words_[s], sizeof(std::uint64_t));
-    field += stride_;
+    std::memcpy(field, &words[s], sizeof(std::uint64_t));
+    field += stride;
   }
   out.resize(at + length);
+}
+
+std::size_t TextReportFormat::AppendFieldsOfBits(std::string& out,
+                                                 std::span<const std::uint64_t> words) const {
+  std::size_t count = 0;
+  for (std::uint64_t word : words) count += BitCount(word);
+  if (words_.empty()) {
+    for (std::size_t w = 0; w < words.size(); ++w) {
+      for (std::uint64_t bits = words[w]; bits != 0; bits &= bits - 1) {
+        const std::size_t s = w * 64 + __builtin_ctzll(bits);
+        out.append(&fields_[s * stride_], stride_);
+      }
+    }
+    return count;
+  }
+  // As in AppendFields.
+  const std::size_t at = out.size();
+  const std::size_t length = count * stride_;
+  out.resize(at + length + sizeof(std::uint64_t));
+  char* field = out.data() + at;
+  const std::uint64_t* fieldWords = words_.data();
+  const std::size_t stride = stride_;
+  for (std::size_t w = 0; w < words.size(); ++w) {
+    for (std::uint64_t bits = words[w]; bits != 0; bits &= bits - 1) {
+      std::memcpy(field, &fieldWords[w * 64 + __builtin_ctzll(bits)], sizeof(std::uint64_t));
+      field += stride;
+    }
+  }
+  out.resize(at + length);
+  return count;
 }
 
 void TextReportFormat::AppendRecord(std::string& out, std::span<const int> members,
@@ -47,6 +81,25 @@ void TextReportFormat::AppendRecord(std::string& out, std::span<const int> membe
   out += "] protects ";
   AppendFields(out, protectedSectors);
   out += kLineEnd;
+}
+
+std::size_t TextReportFormat::AppendRecordOfBits(
+    std::string& out, std::span<const int> members,
+    std::span<const std::uint64_t> protectedWords) const {
+  out += "Blocking set [ ";
+  AppendFields(out, members);
+  out += "] protects ";
+  const std::size_t count = AppendFieldsOfBits(out, protectedWords);
+  out += kLineEnd;
+  return count;
+}
+
+std::size_t ReportFormat::AppendRecordOfBits(std::string& out, std::span<const int> members,
+                                             std::span<const std::uint64_t> protectedWords) const {
+  thread_local std::vector<int> list;  // kept for its storage
+  ListSectors(protectedWords.data(), 0, protectedWords.size(), list);
+  AppendRecord(out, members, list);
+  return list.size();
 }
 
 int SectorFieldWidth(int sectorCount) {

@@ -19,6 +19,11 @@ class ReportFormat {
   // changes no shared state.
   virtual void AppendRecord(std::string& out, std::span<const int> members,
                             std::span<const int> protectedSectors) const = 0;
+  // The same with the protected sectors given as the set bits of
+  // `protectedWords` (word w holds sectors 64w to 64w + 63); returns how
+  // many there are. This one lists them and calls AppendRecord.
+  virtual std::size_t AppendRecordOfBits(std::string& out, std::span<const int> members,
+                                         std::span<const std::uint64_t> protectedWords) const;
 };
 
 // The console's report line:
@@ -31,8 +36,13 @@ class TextReportFormat : public ReportFormat {
   explicit TextReportFormat(int sectorCount, int fieldWidth = 4);
   void AppendRecord(std::string& out, std::span<const int> members,
                     std::span<const int> protectedSectors) const override;
+  // Writes the fields straight from the bits.
+  std::size_t AppendRecordOfBits(std::string& out, std::span<const int> members,
+                                 std::span<const std::uint64_t> protectedWords) const override;
   // Appends the field of each sector in `sectors`.
   void AppendFields(std::string& out, std::span<const int> sectors) const;
+  // Appends the field of each sector whose bit is set; returns how many.
+  std::size_t AppendFieldsOfBits(std::string& out, std::span<const std::uint64_t> words) const;
 
  private:
   int stride_;                // one field and its blank

@@ -63,7 +63,7 @@ class Writer {
         format_(format),
         shard_(shard),
         cutOf_(p.family, p.n),
-        search_(p.graph, p.center, p.base),
+        search_(p.graph, p.center),
         closed_(p.n + 1, 0),
         tree_(p.n) {}
 
@@ -222,8 +222,8 @@ class Writer {
     search_.Of(std::span(sets, waitingCount_), found_);
     const int count = std::exchange(waitingCount_, 0);
     for (int j = 0; j < count; ++j) {
-      cutOf_.Of(sets[j], expected_);
-      if (found_[j] != expected_ || static_cast<int>(expected_.size()) <= p_.minimum) {
+      cutOf_.Of(sets[j], familyCut_);
+      if (found_[j].words != familyCut_.words) {
         throw std::logic_error("the separator family disagrees with a search");
       }
       EndLine(sets[j], found_[j]);
@@ -259,18 +259,17 @@ class Writer {
       if (found->words != familyCut_.words) {
         throw std::logic_error("the separator family disagrees with a dominator tree");
       }
-      ListSectors(found->words.data(), 0, found->words.size(), treeList_);
-      if (static_cast<int>(treeList_.size()) <= p_.minimum) {
-        throw std::logic_error("the separator family disagrees with a dominator tree");
-      }
-      EndLine(set, treeList_);
+      EndLine(set, *found);
     }
   }
 
-  void EndLine(std::span<const std::uint16_t> set, const std::vector<std::uint16_t>& cut) {
+  // Writes the line of `set`, which cuts off `cut`. A set the minimal sets
+  // make reported cuts off more than the minimum, or the family is wrong.
+  void EndLine(std::span<const std::uint16_t> set, const SectorBits& cut) {
     members_.assign(set.begin(), set.end());
-    protected_.assign(cut.begin(), cut.end());
-    format_.AppendRecord(*out_, members_, protected_);
+    if (static_cast<int>(format_.AppendRecordOfBits(*out_, members_, cut.words)) <= p_.minimum) {
+      throw std::logic_error("the separator family disagrees with the minimal sets");
+    }
     ++lines_;
     if (out_->size() >= chunkBytes_) {
       handleChunk_(lines_);
@@ -285,16 +284,13 @@ class Writer {
   FamilyCut cutOf_;
   BatchCutSearch search_;             // the lines' sectors by searches
   std::vector<std::uint8_t> closed_;  // the prefix, for its tree
-  std::vector<int> members_;          // the record's members and protected sectors
-  std::vector<int> protected_;
+  std::vector<int> members_;          // the record's members
   // Lines waiting for their search, and what the searches found.
   std::uint16_t waiting_[BatchCutSearch::kBatch][MaxCutVertices] = {};
   int waitingCount_ = 0;
-  std::vector<std::uint16_t> found_[BatchCutSearch::kBatch];
-  std::vector<std::uint16_t> treeList_;
+  SectorBits found_[BatchCutSearch::kBatch];
   SectorBits treeCut_;    // what the tree finds for one last member
   SectorBits familyCut_;  // and what the family says
-  std::vector<std::uint16_t> expected_;
   DominatorTree tree_;
   std::vector<Touching> touching_[MaxCutVertices + 2];
   std::vector<int> needs_[MaxCutVertices + 1];  // next members the begun sets need, per depth

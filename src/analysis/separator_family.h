@@ -72,6 +72,8 @@ class FamilyCut {
   // REQUIRES: `set` ascending, of at most family.maxSize sectors. Fills
   // `cut` with the sectors cut off, ascending.
   void Of(std::span<const std::uint16_t> set, std::vector<std::uint16_t>& cut);
+  // The same as a bit set, sized for the map.
+  void Of(std::span<const std::uint16_t> set, SectorBits& cut);
 
   // For many sets that share all members but the last: SetPrefix takes the
   // shared members (ascending, fewer than family.maxSize) and gathers what
@@ -82,6 +84,10 @@ class FamilyCut {
   void WithLast(int last, SectorBits& cut);
 
  private:
+  // Calls visit(id) for every member inside `set`.
+  template <typename Visit>
+  void ForEachMemberInside(std::span<const std::uint16_t> set, Visit visit) const;
+
   const SeparatorFamily& family_;
   std::vector<std::uint64_t> bits_;  // the union being gathered, one bit per sector
   std::vector<std::uint16_t> prefix_;
@@ -144,32 +150,40 @@ class CutSearch {
 // follows them all at once: bit j of a sector's mask says the center
 // reaches it with set j closed. A sector is searched from again whenever
 // its mask grows, so the result is exactly that of 64 separate searches,
-// for the work of a few. One per thread; `base` must outlive it.
+// for the work of a few.
+//
+// The search starts from a tree of ways from the center (breadth-first,
+// nothing closed): a sector whose way in the tree passes no member of set
+// j is reached with set j closed. Only the sectors with a member of some
+// set on their way, a few hundred of a thousand in a batch of 64 with
+// members in common, are searched from their warps in. One per thread.
 class BatchCutSearch {
  public:
   static constexpr int kBatch = 64;
 
-  BatchCutSearch(const WarpGraph& g, int center, const std::vector<std::uint8_t>& base)
-      : g_(g),
-        center_(center),
-        base_(base),
-        closedMask_(g.sectorCount + 1, 0),
-        reachedMask_(g.sectorCount + 1, 0),
-        queued_(g.sectorCount + 1, 0),
-        queue_(g.sectorCount + 1) {}
+  BatchCutSearch(const WarpGraph& g, int center);
 
   // REQUIRES: 1 <= count <= kBatch; sets[j] holds the members of set j.
-  // Sets cuts[j] to the sectors, ascending, that closing set j cuts off.
+  // Sets cuts[j] (sized for the map) to the sectors that closing set j
+  // cuts off.
+  void Of(std::span<const std::span<const std::uint16_t>> sets, SectorBits* cuts);
+  // The same as ascending lists.
   void Of(std::span<const std::span<const std::uint16_t>> sets, std::vector<std::uint16_t>* cuts);
 
  private:
   const WarpGraph& g_;
   int center_;
-  const std::vector<std::uint8_t>& base_;
+  // The tree: the reached sectors, the center first and each after its
+  // parent, and each sector's parent.
+  std::vector<std::uint16_t> order_;
+  std::vector<std::uint16_t> parent_;
   std::vector<std::uint64_t> closedMask_;   // bit j: the sector is in set j
   std::vector<std::uint64_t> reachedMask_;  // bit j: the center reaches it with set j closed
+  std::vector<std::uint64_t> onWay_;        // bit j: a member of set j is on the sector's way
+  std::vector<std::uint16_t> searched_;     // the sectors with some bit in onWay_
   std::vector<std::uint8_t> queued_;
   std::vector<std::uint16_t> queue_;  // a ring: each sector is in it at most once
+  SectorBits bits_[kBatch];           // for the lists
 };
 
 }  // namespace quoralt

@@ -28,15 +28,16 @@ inline int BitCount(std::uint64_t x) {
 
 // Sets `list` to the sectors, ascending, whose bits are set in
 // words[first .. end) (word w holds sectors 64w to 64w + 63).
-inline void ListSectors(const std::uint64_t* words, std::size_t first, std::size_t end,
-                        std::vector<std::uint16_t>& list) {
+template <typename Sector>
+void ListSectors(const std::uint64_t* words, std::size_t first, std::size_t end,
+                 std::vector<Sector>& list) {
   std::size_t count = 0;
   for (std::size_t w = first; w < end; ++w) count += BitCount(words[w]);
   list.resize(count);
-  std::uint16_t* next = list.data();
+  Sector* next = list.data();
   for (std::size_t w = first; w < end; ++w) {
     for (std::uint64_t word = words[w]; word != 0; word &= word - 1) {
-      *next++ = static_cast<std::uint16_t>(w * 64 + __builtin_ctzll(word));
+      *next++ = static_cast<Sector>(w * 64 + __builtin_ctzll(word));
     }
   }
 }
