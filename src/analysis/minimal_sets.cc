@@ -79,6 +79,7 @@ Blocks ListBlocks(const SeparatorFamily& family, int maxSize, int sectorCount) {
   // blocks are appended and grown in turn.
   std::vector<std::uint16_t> grown;
   for (std::size_t b = 0; b < blocks.size(); ++b) {
+    if (static_cast<int>(blocks[b].size()) == maxSize) continue;  // no member can join it
     for (std::size_t i = 0; i < blocks[b].size(); ++i) {
       const std::uint16_t s = blocks[b][i];
       for (int id : containing[s]) {
