@@ -336,7 +336,7 @@ std::vector<double> LinesBound(const Problem& p) {
 // minimal protecting set is reported with every completion, and when that
 // is many lines its completions are cut by third member.
 std::vector<Task> PlanTasks(const Problem& p, const ShardRange& shard) {
-  constexpr std::uint64_t kTaskLines = 1 << 11;
+  constexpr std::uint64_t kTaskLines = 1 << 13;
   constexpr int kTaskSeconds = 16;
   std::vector<Task> tasks;
   if (p.k <= 2) {
