@@ -20,8 +20,9 @@ class ReportFormat {
   virtual void AppendRecord(std::string& out, std::span<const int> members,
                             std::span<const int> protectedSectors) const = 0;
   // The same with the protected sectors given as the set bits of
-  // `protectedWords` (word w holds sectors 64w to 64w + 63); returns how
-  // many there are. This one lists them and calls AppendRecord.
+  // `protectedWords` (word w holds sectors 64w to 64w + 63; only those of
+  // sectors 1 to the map's count may be set); returns how many there are.
+  // This one lists them and calls AppendRecord.
   virtual std::size_t AppendRecordOfBits(std::string& out, std::span<const int> members,
                                          std::span<const std::uint64_t> protectedWords) const;
 };
