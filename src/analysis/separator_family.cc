@@ -634,9 +634,7 @@ void FamilyCut::SetPrefix(std::span<const std::uint16_t> prefix) {
   assert(static_cast<int>(prefix.size()) < family_.maxSize);
   prefix_.assign(prefix.begin(), prefix.end());
   prefixSigns_ = Signs(prefix);
-  prefixCut_.words.assign(bits_.size(), 0);
-  Of(prefix, prefixList_);
-  for (std::uint16_t x : prefixList_) prefixCut_.Set(x);
+  Of(prefix, prefixCut_);
 }
 
 void FamilyCut::WithLast(int last, SectorBits& cut) {

@@ -91,9 +91,8 @@ class FamilyCut {
   const SeparatorFamily& family_;
   std::vector<std::uint64_t> bits_;  // the union being gathered, one bit per sector
   std::vector<std::uint16_t> prefix_;
-  std::uint64_t prefixSigns_ = 0;          // bit s % 64 for every member s of the prefix
-  std::vector<std::uint16_t> prefixList_;  // what the prefix cuts off
-  SectorBits prefixCut_;                   // the same as bits
+  std::uint64_t prefixSigns_ = 0;  // bit s % 64 for every member s of the prefix
+  SectorBits prefixCut_;           // what the prefix cuts off
 };
 
 // REQUIRES: 1 <= center <= g.sectorCount, 1 <= maxSize <= 5. `threads`
