@@ -23,54 +23,46 @@ TextReportFormat::TextReportFormat(int sectorCount, int fieldWidth) : stride_(fi
   }
 }
 
-void TextReportFormat::AppendFields(std::string& out, std::span<const int> sectors) const {
+template <typename ForEachSector>
+void TextReportFormat::AppendFieldsOf(std::string& out, std::size_t count,
+                                      ForEachSector forEachSector) const {
   if (words_.empty()) {
-    for (int s : sectors) out.append(&fields_[static_cast<std::size_t>(s) * stride_], stride_);
+    forEachSector([&](std::size_t s) { out.append(&fields_[s * stride_], stride_); });
     return;
   }
   // Whole words are stored, each overwriting the spare end of the one
   // before, and the string is cut back to the fields.
   const std::size_t at = out.size();
-  const std::size_t length = sectors.size() * stride_;
+  const std::size_t length = count * stride_;
   out.resize(at + length + sizeof(std::uint64_t));
   char* field = out.data() + at;
   // Read once: the stores through `field` might otherwise change them.
   const std::uint64_t* words = words_.data();
   const std::size_t stride = stride_;
-  for (int s : sectors) {
+  forEachSector([&](std::size_t s) {
     std::memcpy(field, &words[s], sizeof(std::uint64_t));
     field += stride;
-  }
+  });
   out.resize(at + length);
+}
+
+void TextReportFormat::AppendFields(std::string& out, std::span<const int> sectors) const {
+  AppendFieldsOf(out, sectors.size(), [&](auto field) {
+    for (int s : sectors) field(static_cast<std::size_t>(s));
+  });
 }
 
 std::size_t TextReportFormat::AppendFieldsOfBits(std::string& out,
                                                  std::span<const std::uint64_t> words) const {
   std::size_t count = 0;
   for (std::uint64_t word : words) count += BitCount(word);
-  if (words_.empty()) {
+  AppendFieldsOf(out, count, [&](auto field) {
     for (std::size_t w = 0; w < words.size(); ++w) {
       for (std::uint64_t bits = words[w]; bits != 0; bits &= bits - 1) {
-        const std::size_t s = w * 64 + __builtin_ctzll(bits);
-        out.append(&fields_[s * stride_], stride_);
+        field(w * 64 + __builtin_ctzll(bits));
       }
     }
-    return count;
-  }
-  // As in AppendFields.
-  const std::size_t at = out.size();
-  const std::size_t length = count * stride_;
-  out.resize(at + length + sizeof(std::uint64_t));
-  char* field = out.data() + at;
-  const std::uint64_t* fieldWords = words_.data();
-  const std::size_t stride = stride_;
-  for (std::size_t w = 0; w < words.size(); ++w) {
-    for (std::uint64_t bits = words[w]; bits != 0; bits &= bits - 1) {
-      std::memcpy(field, &fieldWords[w * 64 + __builtin_ctzll(bits)], sizeof(std::uint64_t));
-      field += stride;
-    }
-  }
-  out.resize(at + length);
+  });
   return count;
 }
 

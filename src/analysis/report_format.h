@@ -46,6 +46,11 @@ class TextReportFormat : public ReportFormat {
   std::size_t AppendFieldsOfBits(std::string& out, std::span<const std::uint64_t> words) const;
 
  private:
+  // Appends the fields of the `count` sectors that
+  // forEachSector(field) passes to field(s), in order.
+  template <typename ForEachSector>
+  void AppendFieldsOf(std::string& out, std::size_t count, ForEachSector forEachSector) const;
+
   int stride_;                // one field and its blank
   std::vector<char> fields_;  // sector s's field at s * stride_; slot 0 unused
   // When a field and its blank fit in a word: sector s's at words_[s],
