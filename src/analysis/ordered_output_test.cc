@@ -14,6 +14,15 @@ std::string TaskText(std::size_t id, int chunk) {
   return "task " + std::to_string(id) + " part " + std::to_string(chunk) + "\r\n";
 }
 
+// Everything `ordered` writes, once every task is done.
+std::string WriteAll(OrderedOutput& ordered) {
+  std::string written;
+  TextOutput out(MakeStringSink(written), false);
+  ordered.Write(out, [](std::size_t, std::uint64_t, bool) {});
+  out.Flush();
+  return written;
+}
+
 // Workers finish their tasks in a scrambled order, some tasks in several
 // chunks; the writer still writes every task's lines in task order, and
 // reports each task as final exactly once.
@@ -86,11 +95,7 @@ TEST(OrderedOutputTest, TheWindowBoundsWhatIsClaimedAhead) {
   EXPECT_FALSE(claimed) << "task 2 was claimed before task 0 was written";
   lines = "a\r\n";
   ordered.Hand(0, lines, 1, true);
-  std::string written;
-  {
-    TextOutput out(MakeStringSink(written), false);
-    ordered.Write(out, [](std::size_t, std::uint64_t, bool) {});
-  }
+  const std::string written = WriteAll(ordered);
   late.join();
   EXPECT_TRUE(claimed);
   EXPECT_EQ(written, "a\r\nb\r\nx\r\nx\r\n");
@@ -123,11 +128,7 @@ TEST(OrderedOutputTest, TheBudgetBoundsTheChunksWaitingAhead) {
   EXPECT_FALSE(handed) << "a chunk past the budget was taken before task 0 was written";
   lines = "a\r\n";
   ordered.Hand(0, lines, 1, true);
-  std::string written;
-  {
-    TextOutput out(MakeStringSink(written), false);
-    ordered.Write(out, [](std::size_t, std::uint64_t, bool) {});
-  }
+  const std::string written = WriteAll(ordered);
   later.join();
   EXPECT_TRUE(handed);
   EXPECT_EQ(written, "a\r\nb1\r\nb2\r\nb3\r\nc\r\n");
