@@ -33,16 +33,18 @@
 #include <thread>
 #include <vector>
 
-#include "analysis/blocking_search.h"
-#include "analysis/dominator_tree.h"
-#include "analysis/fast_engine.h"
-#include "analysis/minimal_sets.h"
-#include "analysis/reachability.h"
-#include "analysis/separator_engine.h"
-#include "analysis/tree_update.h"
-#include "analysis/tree_verifier.h"
-#include "analysis/warp_graph.h"
-#include "app/minimal_report.h"
+#include "analysis/engine/engine.h"
+#include "analysis/engine/threads.h"
+#include "analysis/graph/reachability.h"
+#include "analysis/graph/warp_graph.h"
+#include "analysis/minimal_search.h"
+#include "analysis/reference/reference_engine.h"
+#include "analysis/separators/minimal_sets.h"
+#include "analysis/separators/separator_engine.h"
+#include "analysis/trees/dominator_tree.h"
+#include "analysis/trees/tree_engine.h"
+#include "analysis/trees/tree_update.h"
+#include "analysis/trees/tree_verifier.h"
 #include "database/open_database.h"
 
 namespace {
@@ -71,7 +73,7 @@ struct Run {
   std::uint64_t lines;
 };
 
-Run Time(BlockingSetEngine& engine, const SectorDatabase& db, const SearchQuery& query,
+Run Time(const BlockingSetEngine& engine, const SectorDatabase& db, const SearchQuery& query,
          const SectorSet& base, int baseCount) {
   std::uint64_t lines = 0;
   auto start = Clock::now();
@@ -90,8 +92,9 @@ Run TimeMinimal(int threads, SectorDatabase& db, const SearchQuery& query, const
   auto start = Clock::now();
   {
     TextOutput out(std::make_unique<CountingSink>(lines), false);
-    const MinimalMethod method{[threads] { return MakeFastEngine(threads); }, true, threads};
-    SearchMinimalSets(method, db, query, base, baseCount, out);
+    SearchQuery threaded = query;
+    threaded.threads = threads;
+    SearchMinimalSets(EngineKind::kDefault, db, threaded, base, baseCount, out);
   }
   return {Seconds(start), lines};
 }
@@ -206,10 +209,11 @@ std::string Duration(double s) {
 // Returns false when --verify found a disagreement.
 void MeasureSeparators(const SectorDatabase& db, const SectorSet& base, int baseCount, int n,
                        int center, const std::vector<int>& minimums, int threads) {
-  auto engine = MakeSeparatorEngine(threads);
+  auto engine = MakeSeparatorEngine();
   SearchQuery query;
   query.sectorCount = n;
   query.center = center;
+  query.threads = threads;
   for (int minimum : minimums) {
     query.minimum = minimum;
     for (int k = 3; k <= MaxCutVertices; ++k) {
@@ -263,12 +267,13 @@ bool Measure(const std::string& path, int center, int minimum, int maxK, int thr
   const double buildsPerSecond = TreeBuildsPerSecond(*db, center);
   std::printf("  dominator tree builds: %.0f per second (one thread)\n", buildsPerSecond);
 
-  auto fast = MakeFastEngine(threads);
+  auto fast = MakeTreeEngine();
   auto reference = MakeReferenceEngine();
   SearchQuery query;
   query.sectorCount = n;
   query.center = center;
   query.minimum = minimum;
+  query.threads = threads;
   double lastSeconds = 0;
   for (int k = 1; k <= maxK; ++k) {
     query.k = k;

@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "analysis/fast_engine.h"
-#include "analysis/reachability.h"
+#include "analysis/graph/reachability.h"
+#include "analysis/trees/tree_engine.h"
 #include "textio/run_error.h"
 #include "textio/text_output.h"
 
@@ -15,7 +15,8 @@ void Finding(const std::string& what) {
   std::abort();
 }
 
-std::string RunSearch(BlockingSetEngine& engine, SectorDatabase& db, const SearchQuery& query) {
+std::string RunSearch(const BlockingSetEngine& engine, SectorDatabase& db,
+                      const SearchQuery& query) {
   std::string report;
   {
     TextOutput out(MakeStringSink(report), false);
@@ -73,7 +74,8 @@ void LoadAndSearch(const std::uint8_t* data, std::size_t size, const MapLoader& 
   query.center = db->spaceDock >= 1 ? db->spaceDock : 1;
   query.minimum = 0;
   query.k = 1;
-  std::unique_ptr<BlockingSetEngine> engine = MakeFastEngine(1);
+  query.threads = 1;
+  std::unique_ptr<BlockingSetEngine> engine = MakeTreeEngine();
   RunSearch(*engine, *db, query);
 }
 

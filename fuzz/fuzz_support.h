@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "analysis/blocking_search.h"
+#include "analysis/engine/engine.h"
 #include "database/sector_database.h"
 
 namespace quoralt {
@@ -21,7 +21,8 @@ namespace quoralt {
 // REQUIRES: no sector is blocked; query.center is 1..query.sectorCount.
 // Computes the base set as the driver does, runs `engine` and returns the
 // report it wrote.
-std::string RunSearch(BlockingSetEngine& engine, SectorDatabase& db, const SearchQuery& query);
+std::string RunSearch(const BlockingSetEngine& engine, SectorDatabase& db,
+                      const SearchQuery& query);
 
 // Checks what every reader must leave: counts and values within their
 // fields' ranges and no warp slot in use outside 0..db.sectorCount.

@@ -5,7 +5,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "analysis/test_maps.h"
+#include "analysis/testing/test_maps.h"
 #include "binary_runner.h"
 #include "database/reader_fixture.h"
 
@@ -13,7 +13,8 @@ namespace quoralt {
 namespace {
 
 const std::string kBanner =
-    "Quoralt : " QUORALT_VERSION "\r\n"
+    "Quoralt : " QUORALT_VERSION
+    "\r\n"
     "Finds the sets of sectors that, closed off together, cut sectors off\r\n"
     "from a center. Reads a sector database file; writes nothing to disk.\r\n"
     "\r\n";
@@ -384,7 +385,8 @@ TEST(EndToEndTest, CommandLineMistakesAreRefusedWithStatusTwo) {
   const Mistake mistakes[] = {
       {{"--bogus", "map.dat"}, "quoralt: unknown option --bogus (see quoralt --help)\n"},
       {{"--engine=slow"},
-       "quoralt: unknown engine \"slow\" (fast, tree, separators or reference) (see quoralt --help)\n"},
+       "quoralt: unknown engine \"slow\" (fast, tree, separators or reference) (see quoralt "
+       "--help)\n"},
       {{"--threads=0"}, "quoralt: --threads needs a number from 1 to 1024 (see quoralt --help)\n"},
       {{"--threads"}, "quoralt: --threads needs a number from 1 to 1024 (see quoralt --help)\n"},
       {{"--help=yes"}, "quoralt: unknown option --help=yes (see quoralt --help)\n"},

@@ -18,8 +18,9 @@
 #include <memory>
 #include <string>
 
-#include "analysis/fast_engine.h"
-#include "analysis/reachability.h"
+#include "analysis/engine/search_runner.h"
+#include "analysis/graph/reachability.h"
+#include "analysis/trees/tree_engine.h"
 #include "app/driver.h"
 #include "database/reader_fixture.h"
 #include "fuzz_support.h"
@@ -31,23 +32,34 @@ namespace {
 
 const std::string kExample = ExampleFile();
 
-// Checks what the dialogue hands to the search, then searches for k = 1.
+// A plan of no tasks: the search writes nothing.
+class NoTasks : public SearchPlan {
+ public:
+  std::size_t TaskCount() const override { return 0; }
+  std::uint64_t SetsOf(std::size_t) const override { return 0; }
+  std::unique_ptr<TaskWorker> MakeWorker() const override { return nullptr; }
+};
+
+// Checks what the dialogue hands to the search (whenever some set can
+// pass), then searches for k = 1.
 class CheckedEngine : public BlockingSetEngine {
  public:
-  void Search(const SectorDatabase& db, const SearchQuery& query, const SectorSet& baseSet,
-              int baseCount, TextOutput& out) override {
-    if (query.k < 1 || query.k > MaxCutVertices) Finding("k handed to the search out of range");
-    if (query.center < 1 || query.center > MaxSector) Finding("center out of range");
+  std::unique_ptr<SearchPlan> Plan(const SearchSetup& setup) const override {
+    if (setup.k < 1 || setup.k > MaxCutVertices) Finding("k handed to the search out of range");
+    if (setup.center < 1 || setup.center > MaxSector) Finding("center out of range");
     auto reached = std::make_unique<SectorSet>();
     std::string ignored;
     TextOutput console(MakeStringSink(ignored), false);
-    if (CountReachable(db.sectors, query.center, *reached, console) != baseCount ||
-        *reached != baseSet) {
+    if (CountReachable(setup.db.sectors, setup.center, *reached, console) != setup.baseCount ||
+        *reached != setup.baseSet) {
       Finding("base set handed to the search is not what the center reaches");
     }
-    if (query.k == 1) MakeFastEngine(1)->Search(db, query, baseSet, baseCount, out);
+    if (setup.k == 1) return MakeTreeEngine()->Plan(setup);
+    return std::make_unique<NoTasks>();
   }
 };
+
+const CheckedEngine checkedEngine;
 
 char scratch[] = "/tmp/quoralt_fuzz_dialogue_XXXXXX";
 
@@ -70,7 +82,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size < 1 || std::memchr(data, '/', size) != nullptr) return 0;
   RunSettings settings;
   if (data[0] & 1) settings.dataFileName = "map";
-  settings.makeEngine = [] { return std::make_unique<CheckedEngine>(); };
+  settings.searchEngine = &checkedEngine;
+  settings.threads = 1;
   std::string transcript;
   TextInput console(
       MakeStringSource(std::string(reinterpret_cast<const char*>(data) + 1, size - 1)),

@@ -1,4 +1,4 @@
-// The fast engines (dominator trees, and separators) against the
+// The tree and separator engines against the
 // reference, byte for byte, on small maps.
 //
 // The input is read as a map, not as text, so that every mutation changes
@@ -17,8 +17,9 @@
 #include <memory>
 #include <string>
 
-#include "analysis/fast_engine.h"
-#include "analysis/separator_engine.h"
+#include "analysis/reference/reference_engine.h"
+#include "analysis/separators/separator_engine.h"
+#include "analysis/trees/tree_engine.h"
 #include "fuzz_support.h"
 
 using namespace quoralt;
@@ -31,8 +32,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   query.center = 1 + data[1] % n;
   query.minimum = data[2] % (n + 2) - 1;
   query.k = 1 + (data[3] & 63) % (n <= 10 ? 4 : n <= 18 ? 3 : 2);
-  const std::size_t chunkBytes = (data[3] & 64) ? 64 : 1 << 20;
-  const int threads = (data[3] & 128) ? 3 : 1;
+  query.chunkBytes = (data[3] & 64) ? 64 : kChunkBytes;
+  query.threads = (data[3] & 128) ? 3 : 1;
 
   auto db = std::make_unique<SectorDatabase>();
   InitDatabase(*db);
@@ -42,13 +43,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   std::unique_ptr<BlockingSetEngine> reference = MakeReferenceEngine();
-  const std::string expected = RunSearch(*reference, *db, query);
+  SearchQuery plain = query;
+  plain.threads = 1;
+  const std::string expected = RunSearch(*reference, *db, plain);
   struct Fast {
     const char* name;
     std::unique_ptr<BlockingSetEngine> engine;
   };
-  Fast engines[] = {{"trees", MakeFastEngine(threads, chunkBytes)},
-                    {"separators", MakeSeparatorEngine(threads, chunkBytes)}};
+  Fast engines[] = {{"trees", MakeTreeEngine()}, {"separators", MakeSeparatorEngine()}};
   for (Fast& fast : engines) {
     const std::string found = RunSearch(*fast.engine, *db, query);
     if (found != expected) {

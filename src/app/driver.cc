@@ -2,10 +2,9 @@
 
 #include <memory>
 
-#include "analysis/fast_engine.h"
-#include "analysis/reachability.h"
-#include "analysis/region_details.h"
-#include "app/minimal_report.h"
+#include "analysis/graph/reachability.h"
+#include "analysis/minimal_search.h"
+#include "analysis/output/region_details.h"
 #include "app/report_formats.h"
 #include "database/open_database.h"
 #include "database/sector_database.h"
@@ -82,8 +81,6 @@ int RunDialogue(const RunSettings& settings, TextInput& console, TextOutput& out
     out.WriteInteger(MaxCutVertices);
     out.WriteLineEnd();
   } else {
-    const EngineFactory makeEngine =
-        settings.makeEngine ? settings.makeEngine : EngineFactory([] { return MakeDefaultEngine(); });
     SearchQuery query;
     query.sectorCount = sectorCount;
     query.center = center;
@@ -92,27 +89,30 @@ int RunDialogue(const RunSettings& settings, TextInput& console, TextOutput& out
     query.progress = settings.progress;
     query.shardIndex = settings.shardIndex;
     query.shardCount = settings.shardCount;
+    query.threads = settings.threads;
     TextOutput& records = settings.records ? *settings.records : out;
     const RegionDetailer detailer(*db, query.sectorCount, center);
     const std::unique_ptr<ReportFormat> format =
         MakeReportFormat(settings.format, settings.detail, detailer, query.sectorCount);
     query.format = format.get();
-    if (settings.html) query.format = &settings.html->Collect(*format);
+    if (settings.html) query.observers.push_back(&settings.html->collector());
     // Shard 1 alone carries the header, so that the shards concatenate.
     if (settings.format == RecordFormat::kCsv && query.shardIndex == 1) {
       records.WriteLines(CsvHeader());
     }
     if (settings.minimal) {
-      const MinimalMethod method{makeEngine, settings.minimalFromFamily, settings.threads};
-      SearchMinimalSets(method, *db, query, *baseSet, baseCount, records);
+      SearchMinimalSets(settings.engine, *db, query, *baseSet, baseCount, records);
     } else {
-      makeEngine()->Search(*db, query, *baseSet, baseCount, records);
+      const std::unique_ptr<BlockingSetEngine> engine = MakeEngine(settings.engine);
+      const BlockingSetEngine& search = settings.searchEngine ? *settings.searchEngine : *engine;
+      search.Search(*db, query, *baseSet, baseCount, records);
     }
     records.Flush();
     if (settings.html) {
       const bool loaded = opened.format != MapFormat::kAuto;
       RunHeader header{opened.fileName, loaded ? std::string(MapFormatName(opened.format)) : "none",
-                       sectorCount, center, minimum, k};
+                       sectorCount,     center,
+                       minimum,         k};
       settings.html->Finish(*db, header);
     }
   }

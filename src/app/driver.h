@@ -2,12 +2,11 @@
 // of the search.
 #pragma once
 
-#include <functional>
-#include <memory>
 #include <optional>
 #include <string>
 
-#include "analysis/blocking_search.h"
+#include "analysis/default_engine.h"
+#include "analysis/engine/engine.h"
 #include "app/options.h"
 #include "database/map_format.h"
 #include "report/html_report.h"
@@ -20,20 +19,18 @@ namespace quoralt {
 inline constexpr const char* kVersionText = QUORALT_VERSION;
 
 struct RunSettings {
-  std::string dataFileName;  // empty: ask for it
-  MapOptions map;            // the map format and size asked for
-  // Makes the engine that runs the search; the default engine when empty.
-  std::function<std::unique_ptr<BlockingSetEngine>()> makeEngine;
+  std::string dataFileName;                  // empty: ask for it
+  MapOptions map;                            // the map format and size asked for
+  EngineKind engine = EngineKind::kDefault;  // the engine that runs the search
+  // When not null, runs the plain search in place of `engine` (for tests).
+  const BlockingSetEngine* searchEngine = nullptr;
   ProgressCallback progress;  // handed to the search; may be empty
   // Answers given in advance: their questions are printed but not read.
   std::optional<std::string> centerAnswer;
   std::optional<std::string> minimumAnswer;
   std::optional<std::string> kAnswer;
   bool minimal = false;  // only the minimal blocking sets of 1..k members
-  // With `minimal` at k >= 4: the sets from the separator family, with this
-  // many threads (0: every available one), as the default engine does.
-  bool minimalFromFamily = false;
-  int threads = 0;
+  int threads = 0;       // worker threads; 0: one per hardware thread the process may use
   RecordFormat format = RecordFormat::kText;
   bool detail = false;
   int shardIndex = 1;

@@ -10,8 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "analysis/fast_engine.h"
-#include "analysis/separator_engine.h"
 #include "app/driver.h"
 #include "app/options.h"
 #include "app/progress.h"
@@ -85,24 +83,8 @@ int main(int argc, char** argv) {
     progress = std::make_unique<ProgressLine>(STDERR_FILENO, lineOpen);
     settings.progress = [&progress](const SearchProgress& p) { progress->Update(p); };
   }
-  const int threads = options.threads;
-  settings.threads = threads;
-  switch (options.engine) {
-    case EngineKind::kFast:
-      settings.makeEngine = [threads] { return MakeDefaultEngine(threads); };
-      settings.minimalFromFamily = true;
-      break;
-    case EngineKind::kTree:
-      settings.makeEngine = [threads] { return MakeFastEngine(threads); };
-      break;
-    case EngineKind::kSeparators:
-      settings.makeEngine = [threads] { return MakeSeparatorEngine(threads); };
-      settings.minimalFromFamily = true;
-      break;
-    case EngineKind::kReference:
-      settings.makeEngine = [] { return MakeReferenceEngine(); };
-      break;
-  }
+  settings.threads = options.threads;
+  settings.engine = options.engine;
 
   // The report's path is checked before anything is asked.
   std::unique_ptr<HtmlReport> html;

@@ -77,7 +77,7 @@ Options ParseOptions(const std::vector<std::string>& args) {
       if (!takeValue()) {
         options.error = "--engine needs a value: " + std::string(kEngineNames);
       } else if (value == "fast") {
-        options.engine = EngineKind::kFast;
+        options.engine = EngineKind::kDefault;
       } else if (value == "tree") {
         options.engine = EngineKind::kTree;
       } else if (value == "separators") {

@@ -7,18 +7,17 @@
 #include <string>
 #include <vector>
 
+#include "analysis/default_engine.h"
 #include "database/map_format.h"
 
 namespace quoralt {
-
-enum class EngineKind { kFast, kTree, kSeparators, kReference };
 
 // How reported sets are written: the console's report lines, or records
 // alone on standard output (one JSON object per line, or CSV rows).
 enum class RecordFormat { kText, kJsonLines, kCsv };
 
 struct Options {
-  EngineKind engine = EngineKind::kFast;
+  EngineKind engine = EngineKind::kDefault;
   int threads = 0;  // 0: one per hardware thread the process may use
   MapOptions map;   // --map-format and --sectors
   // Answers given on the command line, kept as typed so that they are read

@@ -7,7 +7,7 @@
 #include <functional>
 #include <string>
 
-#include "analysis/blocking_search.h"
+#include "analysis/engine/engine.h"
 
 namespace quoralt {
 

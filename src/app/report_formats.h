@@ -8,8 +8,8 @@
 #include <span>
 #include <string>
 
-#include "analysis/region_details.h"
-#include "analysis/report_format.h"
+#include "analysis/output/region_details.h"
+#include "analysis/output/report_format.h"
 #include "app/options.h"
 
 namespace quoralt {

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <map>
 
-#include "analysis/region_details.h"
-#include "analysis/warp_graph.h"
+#include "analysis/graph/warp_graph.h"
+#include "analysis/output/region_details.h"
 #include "report/region_picture.h"
 
 namespace quoralt {

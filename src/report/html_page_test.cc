@@ -2,8 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "analysis/blocking_search.h"
-#include "analysis/test_maps.h"
+#include "analysis/engine/engine.h"
+#include "analysis/reference/reference_engine.h"
+#include "analysis/testing/test_maps.h"
 
 namespace quoralt {
 namespace {
@@ -23,12 +24,10 @@ std::unique_ptr<SectorDatabase> BubbleMap() {
 
 // The reported sets of a search on `db`, as the report collects them.
 CollectedReport Collect(SectorDatabase& db, int minimum, int k) {
-  TextReportFormat text(kSectors);
-  CollectingFormat collector(text);
+  ReportCollector collector;
   SearchQuery query = MakeQuery(kSectors, 1, minimum, k);
-  query.format = &collector;
-  auto engine = MakeReferenceEngine();
-  RunEngine(*engine, db, query);
+  query.observers.push_back(&collector);
+  RunEngine(*MakeReferenceEngine(), db, query);
   return collector.Take();
 }
 

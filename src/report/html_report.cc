@@ -136,14 +136,9 @@ HtmlReport::HtmlReport(std::string path) : path_(std::move(path)) {
   TemporaryFile probe(path_);  // removed again at once
 }
 
-const ReportFormat& HtmlReport::Collect(const ReportFormat& console) {
-  collector_ = std::make_unique<CollectingFormat>(console);
-  return *collector_;
-}
-
 void HtmlReport::Finish(const SectorDatabase& db, const RunHeader& header,
                         const PageLimits& limits) {
-  CollectedReport report = collector_ ? collector_->Take() : CollectedReport{};
+  CollectedReport report = collector_.Take();
   std::optional<TemporaryFile> file;
   std::optional<RemoveOnSignal> guard;
   {

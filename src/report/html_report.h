@@ -7,7 +7,6 @@
 #include <memory>
 #include <string>
 
-#include "analysis/report_format.h"
 #include "report/html_page.h"
 #include "report/report_collector.h"
 
@@ -19,9 +18,8 @@ class HtmlReport {
   // a directory; throws RunError naming the path when not. Creates nothing.
   explicit HtmlReport(std::string path);
 
-  // The format to hand the engines: writes exactly what `console` writes and
-  // collects the sets. Valid while this report and `console` live.
-  const ReportFormat& Collect(const ReportFormat& console);
+  // The observer to hand the search: collects the sets reported.
+  SetObserver& collector() { return collector_; }
 
   // Writes the page of the sets collected, then renames it to the path.
   // Throws RunError on a write failure; the path is then left as it was.
@@ -32,7 +30,7 @@ class HtmlReport {
 
  private:
   std::string path_;
-  std::unique_ptr<CollectingFormat> collector_;
+  ReportCollector collector_;
 };
 
 }  // namespace quoralt

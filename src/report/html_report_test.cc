@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "analysis/test_maps.h"
+#include "analysis/testing/test_maps.h"
 #include "textio/run_error.h"
 
 namespace quoralt {
@@ -56,12 +56,9 @@ TEST_F(HtmlReportTest, WritesThePageInPlaceOfAnOldFileAndLeavesNoTemporaryFile) 
   EXPECT_EQ(Entries(), std::vector<std::string>{"page.html"});
 
   auto db = MakeMap({{1, {2}}, {2, {1, 3}}, {3, {2}}});
-  TextReportFormat text(3);
-  std::string line;
   const std::vector<int> members{2};
   const std::vector<int> region{3};
-  report.Collect(text).AppendRecord(line, members, region);
-  EXPECT_EQ(line, "Blocking set [    2 ] protects    3 \r\n");
+  report.collector().Observe(members, region, true);
   report.Finish(*db, RunHeader{"tiny.dat", "database", 3, 1, 0, 1});
 
   EXPECT_EQ(Entries(), std::vector<std::string>{"page.html"});

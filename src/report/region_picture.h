@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "analysis/warp_graph.h"
+#include "analysis/graph/warp_graph.h"
 #include "database/sector_database.h"
 
 namespace quoralt {

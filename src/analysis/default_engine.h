@@ -1,0 +1,37 @@
+// The engines by name, and the one place where a run's method is chosen:
+// the default engine, with the budgets it chooses by.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "analysis/engine/engine.h"
+
+namespace quoralt {
+
+enum class EngineKind {
+  kDefault,     // chooses per run, below
+  kTree,        // dominator trees, for every k
+  kSeparators,  // the separator family, for every k
+  kReference,   // one search per set
+};
+
+// The search states the separator family may take for sets of k members
+// before the tree engine plans the search instead (0: no limit). On full
+// universes the family takes 0.15 to 1 million states at k = 4 and 5 for
+// most centers, but a center with only two ways out lets nearly every
+// region grow over the whole map (4 million and far more). At k = 4 the
+// limit costs less than the trees take; at k = 5 the trees take hours, so
+// the family always goes on.
+std::uint64_t FamilyBudget(int k);
+
+// The default engine: the trees for k up to 3 (a few hundred thousand trees
+// at most, and a long report costs them little); for k = 4 and 5 the
+// separator family, whose cost follows the map's small separators and the
+// report rather than the number of sets, with the trees again at k = 4
+// when the family passes its budget.
+std::unique_ptr<BlockingSetEngine> MakeDefaultEngine();
+
+std::unique_ptr<BlockingSetEngine> MakeEngine(EngineKind kind);
+
+}  // namespace quoralt

@@ -1,0 +1,121 @@
+// The blocking-set search as every engine runs it: every set of k sectors
+// without the center, tried in lexicographic order of its ascending members,
+// and a report record for each set that cuts more than `minimum` sectors off
+// from the center.
+//
+// A reported set's protected sectors are those of the base set that the
+// center no longer reaches. Engines differ only in how they find the sets:
+// an engine plans the order as numbered tasks and gives each thread a worker
+// that emits the sets of a task in order; the search runner
+// (search_runner.h) does everything else, so every engine writes the same
+// bytes for the same question.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <span>
+#include <vector>
+
+#include "analysis/output/report_format.h"
+#include "database/sector_database.h"
+#include "textio/text_output.h"
+
+namespace quoralt {
+
+inline constexpr int MaxCutVertices = 5;
+
+// How much report a worker holds before it hands its lines over, in bytes.
+inline constexpr std::size_t kChunkBytes = std::size_t{1} << 20;
+
+// How far a search has come; reported from the thread that writes output.
+struct SearchProgress {
+  std::uint64_t setsTried = 0;
+  std::uint64_t setsTotal = 0;
+  std::uint64_t linesWritten = 0;
+};
+using ProgressCallback = std::function<void(const SearchProgress&)>;
+
+// Decides on a worker's thread whether a reported set is written. Several
+// threads call it at once, so it changes no shared state.
+class SetFilter {
+ public:
+  virtual ~SetFilter() = default;
+  virtual bool Keep(std::span<const int> members) const = 0;
+};
+
+// Sees every reported set in the report's order, on the thread that writes
+// the report, after the record's bytes have gone to the output.
+class SetObserver {
+ public:
+  virtual ~SetObserver() = default;
+  // Whether it is shown the sets the filter leaves out too (written false).
+  virtual bool SeesUnwritten() const { return false; }
+  // Whether it needs the protected sectors (else they may come empty).
+  virtual bool SeesProtected() const { return true; }
+  virtual void Observe(std::span<const int> members, std::span<const int> protectedSectors,
+                       bool written) = 0;
+};
+
+struct SearchQuery {
+  int sectorCount = MaxSector;  // sectors 1..sectorCount are tried and listed
+  int center = 1;               // 1..sectorCount
+  int minimum = 0;              // a set is reported when it cuts off more
+  int k = 1;                    // 1..MaxCutVertices
+  ProgressCallback progress;    // called now and then while the search runs; may be empty
+  // How each reported set is written; null: the console's report line with
+  // the map's field width.
+  const ReportFormat* format = nullptr;
+  const SetFilter* filter = nullptr;    // null: every reported set is written
+  std::vector<SetObserver*> observers;  // each sees the sets in order
+  // Only the shardIndex-th of shardCount contiguous parts of the order is
+  // searched (see shard.h); 1 of 1 is the whole search.
+  int shardIndex = 1;
+  int shardCount = 1;
+  int threads = 0;  // worker threads; 0: one per hardware thread the process may use
+  std::size_t chunkBytes = kChunkBytes;
+};
+
+// C(n, r), the number of sets of r out of n; 0 when r > n.
+std::uint64_t SetCount(int n, int r);
+
+struct SearchSetup;
+class SetEmitter;
+
+// One thread's search state: runs tasks of its engine's plan one after
+// another, emitting each task's reported sets in the report's order.
+class TaskWorker {
+ public:
+  virtual ~TaskWorker() = default;
+  virtual void Run(std::size_t task, SetEmitter& emit) = 0;
+};
+
+// An engine's work for one run: the shard's part of the order cut into
+// tasks, numbered in the report's order. What the plan holds, its workers
+// read and nobody writes while the search runs.
+class SearchPlan {
+ public:
+  virtual ~SearchPlan() = default;
+  virtual std::size_t TaskCount() const = 0;
+  // How many sets of the shard task `task` tries (for the progress).
+  virtual std::uint64_t SetsOf(std::size_t task) const = 0;
+  virtual std::unique_ptr<TaskWorker> MakeWorker() const = 0;
+};
+
+class BlockingSetEngine {
+ public:
+  virtual ~BlockingSetEngine() = default;
+
+  // The plan for the search `setup` describes. Never called when no set
+  // can pass (setup.NothingPasses()).
+  virtual std::unique_ptr<SearchPlan> Plan(const SearchSetup& setup) const = 0;
+
+  // Runs the search and writes its records to `out`.
+  // REQUIRES: query.k in 1..MaxCutVertices; no sector carries BlockedFlag;
+  // baseSet and baseCount are what the center reaches with nothing blocked.
+  void Search(const SectorDatabase& db, const SearchQuery& query, const SectorSet& baseSet,
+              int baseCount, TextOutput& out) const;
+};
+
+}  // namespace quoralt

@@ -1,0 +1,181 @@
+#include "analysis/engine/search_runner.h"
+
+#include <algorithm>
+#include <cassert>
+#include <exception>
+#include <memory>
+#include <thread>
+
+#include "analysis/engine/threads.h"
+
+namespace quoralt {
+
+std::uint64_t SetCount(int n, int r) {
+  if (r < 0 || r > n) return 0;
+  std::uint64_t count = 1;
+  for (int i = 1; i <= r; ++i) count = count * static_cast<std::uint64_t>(n - r + i) / i;
+  return count;
+}
+
+SearchSetup::SearchSetup(const SectorDatabase& db, const SearchQuery& query,
+                         const SectorSet& baseSet, int baseCount)
+    : db(db),
+      baseSet(baseSet),
+      n(query.sectorCount),
+      center(query.center),
+      minimum(query.minimum),
+      k(query.k),
+      baseCount(baseCount),
+      threads(query.threads > 0 ? query.threads : AvailableThreads()),
+      graph(BuildWarpGraph(db.sectors, query.sectorCount)),
+      base(query.sectorCount),
+      shard(query) {
+  for (int s = 1; s <= n; ++s) {
+    if (baseSet[s]) base.Set(s);
+  }
+  candidatesAbove.assign(n + 1, 0);
+  for (int s = n - 1; s >= 0; --s) {
+    candidatesAbove[s] = candidatesAbove[s + 1] + (s + 1 != center ? 1 : 0);
+  }
+}
+
+std::uint64_t SearchSetup::SetsLedBy(int first, int secondLo, int secondHi) const {
+  if (k == 1) return shard.Contains(0, 0) ? SetCount(candidatesAbove[0], 1) : 0;
+  if (k == 2) return shard.Contains(first, 0) ? SetCount(candidatesAbove[first], 1) : 0;
+  std::uint64_t sets = 0;
+  for (int b = secondLo; b <= secondHi && b <= n - k + 2; ++b) {
+    if (b != center && shard.Contains(first, b)) sets += SetCount(candidatesAbove[b], k - 2);
+  }
+  return sets;
+}
+
+SetEmitter::SetEmitter(const SearchQuery& query, const ReportFormat& format)
+    : format_(format),
+      filter_(query.filter),
+      observed_(!query.observers.empty()),
+      chunkBytes_(query.chunkBytes) {
+  for (const SetObserver* observer : query.observers) {
+    seesUnwritten_ = seesUnwritten_ || observer->SeesUnwritten();
+    seesProtected_ = seesProtected_ || observer->SeesProtected();
+  }
+}
+
+void SetEmitter::Record(std::span<const int> members, std::span<const int> protectedSectors,
+                        bool written) {
+  std::vector<int>& sets = chunk_->sets;
+  sets.push_back(static_cast<int>(members.size()));
+  sets.insert(sets.end(), members.begin(), members.end());
+  if (seesProtected_) {
+    sets.push_back(static_cast<int>(protectedSectors.size()));
+    sets.insert(sets.end(), protectedSectors.begin(), protectedSectors.end());
+  } else {
+    sets.push_back(0);
+  }
+  sets.push_back(written ? 1 : 0);
+}
+
+void SetEmitter::HandOver() {
+  ordered_->Hand(task_, *chunk_, lines_, false);
+  lines_ = 0;
+}
+
+// One run of a plan: the threads, the ordered output and the observers.
+class SearchRun {
+ public:
+  SearchRun(const SearchSetup& setup, const SearchQuery& query, const SearchPlan& plan)
+      : setup_(setup), query_(query), plan_(plan) {}
+
+  void Run(TextOutput& out) {
+    const TextReportFormat ownFormat(setup_.n, SectorFieldWidth(setup_.n));
+    const ReportFormat& format = query_.format != nullptr ? *query_.format : ownFormat;
+    SearchProgress progress;
+    progress.setsTotal = setup_.shard.sets();
+    const std::size_t tasks = plan_.TaskCount();
+    const int threads = static_cast<int>(std::min<std::size_t>(setup_.threads, tasks));
+    if (threads > 0) {
+      const std::size_t workers = static_cast<std::size_t>(threads);
+      // The lines waiting may take 32 chunks and 4 per thread: enough for
+      // the threads to run well ahead of a long task.
+      OrderedOutput ordered(tasks, 64 * workers + 64, (4 * workers + 32) * query_.chunkBytes);
+      auto work = [&] {
+        try {
+          const std::unique_ptr<TaskWorker> worker = plan_.MakeWorker();
+          SetEmitter emit(query_, format);
+          ReportChunk chunk;
+          emit.chunk_ = &chunk;
+          emit.ordered_ = &ordered;
+          while (ordered.Claim(emit.task_)) {
+            chunk.clear();
+            emit.lines_ = 0;
+            worker->Run(emit.task_, emit);
+            ordered.Hand(emit.task_, chunk, emit.lines_, true);
+          }
+        } catch (...) {
+          ordered.Fail(std::current_exception());
+        }
+      };
+      std::vector<std::thread> pool;
+      auto finish = [&] {
+        ordered.Stop();
+        for (std::thread& t : pool) t.join();
+      };
+      try {
+        for (int i = 0; i < threads; ++i) pool.emplace_back(work);
+        ordered.Write(
+            out, [&](const ReportChunk& chunk) { Observe(chunk); },
+            [&](std::size_t id, std::uint64_t lines, bool final) {
+              progress.linesWritten += lines;
+              if (final) progress.setsTried += plan_.SetsOf(id);
+              if (query_.progress) query_.progress(progress);
+            });
+      } catch (...) {
+        finish();
+        throw;
+      }
+      finish();
+    }
+    progress.setsTried = progress.setsTotal;
+    if (query_.progress) query_.progress(progress);
+  }
+
+ private:
+  // Shows the observers the sets of a chunk, in order.
+  void Observe(const ReportChunk& chunk) {
+    const int* next = chunk.sets.data();
+    const int* const end = next + chunk.sets.size();
+    while (next < end) {
+      const std::span<const int> members(next + 1, static_cast<std::size_t>(next[0]));
+      next += 1 + next[0];
+      const std::span<const int> protectedSectors(next + 1, static_cast<std::size_t>(next[0]));
+      next += 1 + next[0];
+      const bool written = *next++ != 0;
+      for (SetObserver* observer : query_.observers) {
+        if (written || observer->SeesUnwritten()) {
+          observer->Observe(members, protectedSectors, written);
+        }
+      }
+    }
+  }
+
+  const SearchSetup& setup_;
+  const SearchQuery& query_;
+  const SearchPlan& plan_;
+};
+
+void BlockingSetEngine::Search(const SectorDatabase& db, const SearchQuery& query,
+                               const SectorSet& baseSet, int baseCount, TextOutput& out) const {
+  assert(query.k >= 1 && query.k <= MaxCutVertices);
+  const SearchSetup setup(db, query, baseSet, baseCount);
+  if (setup.NothingPasses()) {
+    if (query.progress) {
+      SearchProgress done;
+      done.setsTotal = done.setsTried = setup.shard.sets();
+      query.progress(done);
+    }
+    return;
+  }
+  const std::unique_ptr<SearchPlan> plan = Plan(setup);
+  SearchRun(setup, query, *plan).Run(out);
+}
+
+}  // namespace quoralt

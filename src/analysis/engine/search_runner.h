@@ -1,0 +1,103 @@
+// The search runner: what every engine's search shares. From (database,
+// query, base set) it makes the setup the engines read; it runs a plan's
+// tasks on the query's threads, has each reported set written on the
+// worker that found it (by the query's format, after its filter), hands
+// the records over in chunks, writes them in the report's order on the
+// calling thread, shows each set to the query's observers there, and
+// reports progress.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "analysis/engine/engine.h"
+#include "analysis/engine/shard.h"
+#include "analysis/graph/sector_bits.h"
+#include "analysis/graph/warp_graph.h"
+#include "analysis/output/ordered_output.h"
+#include "analysis/output/report_format.h"
+
+namespace quoralt {
+
+// What every engine's plan and workers read, and nobody writes, during a
+// search. The database and base set are the caller's, and outlive it.
+struct SearchSetup {
+  SearchSetup(const SectorDatabase& db, const SearchQuery& query, const SectorSet& baseSet,
+              int baseCount);
+
+  const SectorDatabase& db;
+  const SectorSet& baseSet;  // baseSet[s]: the center reaches s with nothing closed
+  int n = 0;                 // the sectors are 1..n
+  int center = 0;
+  int minimum = 0;
+  int k = 0;
+  int baseCount = 0;  // how many sectors the center reaches, itself included
+  int threads = 1;    // the query's thread count, 0 resolved
+  WarpGraph graph;
+  SectorBits base;  // baseSet as bits
+  // candidatesAbove[s]: how many sectors above s may be members (all but
+  // the center); entry 0 counts every candidate.
+  std::vector<int> candidatesAbove;
+  ShardRange shard;
+
+  // The center always stays reached, so no set cuts off more than the rest.
+  bool NothingPasses() const { return minimum >= baseCount - 1; }
+  // How many sets of the shard lead with `first` and a second member in
+  // secondLo..secondHi (for k >= 2; the whole shard for k = 1).
+  std::uint64_t SetsLedBy(int first, int secondLo, int secondHi) const;
+};
+
+// Where a worker emits each reported set, in the report's order, on its own
+// thread: the record is written (when the query's filter keeps the set)
+// into the worker's chunk, which goes to the writing thread when full.
+class SetEmitter {
+ public:
+  // REQUIRES: `members` and `protectedSectors` ascending.
+  void Emit(std::span<const int> members, std::span<const int> protectedSectors) {
+    const bool written = filter_ == nullptr || filter_->Keep(members);
+    if (written) format_.AppendRecord(chunk_->text, members, protectedSectors);
+    if (observed_ && (written || seesUnwritten_)) Record(members, protectedSectors, written);
+    Emitted(written);
+  }
+  // The same with the protected sectors as bits; returns how many there are.
+  std::size_t Emit(std::span<const int> members, const SectorBits& protectedSectors) {
+    const bool written = filter_ == nullptr || filter_->Keep(members);
+    const std::size_t count =
+        written ? format_.AppendRecordOfBits(chunk_->text, members, protectedSectors.words)
+                : static_cast<std::size_t>(protectedSectors.Count());
+    if (observed_ && (written || seesUnwritten_)) {
+      if (seesProtected_) ListSectors(protectedSectors, list_);
+      Record(members, list_, written);
+    }
+    Emitted(written);
+    return count;
+  }
+
+ private:
+  friend class SearchRun;
+  SetEmitter(const SearchQuery& query, const ReportFormat& format);
+
+  void Emitted(bool written) {
+    if (written) ++lines_;
+    if (chunk_->size() >= chunkBytes_) HandOver();
+  }
+  void Record(std::span<const int> members, std::span<const int> protectedSectors, bool written);
+  void HandOver();
+
+  const ReportFormat& format_;
+  const SetFilter* filter_;
+  const bool observed_;
+  bool seesUnwritten_ = false;
+  bool seesProtected_ = false;
+  const std::size_t chunkBytes_;
+  std::vector<int> list_;  // protected sectors listed for the observers
+  // Set by the runner for the task at hand.
+  ReportChunk* chunk_ = nullptr;
+  OrderedOutput* ordered_ = nullptr;
+  std::size_t task_ = 0;
+  std::uint64_t lines_ = 0;  // written into *chunk_
+};
+
+}  // namespace quoralt

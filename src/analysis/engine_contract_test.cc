@@ -1,0 +1,225 @@
+// What every engine promises, checked for each: the reference's bytes (the
+// reference's own against a brute-force report), shards that join to the
+// whole, progress that reaches its total, and the same bytes whatever the
+// thread count and chunk size.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <sstream>
+
+#include "analysis/default_engine.h"
+#include "analysis/engine/search_runner.h"
+#include "analysis/testing/test_maps.h"
+
+namespace quoralt {
+namespace {
+
+struct EngineCase {
+  const char* name;
+  EngineKind kind;
+  friend void PrintTo(const EngineCase& engine, std::ostream* out) { *out << engine.name; }
+};
+
+class EngineContractTest : public testing::TestWithParam<EngineCase> {
+ protected:
+  std::unique_ptr<BlockingSetEngine> Engine() const { return MakeEngine(GetParam().kind); }
+  bool IsReference() const { return GetParam().kind == EngineKind::kReference; }
+  // What the engine must write for `query`.
+  std::string Expected(const SectorDatabase& db, const SearchQuery& query) const {
+    return IsReference() ? BruteForceReport(db, query)
+                         : RunEngine(*MakeEngine(EngineKind::kReference), db, query);
+  }
+};
+
+// Every k, several minimums (negative, 0, typical, above every cut) and two
+// centers, on random maps and on maps made to have many separators, with
+// 1 to 3 threads. Larger maps stop at smaller k so that the reference
+// stays quick.
+TEST_P(EngineContractTest, MatchesTheReferenceOnSmallMaps) {
+  int compared = 0;
+  for (unsigned seed = 1; seed <= 40; ++seed) {
+    const int n = 16 + static_cast<int>(seed * 7 % 61);  // 16..76
+    auto db = seed % 2 ? SeparatorRichMap(seed, n) : RandomMap(seed, n);
+    const int maxK = n <= 26 ? 5 : n <= 34 ? 4 : n <= 50 ? 3 : 2;
+    for (int k = 1; k <= maxK; ++k) {
+      for (int center : {1, static_cast<int>(seed % n) + 1}) {
+        for (int minimum : {-1, 0, 2, n / 4, n / 2, n - 2}) {
+          SearchQuery query = MakeQuery(n, center, minimum, k);
+          query.threads = 1 + static_cast<int>(seed % 3);
+          ASSERT_EQ(RunEngine(*Engine(), *db, query), Expected(*db, query))
+              << "seed " << seed << " n " << n << " k " << k << " center " << center << " minimum "
+              << minimum;
+          ++compared;
+        }
+      }
+    }
+  }
+  EXPECT_GT(compared, 700);
+}
+
+// Every k and several shard counts (at k = 1 and 2 more shards than units
+// of work): the shards, run one by one, join to the whole report byte for
+// byte, and their progress totals add up to all sets.
+TEST_P(EngineContractTest, ShardsJoinToTheWholeReport) {
+  for (unsigned seed = 1; seed <= 4; ++seed) {
+    const int n = 20 + static_cast<int>(seed) * 4;
+    auto db = seed % 2 ? SeparatorRichMap(seed, n) : RandomMap(seed, n);
+    for (int k = 1; k <= 4; ++k) {
+      SearchQuery query = MakeQuery(n, 1 + static_cast<int>(seed * 5 % n), seed == 2 ? -1 : 3, k);
+      const std::string whole = RunEngine(*Engine(), *db, query);
+      for (int count : {2, 7, 64}) {
+        std::string joined;
+        std::uint64_t sets = 0;
+        for (int index = 1; index <= count; ++index) {
+          query.shardIndex = index;
+          query.shardCount = count;
+          query.threads = 1 + index % 3;
+          SearchProgress last;
+          query.progress = [&last](const SearchProgress& p) { last = p; };
+          joined += RunEngine(*Engine(), *db, query);
+          ASSERT_EQ(last.setsTried, last.setsTotal) << "k " << k << " shard " << index;
+          sets += last.setsTotal;
+        }
+        query = MakeQuery(n, query.center, query.minimum, k);
+        const std::string where = "seed " + std::to_string(seed) + " k " + std::to_string(k) +
+                                  " shards " + std::to_string(count);
+        EXPECT_TRUE(joined == whole) << where;  // compared as booleans: long reports
+        EXPECT_EQ(sets, SetCount(n - 1, k)) << where;
+      }
+    }
+  }
+}
+
+TEST_P(EngineContractTest, ReportsProgressUpToTheTotal) {
+  auto db = SeparatorRichMap(5, 40);
+  for (int minimum : {4, 45}) {  // lines, and none possible
+    SearchQuery query = MakeQuery(40, 3, minimum, 3);
+    query.threads = 2;
+    SearchProgress last;
+    int calls = 0;
+    query.progress = [&](const SearchProgress& p) {
+      EXPECT_LE(p.setsTried, p.setsTotal);
+      last = p;
+      ++calls;
+    };
+    const std::string report = RunEngine(*Engine(), *db, query);
+    EXPECT_GT(calls, 0);
+    EXPECT_EQ(last.linesWritten,
+              static_cast<std::uint64_t>(std::count(report.begin(), report.end(), '\n')));
+    EXPECT_EQ(last.setsTotal, SetCount(39, 3));
+    EXPECT_EQ(last.setsTried, last.setsTotal);
+  }
+}
+
+TEST_P(EngineContractTest, EveryThreadCountAndChunkSizeWritesTheSameBytes) {
+  auto db = RandomMap(5, IsReference() ? 60 : 120);
+  SearchQuery query = MakeQuery(IsReference() ? 60 : 120, 3, 1, 3);
+  query.threads = 1;
+  const std::string one = RunEngine(*Engine(), *db, query);
+  EXPECT_FALSE(one.empty());
+  for (int threads : {2, 3, 8, 33}) {
+    query.threads = threads;
+    EXPECT_EQ(RunEngine(*Engine(), *db, query), one) << threads << " threads";
+  }
+  // Tasks that hand their lines over in many small chunks.
+  query.chunkBytes = 200;
+  for (int threads : {1, 4}) {
+    query.threads = threads;
+    EXPECT_EQ(RunEngine(*Engine(), *db, query), one) << threads << " threads, small chunks";
+  }
+}
+
+// `db` with every sector number raised by `offset`: sectors 1..offset have
+// no warps, and the universe is offset + sectorCount sectors.
+std::unique_ptr<SectorDatabase> Shifted(const SectorDatabase& db, int sectorCount, int offset) {
+  auto shifted = std::make_unique<SectorDatabase>();
+  InitDatabase(*shifted);
+  shifted->sectorCount = offset + sectorCount;
+  for (int s = 1; s <= sectorCount; ++s) {
+    SectorRecord record = db.sectors[s];
+    for (int i = 1; i <= record.warpCount; ++i) {
+      record.warps[i] = static_cast<SectorNumber>(record.warps[i] + offset);
+    }
+    shifted->sectors[s + offset] = record;
+  }
+  return shifted;
+}
+
+// The sets of a report, as members and protected sectors, each number
+// raised by `offset`.
+struct ReportedSet {
+  std::vector<int> members;
+  std::vector<int> protectedSectors;
+};
+std::vector<ReportedSet> ReadReport(const std::string& report, int offset) {
+  auto numbers = [offset](const std::string& text) {
+    std::vector<int> sectors;
+    std::istringstream in(text);
+    for (int s; in >> s;) sectors.push_back(s + offset);
+    return sectors;
+  };
+  std::vector<ReportedSet> sets;
+  std::istringstream lines(report);
+  for (std::string line; std::getline(lines, line);) {
+    const std::size_t open = line.find('[');
+    const std::size_t close = line.find(']');
+    const std::size_t rest = line.find("protects") + 8;
+    sets.push_back({numbers(line.substr(open + 1, close - open - 1)), numbers(line.substr(rest))});
+  }
+  return sets;
+}
+
+// Sector numbers past 9,999 take five columns. The reference cannot search
+// a universe that large, so a small map is raised past 9,980 and the
+// reference's reports on the small one say what the engines must write for
+// the raised one: its sets, and at k = 2 first every sector without warps
+// beside each single sector that passes.
+TEST_P(EngineContractTest, MatchesTheReferenceWithFiveDigitSectorNumbers) {
+  if (IsReference()) GTEST_SKIP() << "the reference is what the others are checked by";
+  const int offset = 9980;
+  auto reference = MakeEngine(EngineKind::kReference);
+  for (unsigned seed = 1; seed <= 4; ++seed) {
+    const int n = 24 + static_cast<int>(seed) * 4;
+    auto small = seed % 2 ? SeparatorRichMap(seed, n) : RandomMap(seed, n, false);
+    auto large = Shifted(*small, n, offset);
+    const TextReportFormat wide(offset + n, SectorFieldWidth(offset + n));
+    const int center = 1 + static_cast<int>(seed) % n;
+    for (int minimum : {0, n / 4}) {
+      auto smallReport = [&](int k) {
+        return ReadReport(RunEngine(*reference, *small, MakeQuery(n, center, minimum, k)), offset);
+      };
+      const std::vector<ReportedSet> singles = smallReport(1);
+      for (int k = 1; k <= 2; ++k) {
+        std::string expected;
+        if (k == 2) {
+          for (int idle = 1; idle <= offset; ++idle) {
+            for (const ReportedSet& single : singles) {
+              wide.AppendRecord(expected, std::vector<int>{idle, single.members[0]},
+                                single.protectedSectors);
+            }
+          }
+        }
+        for (const ReportedSet& set : k == 1 ? singles : smallReport(2)) {
+          wide.AppendRecord(expected, set.members, set.protectedSectors);
+        }
+        SearchQuery query = MakeQuery(offset + n, offset + center, minimum, k);
+        query.format = &wide;
+        query.threads = 2;
+        ASSERT_EQ(RunEngine(*Engine(), *large, query), expected)
+            << "seed " << seed << " k " << k << " minimum " << minimum;
+      }
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryEngine, EngineContractTest,
+                         testing::Values(EngineCase{"reference", EngineKind::kReference},
+                                         EngineCase{"tree", EngineKind::kTree},
+                                         EngineCase{"separators", EngineKind::kSeparators},
+                                         EngineCase{"default", EngineKind::kDefault}),
+                         [](const testing::TestParamInfo<EngineCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
+}  // namespace
+}  // namespace quoralt

@@ -1,0 +1,35 @@
+#include "analysis/graph/epoch.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+namespace quoralt {
+namespace {
+
+// A mark set in one epoch is never taken for one of a later epoch, across
+// many wraps of a small counter; `clear` runs exactly when the counter
+// comes to its limit.
+TEST(EpochTest, MarksNeverSurviveAWrap) {
+  for (std::uint32_t limit : {2u, 3u, 7u}) {
+    Epoch epoch(limit);
+    std::vector<std::uint32_t> marks(4, 0);
+    int clears = 0;
+    auto clear = [&] {
+      ++clears;
+      std::fill(marks.begin(), marks.end(), 0);
+    };
+    for (int round = 0; round < 50; ++round) {
+      epoch.Advance(clear);
+      ASSERT_GE(epoch.value(), 1u);
+      ASSERT_LT(epoch.value(), limit);
+      for (std::uint32_t m : marks) ASSERT_NE(m, epoch.value()) << "limit " << limit;
+      marks[round % marks.size()] = epoch.value();
+    }
+    EXPECT_EQ(clears, static_cast<int>(49 / (limit - 1))) << "limit " << limit;
+  }
+}
+
+}  // namespace
+}  // namespace quoralt

@@ -1,0 +1,61 @@
+#include "analysis/output/ordered_output.h"
+
+#include <cassert>
+
+namespace quoralt {
+
+OrderedOutput::OrderedOutput(std::size_t tasks, std::size_t window, std::size_t waitingBytes)
+    : tasks_(tasks), byteLimit_(waitingBytes), slots_(window) {
+  assert(window >= 1 && waitingBytes >= 1);
+}
+
+bool OrderedOutput::Claim(std::size_t& id) {
+  std::unique_lock lock(mutex_);
+  workerWake_.wait(lock, [&] {
+    return stop_ || nextClaim_ >= tasks_ ||
+           (nextClaim_ < nextWrite_ + slots_.size() && waitingBytes_ < byteLimit_);
+  });
+  if (stop_ || nextClaim_ >= tasks_) return false;
+  id = nextClaim_++;
+  return true;
+}
+
+void OrderedOutput::Hand(std::size_t id, ReportChunk& lines, std::uint64_t count, bool final) {
+  Slot& slot = slots_[id % slots_.size()];
+  std::unique_lock lock(mutex_);
+  if (!final) {
+    workerWake_.wait(lock, [&] {
+      return stop_ || (id == nextWrite_ ? slot.chunks.size() < 2 : waitingBytes_ < byteLimit_);
+    });
+  }
+  if (stop_) throw Stopped();
+  waitingBytes_ += lines.capacity();
+  slot.chunks.push_back(std::move(lines));
+  slot.lineCount += count;
+  slot.final = final;
+  lines = Spare();
+  if (id == nextWrite_) writerWake_.notify_one();
+}
+
+ReportChunk OrderedOutput::Spare() {
+  if (spare_.empty()) return {};
+  ReportChunk spare = std::move(spare_.back());
+  spare_.pop_back();
+  return spare;
+}
+
+void OrderedOutput::Fail(std::exception_ptr failure) {
+  std::lock_guard lock(mutex_);
+  if (!failure_ && !stop_) failure_ = failure;
+  stop_ = true;
+  workerWake_.notify_all();
+  writerWake_.notify_one();
+}
+
+void OrderedOutput::Stop() {
+  std::lock_guard lock(mutex_);
+  stop_ = true;
+  workerWake_.notify_all();
+}
+
+}  // namespace quoralt

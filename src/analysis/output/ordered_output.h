@@ -1,0 +1,147 @@
+// The writer of a search that runs on several threads: tasks numbered 0, 1,
+// ... are claimed by worker threads, and their report lines are written by
+// one thread in task order, whatever order the tasks finish in.
+//
+// A task may claim a number only while it lies within `window` of the next
+// one to be written, and a task's lines wait in its slot until their turn.
+// A worker whose task grows long hands its lines over in chunks; the task
+// next to be written may have two chunks waiting. All the strings waiting
+// may take `waitingBytes` of storage; beyond that no task is claimed, and
+// a worker with a chunk that is not its task's last waits (the next task
+// excepted, so the writing never stops). So memory stays bounded by that
+// budget and a few chunks per worker, while a long task does not hold up
+// the tasks after it. Written chunks come back to the workers to reuse.
+// A worker's failure (Fail) stops the others and is rethrown by Write.
+// The search runner (analysis/engine/search_runner.h) puts the pieces
+// together for every engine.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <exception>
+#include <limits>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "textio/text_output.h"
+
+namespace quoralt {
+
+// A piece of one task's report as a worker hands it over: the records'
+// bytes and, for the observers of the sets, the sets they hold, each as
+// its member count, members, protected count, protected sectors and 1 when
+// its record is written (0 when the filter left it out).
+struct ReportChunk {
+  std::string text;
+  std::vector<int> sets;
+
+  bool empty() const { return text.empty() && sets.empty(); }
+  void clear() {
+    text.clear();
+    sets.clear();
+  }
+  std::size_t size() const { return text.size() + sets.size() * sizeof(int); }
+  std::size_t capacity() const { return text.capacity() + sets.capacity() * sizeof(int); }
+};
+
+class OrderedOutput {
+ public:
+  // REQUIRES: window >= 1, waitingBytes >= 1.
+  OrderedOutput(std::size_t tasks, std::size_t window,
+                std::size_t waitingBytes = std::numeric_limits<std::size_t>::max());
+
+  // The next task number to work on; false when there is none left or the
+  // search is stopping. Waits while the next number lies a whole window
+  // ahead of the next task to be written, or the waiting strings fill the
+  // budget.
+  bool Claim(std::size_t& id);
+
+  // Hands over `lines` (`count` of them) of task `id`; `final` when the
+  // task is done. `lines` comes back empty, with storage to reuse. A chunk
+  // that is not final may wait (above). When the
+  // search stops meanwhile, throws an exception of a private type that the
+  // worker's catch-all passes to Fail, where it is ignored.
+  void Hand(std::size_t id, ReportChunk& lines, std::uint64_t count, bool final);
+
+  // Writes every task's lines in order, on the calling thread, calling
+  // observe(chunk) after each chunk's text; after each hand-over calls
+  // `written(task, lines, final)`, and also now and then while waiting.
+  // Rethrows the first failure a worker reported.
+  template <typename Observe, typename Written>
+  void Write(TextOutput& out, Observe observe, Written written);
+
+  // Records the first failure (unless the search was stopped before) and
+  // stops the search.
+  void Fail(std::exception_ptr failure);
+  // Stops the search: every Claim returns false and every waiting Hand
+  // throws.
+  void Stop();
+
+ private:
+  struct Stopped {};                          // unwinds a worker when the search stops
+  static constexpr std::size_t kSpares = 16;  // written chunks kept to hand back
+  struct Slot {
+    std::vector<ReportChunk> chunks;  // handed over, not yet written, in order
+    std::uint64_t lineCount = 0;      // the lines in them
+    bool final = false;               // the task's last chunk is among them
+  };
+  // Takes a chunk to hand back to a worker, empty. REQUIRES: the lock.
+  ReportChunk Spare();
+
+  const std::size_t tasks_;
+  const std::size_t byteLimit_;
+  std::vector<Slot> slots_;         // task id's lines wait in slots_[id % window]
+  std::size_t waitingBytes_ = 0;    // the storage of the chunks waiting in slots
+  std::vector<ReportChunk> spare_;  // written chunks, kept for their storage
+  std::mutex mutex_;
+  std::condition_variable workerWake_;
+  std::condition_variable writerWake_;
+  std::size_t nextClaim_ = 0;
+  std::size_t nextWrite_ = 0;
+  bool stop_ = false;
+  std::exception_ptr failure_;
+};
+
+template <typename Observe, typename Written>
+void OrderedOutput::Write(TextOutput& out, Observe observe, Written written) {
+  std::vector<ReportChunk> chunks;
+  std::vector<ReportChunk> done;  // written chunks, to keep as spares or free
+  while (nextWrite_ < tasks_) {
+    std::uint64_t count = 0;
+    bool final = false;
+    std::size_t id = nextWrite_;
+    {
+      std::unique_lock lock(mutex_);
+      for (ReportChunk& chunk : done) {
+        if (spare_.size() >= kSpares) break;
+        chunk.clear();
+        spare_.push_back(std::move(chunk));
+      }
+      Slot& slot = slots_[id % slots_.size()];
+      const bool handed = writerWake_.wait_for(lock, std::chrono::milliseconds(250),
+                                               [&] { return failure_ || !slot.chunks.empty(); });
+      if (failure_) std::rethrow_exception(failure_);
+      if (handed) {
+        chunks.swap(slot.chunks);
+        for (const ReportChunk& chunk : chunks) waitingBytes_ -= chunk.capacity();
+        count = std::exchange(slot.lineCount, 0);
+        final = std::exchange(slot.final, false);
+        if (final) ++nextWrite_;
+        workerWake_.notify_all();
+      }
+    }
+    done.clear();  // frees what was not kept, outside the lock
+    for (const ReportChunk& chunk : chunks) {
+      if (!chunk.text.empty()) out.WriteLines(chunk.text);
+      if (!chunk.sets.empty()) observe(chunk);
+    }
+    written(id, count, final);
+    chunks.swap(done);
+  }
+}
+
+}  // namespace quoralt

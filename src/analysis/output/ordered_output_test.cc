@@ -1,0 +1,189 @@
+#include "analysis/output/ordered_output.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <random>
+#include <stdexcept>
+#include <thread>
+
+namespace quoralt {
+namespace {
+
+std::string TaskText(std::size_t id, int chunk) {
+  return "task " + std::to_string(id) + " part " + std::to_string(chunk) + "\r\n";
+}
+
+// Everything `ordered` writes, once every task is done.
+std::string WriteAll(OrderedOutput& ordered) {
+  std::string written;
+  TextOutput out(MakeStringSink(written), false);
+  ordered.Write(
+      out, [](const ReportChunk&) {}, [](std::size_t, std::uint64_t, bool) {});
+  out.Flush();
+  return written;
+}
+
+// Workers finish their tasks in a scrambled order, some tasks in several
+// chunks; the writer still writes every task's lines in task order, and
+// reports each task as final exactly once.
+TEST(OrderedOutputTest, TasksFinishedOutOfOrderAreWrittenInOrder) {
+  constexpr std::size_t kTasks = 60;
+  for (std::size_t window : {1, 3, 8}) {
+    OrderedOutput ordered(kTasks, window);
+    auto work = [&](unsigned seed) {
+      std::mt19937 random(seed);
+      std::size_t id = 0;
+      ReportChunk lines;
+      try {
+        while (ordered.Claim(id)) {
+          std::this_thread::sleep_for(std::chrono::microseconds(random() % 300));
+          const int chunks = 1 + static_cast<int>(id % 3);
+          for (int c = 0; c < chunks; ++c) {
+            lines.text = TaskText(id, c);
+            ordered.Hand(id, lines, 1, c + 1 == chunks);
+          }
+        }
+      } catch (...) {
+        ordered.Fail(std::current_exception());
+      }
+    };
+    std::vector<std::thread> pool;
+    for (unsigned t = 0; t < 4; ++t) pool.emplace_back(work, t);
+    std::string written;
+    std::vector<int> finals(kTasks, 0);
+    std::uint64_t lineCount = 0;
+    {
+      TextOutput out(MakeStringSink(written), false);
+      ordered.Write(
+          out, [](const ReportChunk&) {},
+          [&](std::size_t id, std::uint64_t lines, bool final) {
+            lineCount += lines;
+            if (final) ++finals[id];
+          });
+    }
+    for (std::thread& t : pool) t.join();
+    std::string expected;
+    for (std::size_t id = 0; id < kTasks; ++id) {
+      for (int c = 0; c < 1 + static_cast<int>(id % 3); ++c) expected += TaskText(id, c);
+    }
+    EXPECT_EQ(written, expected) << "window " << window;
+    EXPECT_EQ(lineCount, kTasks * 2) << "window " << window;  // 1 + 2 + 3 per three tasks
+    EXPECT_EQ(finals, std::vector<int>(kTasks, 1)) << "window " << window;
+  }
+}
+
+// No task is claimed a whole window ahead of the next one to be written,
+// so no more than a window of finished tasks ever waits in memory.
+TEST(OrderedOutputTest, TheWindowBoundsWhatIsClaimedAhead) {
+  OrderedOutput ordered(4, 2);
+  std::size_t id = 0;
+  ASSERT_TRUE(ordered.Claim(id));
+  ASSERT_EQ(id, 0u);
+  ASSERT_TRUE(ordered.Claim(id));
+  ASSERT_EQ(id, 1u);
+  std::atomic<bool> claimed{false};
+  std::thread late([&] {
+    std::size_t next = 0;
+    ReportChunk lines;
+    while (ordered.Claim(next)) {
+      claimed = true;
+      lines.text = "x\r\n";
+      ordered.Hand(next, lines, 1, true);
+    }
+  });
+  ReportChunk lines;
+  lines.text = "b\r\n";
+  ordered.Hand(1, lines, 1, true);  // task 1 done, task 0 still open
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_FALSE(claimed) << "task 2 was claimed before task 0 was written";
+  lines.text = "a\r\n";
+  ordered.Hand(0, lines, 1, true);
+  const std::string written = WriteAll(ordered);
+  late.join();
+  EXPECT_TRUE(claimed);
+  EXPECT_EQ(written, "a\r\nb\r\nx\r\nx\r\n");
+}
+
+// A task after the next one hands its chunks over without waiting while
+// the budget allows; past it, its worker waits until the task's turn.
+TEST(OrderedOutputTest, TheBudgetBoundsTheChunksWaitingAhead) {
+  OrderedOutput ordered(3, 3, 1);
+  std::size_t id = 0;
+  ASSERT_TRUE(ordered.Claim(id));
+  ASSERT_TRUE(ordered.Claim(id));
+  ASSERT_EQ(id, 1u);
+  ReportChunk lines;
+  lines.text = "b1\r\n";
+  ordered.Hand(1, lines, 1, false);  // within the budget: no wait for task 0
+  std::atomic<bool> handed{false};
+  std::thread later([&] {
+    ReportChunk more;
+    more.text = "b2\r\n";
+    ordered.Hand(1, more, 1, false);  // the budget is used: waits
+    handed = true;
+    more.text = "b3\r\n";
+    ordered.Hand(1, more, 1, true);
+    std::size_t next = 0;
+    while (ordered.Claim(next)) {
+      more.text = "c\r\n";
+      ordered.Hand(next, more, 1, true);
+    }
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_FALSE(handed) << "a chunk past the budget was taken before task 0 was written";
+  lines.text = "a\r\n";
+  ordered.Hand(0, lines, 1, true);
+  const std::string written = WriteAll(ordered);
+  later.join();
+  EXPECT_TRUE(handed);
+  EXPECT_EQ(written, "a\r\nb1\r\nb2\r\nb3\r\nc\r\n");
+}
+
+// A worker's failure ends the writing with that failure, and releases the
+// workers that wait to claim or to hand over.
+TEST(OrderedOutputTest, AWorkersFailureReachesTheWriter) {
+  OrderedOutput ordered(10, 2, 1);
+  std::atomic<int> released{0};
+  auto waiting = [&] {
+    std::size_t id = 0;
+    ReportChunk lines;
+    try {
+      while (ordered.Claim(id)) {
+        if (id == 1) {  // the second chunk waits for task 0's turn: the first used the budget
+          lines.text = "early chunk\r\n";
+          ordered.Hand(id, lines, 1, false);
+          lines.text = "early chunk\r\n";
+          ordered.Hand(id, lines, 1, false);
+        }
+      }
+    } catch (...) {
+      ordered.Fail(std::current_exception());
+    }
+    ++released;
+  };
+  std::thread first(waiting);
+  std::thread second(waiting);
+  std::thread failing([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ordered.Fail(std::make_exception_ptr(std::runtime_error("worker failed")));
+  });
+  std::string written;
+  TextOutput out(MakeStringSink(written), false);
+  try {
+    ordered.Write(
+        out, [](const ReportChunk&) {}, [](std::size_t, std::uint64_t, bool) {});
+    ADD_FAILURE() << "Write returned";
+  } catch (const std::runtime_error& error) {
+    EXPECT_STREQ(error.what(), "worker failed");
+  }
+  ordered.Stop();
+  failing.join();
+  first.join();
+  second.join();
+  EXPECT_EQ(released, 2);
+  EXPECT_EQ(written, "");
+}
+
+}  // namespace
+}  // namespace quoralt

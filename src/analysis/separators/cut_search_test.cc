@@ -1,0 +1,65 @@
+#include "analysis/separators/cut_search.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <span>
+#include <vector>
+
+#include "analysis/separators/small_map_oracle.h"
+#include "analysis/testing/test_maps.h"
+
+namespace quoralt {
+namespace {
+
+// The three ways the separator engine finds what a set cuts off, against a
+// plain search for every set of at most k sectors: the family's union, the
+// same with a shared prefix, and the batched search (batches of 64 and a
+// short last one); each as a list and as a bit set.
+TEST(SeparatorFamilyTest, CutsFromTheFamilyAndFromBatchedSearchesMatchPlainSearches) {
+  for (unsigned seed = 60; seed <= 67; ++seed) {
+    const int n = 11 + static_cast<int>(seed % 4);
+    auto db = seed % 2 ? SeparatorRichMap(seed, n) : RandomMap(seed, n);
+    const int k = seed % 2 ? 4 : 5;
+    SmallMap map(*db, n, 1 + static_cast<int>(seed % n));
+    SeparatorFamily family = FindSeparatorFamily(map.g, map.center, k);
+    FamilyCut cutOf(family, n);
+    BatchCutSearch batch(map.g, map.center);
+    const std::vector<Sectors> sets = map.AllSets(k);
+    std::vector<Sectors> expected;
+    Sectors cut;
+    std::vector<SectorBits> expectedBits;
+    SectorBits bits(n);
+    for (const Sectors& set : sets) {
+      expected.push_back(map.Cut(set));
+      expectedBits.emplace_back(n);
+      for (std::uint16_t x : expected.back()) expectedBits.back().Set(x);
+      cutOf.Of(set, cut);
+      ASSERT_EQ(cut, expected.back()) << "seed " << seed;
+      bits.Set(1);  // filled from scratch
+      cutOf.Of(set, bits);
+      ASSERT_EQ(bits.words, expectedBits.back().words) << "seed " << seed;
+      if (set.size() < 2) continue;
+      cutOf.SetPrefix(std::span(set.data(), set.size() - 1));
+      cutOf.WithLast(set.back(), bits);
+      ASSERT_EQ(bits.words, expectedBits.back().words) << "seed " << seed;
+    }
+    std::vector<std::uint16_t> found[BatchCutSearch::kBatch];
+    SectorBits foundBits[BatchCutSearch::kBatch];
+    for (std::size_t from = 0; from < sets.size(); from += BatchCutSearch::kBatch) {
+      const std::size_t count = std::min<std::size_t>(BatchCutSearch::kBatch, sets.size() - from);
+      std::span<const std::uint16_t> batchSets[BatchCutSearch::kBatch];
+      for (std::size_t j = 0; j < count; ++j) batchSets[j] = sets[from + j];
+      batch.Of(std::span(batchSets, count), found);
+      batch.Of(std::span(batchSets, count), foundBits);
+      for (std::size_t j = 0; j < count; ++j) {
+        ASSERT_EQ(found[j], expected[from + j]) << "seed " << seed << " set " << from + j;
+        ASSERT_EQ(foundBits[j].words, expectedBits[from + j].words) << "seed " << seed;
+      }
+    }
+    EXPECT_NE(sets.size() % BatchCutSearch::kBatch, 0u);  // a short batch was tried
+  }
+}
+
+}  // namespace
+}  // namespace quoralt

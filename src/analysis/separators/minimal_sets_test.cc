@@ -1,0 +1,59 @@
+#include "analysis/separators/minimal_sets.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <span>
+#include <vector>
+
+#include "analysis/separators/small_map_oracle.h"
+#include "analysis/testing/test_maps.h"
+
+namespace quoralt {
+namespace {
+
+// The minimal protecting sets against brute force: every set of at most k
+// sectors that cuts off more than the minimum while none with one member
+// fewer does, smallest first, then in lexicographic order.
+TEST(MinimalSetsTest, MatchBruteForce) {
+  for (unsigned seed = 30; seed <= 50; ++seed) {
+    const int n = 9 + static_cast<int>(seed % 6);
+    auto db = seed % 2 ? SeparatorRichMap(seed, n) : RandomMap(seed, n);
+    const int center = 1 + static_cast<int>(seed * 3 % n);
+    SmallMap map(*db, n, center);
+    const int k = 4;
+    std::vector<Sectors> sets = map.AllSets(k);
+    std::stable_sort(sets.begin(), sets.end(),
+                     [](const Sectors& a, const Sectors& b) { return a.size() < b.size(); });
+    for (int minimum : {0, 1, 2, n / 3, n / 2}) {
+      std::vector<MinimalSet> expected;
+      for (const Sectors& set : sets) {
+        Sectors cut = map.Cut(set);
+        if (static_cast<int>(cut.size()) <= minimum) continue;
+        bool minimal = true;
+        for (std::size_t drop = 0; drop < set.size() && minimal; ++drop) {
+          Sectors fewer = set;
+          fewer.erase(fewer.begin() + static_cast<std::ptrdiff_t>(drop));
+          minimal = static_cast<int>(map.Cut(fewer).size()) <= minimum;
+        }
+        if (minimal) expected.push_back({set, cut});
+      }
+      // On 1 to 3 threads, which may find a set twice.
+      std::vector<MinimalSet> got =
+          FindMinimalSets(*db, MakeQuery(n, center, minimum, k), 1 + static_cast<int>(seed % 3));
+      ASSERT_EQ(got.size(), expected.size()) << "seed " << seed << " minimum " << minimum;
+      for (std::size_t i = 0; i < got.size(); ++i) {
+        EXPECT_EQ(got[i].members, expected[i].members) << "seed " << seed << " #" << i;
+        EXPECT_EQ(got[i].protectedSectors, expected[i].protectedSectors) << "seed " << seed;
+      }
+    }
+  }
+}
+
+TEST(MinimalSetsTest, NoneWhenTheEmptySetPassesAlready) {
+  auto db = SeparatorRichMap(3, 12);
+  EXPECT_TRUE(FindMinimalSets(*db, MakeQuery(12, 1, -1, 3)).empty());
+}
+
+}  // namespace
+}  // namespace quoralt

@@ -1,0 +1,475 @@
+#include "analysis/separators/separator_engine.h"
+
+#include <algorithm>
+#include <stdexcept>
+#include <utility>
+#include <vector>
+
+#include "analysis/engine/search_runner.h"
+#include "analysis/separators/cut_search.h"
+#include "analysis/separators/minimal_sets.h"
+#include "analysis/separators/separator_family.h"
+#include "analysis/trees/dominator_tree.h"
+
+namespace quoralt {
+namespace {
+
+// What every worker reads and nobody writes during the search: the
+// setup's, and what the family and the minimal sets make of it.
+struct Problem {
+  explicit Problem(const SearchSetup& setup)
+      : graph(setup.graph),
+        n(setup.n),
+        center(setup.center),
+        minimum(setup.minimum),
+        k(setup.k),
+        baseBits(setup.base),
+        shard(setup.shard),
+        candidatesAbove(setup.candidatesAbove) {}
+
+  const WarpGraph& graph;
+  const int n;
+  const int center;
+  const int minimum;
+  const int k;
+  const SectorBits& baseBits;  // what the center reaches, nothing closed
+  const ShardRange& shard;
+  const std::vector<int>& candidatesAbove;  // sectors s' > s that may be members, per s
+  SeparatorFamily family;
+  // The minimal protecting sets; none when the empty set passes already
+  // (a negative minimum), and then every set is reported.
+  std::vector<std::vector<std::uint16_t>> minimal;
+  // The minimal sets whose smallest member is s, smallest sets first.
+  std::vector<std::vector<int>> bySmallest;
+  // largestSmallest[b]: the largest smallest member of a nonempty minimal
+  // set of at most b sectors (0: none).
+  int largestSmallest[MaxCutVertices + 1] = {};
+  // starts[b]: the smallest members of the minimal sets of at most b
+  // sectors, ascending, each once.
+  std::vector<int> starts[MaxCutVertices + 1];
+  bool emptySetPasses = false;
+};
+
+// A piece of the walk: the sets with first member `first`, second member
+// in [secondLo, secondHi] and third member in [thirdLo, thirdHi].
+struct Task {
+  int first = 0;
+  int secondLo = 0;
+  int secondHi = 0;
+  int thirdLo = 0;
+  int thirdHi = 0;
+  std::uint64_t sets = 0;  // how many k-sets of the shard it covers
+};
+
+// One thread's walk through the k-sets of its tasks.
+class Writer : public TaskWorker {
+ public:
+  Writer(const Problem& p, const std::vector<Task>& tasks)
+      : p_(p),
+        shard_(p.shard),
+        tasks_(tasks),
+        cutOf_(p.family, p.n),
+        search_(p.graph, p.center),
+        closed_(p.n + 1, 0),
+        tree_(p.n) {}
+
+  // Emits every reported set of the shard in the task.
+  void Run(std::size_t id, SetEmitter& emit) override {
+    emit_ = &emit;
+    task_ = tasks_[id];
+    const int first = task_.first;
+    if (p_.k <= 2 && !shard_.Contains(p_.k == 1 ? 0 : first, 0)) return;
+    touching_[1].clear();
+    bool contained = p_.emptySetPasses;
+    for (int id : p_.bySmallest[first]) {
+      if (p_.minimal[id].size() == 1) {
+        contained = true;
+      } else {
+        touching_[1].push_back(Begin(id));
+      }
+    }
+    const bool untouched = p_.k > 1 && p_.largestSmallest[p_.k - 1] > first;
+    if (!contained && touching_[1].empty() && !untouched) return;
+    set_[0] = static_cast<std::uint16_t>(first);
+    Extend(1, first + 1, contained);
+    Flush();
+  }
+
+ private:
+  // A minimal set the prefix has begun: set members [0, next) are in it.
+  // The next member it needs and how many it still needs are kept here,
+  // where the walk reads them for every sector it tries.
+  struct Touching {
+    int id;
+    int next;
+    int need;  // minimal[id][next]
+    int left;  // minimal[id].size() - next
+  };
+  Touching Begin(int id) const {
+    const std::vector<std::uint16_t>& m = p_.minimal[id];
+    return {id, 1, m[1], static_cast<int>(m.size()) - 1};
+  }
+  Touching Advance(const Touching& t) const {
+    return {t.id, t.next + 1, p_.minimal[t.id][t.next + 1], t.left - 1};
+  }
+
+  // Chooses member `depth` and those after it, from `lo` up; touching_[depth]
+  // holds the minimal sets the prefix has begun and can still complete.
+  void Extend(int depth, int lo, bool contained) {
+    if (depth == p_.k) {
+      if (contained) WriteLine();
+      return;
+    }
+    if (contained && depth == p_.k - 1) {
+      WriteLastFromTree(lo);
+      return;
+    }
+    const int room = p_.k - depth;  // members still to choose, this one included
+    int last = p_.n - room + 1;
+    if (depth == 1) {
+      lo = std::max(lo, task_.secondLo);
+      last = std::min(last, task_.secondHi);
+    } else if (depth == 2) {
+      lo = std::max(lo, task_.thirdLo);
+      last = std::min(last, task_.thirdHi);
+    }
+    if (contained) {  // every completion is reported
+      for (int v = lo; v <= last; ++v) {
+        if (v == p_.center || (depth == 1 && p_.k >= 3 && !shard_.Contains(set_[0], v))) continue;
+        set_[depth] = static_cast<std::uint16_t>(v);
+        Extend(depth + 1, v + 1, true);
+      }
+      return;
+    }
+    const std::vector<Touching>& now = touching_[depth];
+    // Up to fillUntil any sector may be taken, as one a set begun or yet
+    // to begin still fits after; beyond it only a sector that a begun set
+    // needs next, or that begins a minimal set of at most `room` sectors.
+    int fillUntil = room > 1 ? p_.largestSmallest[room - 1] - 1 : 0;
+    std::vector<int>& needs = needs_[depth];
+    needs.clear();
+    for (const Touching& t : now) {
+      needs.push_back(t.need);
+      if (t.left <= room - 1) fillUntil = std::max(fillUntil, t.need - 1);
+    }
+    std::sort(needs.begin(), needs.end());
+    const std::vector<int>& starts = p_.starts[room];
+    auto need = needs.begin();
+    auto start = starts.begin();
+    for (int v = lo; v <= last; ++v) {
+      if (v > fillUntil) {
+        while (need != needs.end() && *need < v) ++need;
+        while (start != starts.end() && *start < v) ++start;
+        const int jump = std::min(need != needs.end() ? *need : last + 1,
+                                  start != starts.end() ? *start : last + 1);
+        if (jump > last) break;
+        v = jump;
+      }
+      // The shard holds the sets of some pairs of first two members.
+      if (v != p_.center && (depth != 1 || p_.k <= 2 || shard_.Contains(set_[0], v))) {
+        Try(depth, v, room);
+      }
+    }
+  }
+
+  // Takes v as member `depth` when some minimal set can still be completed.
+  void Try(int depth, int v, int room) {
+    const std::vector<Touching>& now = touching_[depth];
+    std::vector<Touching>& after = touching_[depth + 1];
+    after.clear();
+    bool contained = false;
+    for (const Touching& t : now) {
+      if (t.need == v) {
+        if (t.left == 1) {
+          contained = true;
+        } else {
+          after.push_back(Advance(t));
+        }
+      } else if (t.need > v && t.left <= room - 1) {
+        after.push_back(t);
+      }
+    }
+    for (int id : p_.bySmallest[v]) {
+      const int size = static_cast<int>(p_.minimal[id].size());
+      if (size > room) break;
+      if (size == 1) {
+        contained = true;
+      } else {
+        after.push_back(Begin(id));
+      }
+    }
+    const bool untouched = room > 1 && p_.largestSmallest[room - 1] > v;
+    if (!contained && after.empty() && !untouched) return;
+    set_[depth] = static_cast<std::uint16_t>(v);
+    Extend(depth + 1, v + 1, contained);
+  }
+
+  // The line of set_: its sectors found by a search with the set closed,
+  // checked against the family. The searches go in batches, one search
+  // for many lines, and the lines wait for theirs in order.
+  void WriteLine() {
+    std::copy(set_, set_ + p_.k, waiting_[waitingCount_]);
+    if (++waitingCount_ == BatchCutSearch::kBatch) Flush();
+  }
+
+  void Flush() {
+    if (waitingCount_ == 0) return;
+    std::span<const std::uint16_t> sets[BatchCutSearch::kBatch];
+    for (int j = 0; j < waitingCount_; ++j) sets[j] = {waiting_[j], static_cast<std::size_t>(p_.k)};
+    search_.Of(std::span(sets, waitingCount_), found_);
+    const int count = std::exchange(waitingCount_, 0);
+    for (int j = 0; j < count; ++j) {
+      cutOf_.Of(sets[j], familyCut_);
+      if (found_[j].words != familyCut_.words) {
+        throw std::logic_error("the separator family disagrees with a search");
+      }
+      EndLine(sets[j], found_[j]);
+    }
+  }
+
+  // Every last member from `lo` up completes a reported set: one dominator
+  // tree of the other members answers them all, as in the tree engine
+  // (closing v also cuts off what v dominates), and the family checks
+  // each line.
+  void WriteLastFromTree(int lo) {
+    Flush();
+    for (int i = 0; i + 1 < p_.k; ++i) closed_[set_[i]] = 1;
+    tree_.Build(p_.graph, p_.center, closed_);
+    for (int i = 0; i + 1 < p_.k; ++i) closed_[set_[i]] = 0;
+    SectorBits prefixCut(p_.n);
+    for (std::size_t w = 0; w < prefixCut.words.size(); ++w) {
+      prefixCut.words[w] = p_.baseBits.words[w] & ~tree_.reached().words[w];
+    }
+    cutOf_.SetPrefix(std::span<const std::uint16_t>(set_, p_.k - 1));
+    std::span<const std::uint16_t> set(set_, p_.k);
+    for (int v = lo; v <= p_.n; ++v) {
+      if (v == p_.center) continue;
+      set_[p_.k - 1] = static_cast<std::uint16_t>(v);
+      const TreeNumber number = tree_.NumberOf(v);
+      const SectorBits* found = &prefixCut;
+      if (number != kNotReached && tree_.SubtreeSize(number) >= 2) {
+        treeCut_ = prefixCut;
+        tree_.AddStrictSubtree(number, treeCut_);
+        found = &treeCut_;
+      }
+      cutOf_.WithLast(v, familyCut_);
+      if (found->words != familyCut_.words) {
+        throw std::logic_error("the separator family disagrees with a dominator tree");
+      }
+      EndLine(set, *found);
+    }
+  }
+
+  // Writes the line of `set`, which cuts off `cut`. A set the minimal sets
+  // make reported cuts off more than the minimum, or the family is wrong.
+  void EndLine(std::span<const std::uint16_t> set, const SectorBits& cut) {
+    members_.assign(set.begin(), set.end());
+    if (static_cast<int>(emit_->Emit(members_, cut)) <= p_.minimum) {
+      throw std::logic_error("the separator family disagrees with the minimal sets");
+    }
+  }
+
+  const Problem& p_;
+  const ShardRange& shard_;
+  const std::vector<Task>& tasks_;
+  SetEmitter* emit_ = nullptr;
+  Task task_;
+  FamilyCut cutOf_;
+  BatchCutSearch search_;             // the lines' sectors by searches
+  std::vector<std::uint8_t> closed_;  // the prefix, for its tree
+  std::vector<int> members_;          // the record's members
+  // Lines waiting for their search, and what the searches found.
+  std::uint16_t waiting_[BatchCutSearch::kBatch][MaxCutVertices] = {};
+  int waitingCount_ = 0;
+  SectorBits found_[BatchCutSearch::kBatch];
+  SectorBits treeCut_;    // what the tree finds for one last member
+  SectorBits familyCut_;  // and what the family says
+  DominatorTree tree_;
+  std::vector<Touching> touching_[MaxCutVertices + 2];
+  std::vector<int> needs_[MaxCutVertices + 1];  // next members the begun sets need, per depth
+  std::uint16_t set_[MaxCutVertices + 1] =
+      {};  // one spare slot keeps the compiler sure of the bounds
+};
+
+// For each first member a, a bound on the lines of the sets that begin
+// with it: the k-sets with smallest member a that contain a given minimal
+// set, summed over the minimal sets (a set that contains several is
+// counted for each).
+std::vector<double> LinesBound(const Problem& p) {
+  std::vector<double> lines(p.n + 1, 0);
+  double above[MaxCutVertices + 1] = {};  // minimal sets of each size with smallest member above a
+  auto choose = [](int n, int r) { return static_cast<double>(SetCount(n, r)); };
+  for (int a = p.n; a >= 1; --a) {
+    if (a == p.center) continue;
+    const int higher = p.candidatesAbove[a];
+    if (p.emptySetPasses) {
+      lines[a] = choose(higher, p.k - 1);
+      continue;
+    }
+    for (int size = 1; size <= p.k; ++size) {
+      lines[a] += above[size] * choose(higher - size, p.k - 1 - size);
+    }
+    for (int id : p.bySmallest[a]) {
+      const int size = static_cast<int>(p.minimal[id].size());
+      lines[a] += choose(higher - (size - 1), p.k - size);
+      ++above[size];
+    }
+  }
+  return lines;
+}
+
+// Cuts the walk into tasks of about equal work for the threads, in the
+// order of their lines. A first member with few lines is one task. The
+// sets of a first member with many are cut into tasks of up to 16 second
+// members, fewer when their pairs hold many lines: a pair that contains a
+// minimal protecting set is reported with every completion, and when that
+// is many lines its completions are cut by third member.
+std::vector<Task> PlanTasks(const Problem& p) {
+  const ShardRange& shard = p.shard;
+  constexpr std::uint64_t kTaskLines = 1 << 13;
+  constexpr int kSecondsPerTask = 16;
+  std::vector<Task> tasks;
+  if (p.k <= 2) {
+    for (int a = 1; a <= p.n - p.k + 1; ++a) {
+      const std::uint64_t sets = SetCount(p.candidatesAbove[a], p.k - 1);
+      if (a == p.center || sets == 0 || !shard.Contains(p.k == 1 ? 0 : a, 0)) continue;
+      tasks.push_back({a, a + 1, p.n, 0, p.n, sets});
+    }
+    return tasks;
+  }
+  const std::vector<double> lines = LinesBound(p);
+  std::vector<std::uint8_t> single(p.n + 1, 0);  // {s} is a minimal set
+  std::vector<std::uint8_t> pairs(p.n + 1, 0);   // {a, s} is one, for the a at hand
+  for (const std::vector<std::uint16_t>& m : p.minimal) {
+    if (m.size() == 1) single[m[0]] = 1;
+  }
+  for (int a = 1; a <= p.n - p.k + 1; ++a) {
+    if (a == p.center) continue;
+    if (lines[a] <= kTaskLines) {
+      Task whole{a, a + 1, p.n, 0, p.n, 0};
+      for (int b = a + 1; b <= p.n - p.k + 2; ++b) {
+        if (b != p.center && shard.Contains(a, b)) {
+          whole.sets += SetCount(p.candidatesAbove[b], p.k - 2);
+        }
+      }
+      if (whole.sets != 0) tasks.push_back(whole);
+      continue;
+    }
+    for (int id : p.bySmallest[a]) {
+      if (p.minimal[id].size() == 2) pairs[p.minimal[id][1]] = 1;
+    }
+    Task block;
+    std::uint64_t weight = 0;
+    int seconds = 0;
+    auto close = [&] {
+      if (block.sets != 0) tasks.push_back(block);
+      block = {};
+      weight = 0;
+      seconds = 0;
+    };
+    for (int b = a + 1; b <= p.n - p.k + 2; ++b) {
+      if (b == p.center || !shard.Contains(a, b)) continue;
+      const std::uint64_t sets = SetCount(p.candidatesAbove[b], p.k - 2);
+      const bool everySet = p.emptySetPasses || single[a] || single[b] || pairs[b];
+      if (everySet && p.k >= 4 && sets > kTaskLines) {
+        close();
+        Task part;
+        for (int c = b + 1; c <= p.n - p.k + 3; ++c) {
+          if (c == p.center) continue;
+          if (part.sets == 0) part = {a, b, b, c, c, 0};
+          part.thirdHi = c;
+          part.sets += SetCount(p.candidatesAbove[c], p.k - 3);
+          if (part.sets >= kTaskLines) {
+            tasks.push_back(part);
+            part = {};
+          }
+        }
+        if (part.sets != 0) tasks.push_back(part);
+        continue;
+      }
+      if (block.sets == 0) block = {a, b, b, 0, p.n, 0};
+      block.secondHi = b;
+      block.sets += sets;
+      weight += everySet ? sets : 1;
+      if (++seconds == kSecondsPerTask || weight >= kTaskLines) close();
+    }
+    close();
+    for (int id : p.bySmallest[a]) {
+      if (p.minimal[id].size() == 2) pairs[p.minimal[id][1]] = 0;
+    }
+  }
+  return tasks;
+}
+
+// The minimal sets and the tasks, from a complete family.
+class SeparatorPlan : public SearchPlan {
+ public:
+  SeparatorPlan(const SearchSetup& setup, SeparatorFamily family) : p_(setup) {
+    p_.family = std::move(family);
+    FindMinimal(setup.threads);
+    tasks_ = PlanTasks(p_);
+  }
+  std::size_t TaskCount() const override { return tasks_.size(); }
+  std::uint64_t SetsOf(std::size_t task) const override { return tasks_[task].sets; }
+  std::unique_ptr<TaskWorker> MakeWorker() const override {
+    return std::make_unique<Writer>(p_, tasks_);
+  }
+
+ private:
+  void FindMinimal(int threads);
+
+  Problem p_;
+  std::vector<Task> tasks_;
+};
+
+void SeparatorPlan::FindMinimal(int threads) {
+  Problem& p = p_;
+  p.emptySetPasses = p.minimum < 0;
+  p.bySmallest.resize(p.n + 1);
+  if (p.emptySetPasses) return;
+  for (MinimalSet& m : FindMinimalSets(p.graph, p.family, p.minimum, p.k, false, threads)) {
+    const int size = static_cast<int>(m.members.size());
+    const int smallest = m.members[0];
+    p.bySmallest[smallest].push_back(static_cast<int>(p.minimal.size()));
+    for (int b = size; b <= MaxCutVertices; ++b) {
+      p.largestSmallest[b] = std::max(p.largestSmallest[b], smallest);
+    }
+    for (int b = size; b <= MaxCutVertices; ++b) p.starts[b].push_back(smallest);
+    p.minimal.push_back(std::move(m.members));
+  }
+  for (std::vector<int>& ids : p.bySmallest) {
+    std::stable_sort(ids.begin(), ids.end(),
+                     [&](int x, int y) { return p.minimal[x].size() < p.minimal[y].size(); });
+  }
+  for (std::vector<int>& starts : p.starts) {
+    std::sort(starts.begin(), starts.end());
+    starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
+  }
+}
+
+class SeparatorEngine : public BlockingSetEngine {
+ public:
+  SeparatorEngine(std::unique_ptr<BlockingSetEngine> fallback, std::uint64_t familyBudget)
+      : fallback_(std::move(fallback)),
+        familyBudget_(fallback_ ? familyBudget : 0) {}  // no budget without a fallback
+
+  std::unique_ptr<SearchPlan> Plan(const SearchSetup& setup) const override {
+    SeparatorFamily family =
+        FindSeparatorFamily(setup.graph, setup.center, setup.k, setup.threads, familyBudget_);
+    if (!family.complete) return fallback_->Plan(setup);
+    return std::make_unique<SeparatorPlan>(setup, std::move(family));
+  }
+
+ private:
+  std::unique_ptr<BlockingSetEngine> fallback_;
+  std::uint64_t familyBudget_;
+};
+
+}  // namespace
+
+std::unique_ptr<BlockingSetEngine> MakeSeparatorEngine(std::unique_ptr<BlockingSetEngine> fallback,
+                                                       std::uint64_t familyBudget) {
+  return std::make_unique<SeparatorEngine>(std::move(fallback), familyBudget);
+}
+
+}  // namespace quoralt

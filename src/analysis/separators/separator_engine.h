@@ -1,0 +1,32 @@
+// The blocking-set search from the separator family: the same report as the
+// reference engine, byte for byte, without trying the sets one by one.
+//
+// The reported k-sets are exactly the k-sets that contain a minimal
+// protecting set (see minimal_sets.h). The engine finds those, then walks
+// the lexicographic order of k-sets, entering only prefixes that can still
+// be completed to a superset of one, and writes each such set with the
+// sectors a search with the whole set closed finds (64 sets at a time, in
+// one search that follows them all) or, when every last member completes a
+// reported set, one dominator tree of the other members gives; the
+// family's count for the set must agree, or the search stops with an
+// internal error.
+//
+// The order is cut into tasks by first member, and where a first member
+// has many lines by second and third member too.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "analysis/engine/engine.h"
+
+namespace quoralt {
+
+// When `fallback` is given and finding the family takes more than
+// `familyBudget` search states, the search is planned by `fallback` instead
+// (nothing has been written by then). Without a fallback the family always
+// goes on.
+std::unique_ptr<BlockingSetEngine> MakeSeparatorEngine(
+    std::unique_ptr<BlockingSetEngine> fallback = nullptr, std::uint64_t familyBudget = 0);
+
+}  // namespace quoralt

@@ -1,0 +1,70 @@
+// Test helpers for the analysis: small maps written inline, random maps from
+// a fixed seed, and an independent brute-force report to check engines by.
+#pragma once
+
+#include <initializer_list>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "analysis/engine/engine.h"
+#include "analysis/graph/warp_graph.h"
+#include "database/sector_database.h"
+
+namespace quoralt {
+
+inline SearchQuery MakeQuery(int sectorCount, int center, int minimum, int k) {
+  SearchQuery query;
+  query.sectorCount = sectorCount;
+  query.center = center;
+  query.minimum = minimum;
+  query.k = k;
+  return query;
+}
+
+// A fresh database whose sectors have the given warps, in order.
+std::unique_ptr<SectorDatabase> MakeMap(
+    std::initializer_list<std::pair<int, std::vector<int>>> warps);
+
+// A random universe of `sectorCount` sectors shaped like a small game map:
+// a connected core with two-way warps, some one-way warps, dead ends,
+// bubbles behind one to three doors, sectors without warps and, when
+// `badSlots`, warp slots that hold no sector number.
+std::unique_ptr<SectorDatabase> RandomMap(unsigned seed, int sectorCount, bool badSlots = true);
+
+// A random map made to have many small separators: a small two-way core,
+// then tunnels (chains entered at one end) and bubbles behind 2 to 5 doors,
+// some doors one-way in either direction, some bubbles nested in others.
+std::unique_ptr<SectorDatabase> SeparatorRichMap(unsigned seed, int sectorCount);
+
+// A graph with random warps, not shaped like a game map: each sector has
+// up to `maxWarps` warps to anywhere, so dominator trees come out deep and
+// sibling orders hard.
+WarpGraph ArbitraryGraph(unsigned seed, int n, int maxWarps);
+
+// A graph with some sectors closed and a center, as a tree is built for.
+struct ClosedGraph {
+  WarpGraph graph;
+  int center;
+  std::vector<std::uint8_t> closed;
+};
+// A fixed table of them: 150 random graphs of 6 to 75 sectors, arbitrary
+// and map-like in turn, with up to two sectors closed, and the universe in
+// `samplePath` for three centers with nothing closed.
+std::vector<ClosedGraph> ClosedGraphs(const std::string& samplePath);
+
+// The report, computed without the analysis code: every k-subset of
+// 1..sectorCount without the center, reachability by a depth-first walk
+// from the center on a copy of the warp lists.
+std::string BruteForceReport(const SectorDatabase& db, const SearchQuery& query);
+
+// Loads a database file with the program's own reader, or returns null
+// when it is not a database that loads.
+std::unique_ptr<SectorDatabase> LoadDatabaseFile(const std::string& path);
+
+// Runs `engine` on `db` the way the driver does and returns what it wrote.
+std::string RunEngine(const BlockingSetEngine& engine, const SectorDatabase& db,
+                      const SearchQuery& query);
+
+}  // namespace quoralt

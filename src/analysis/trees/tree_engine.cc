@@ -1,0 +1,368 @@
+#include "analysis/trees/tree_engine.h"
+
+#include <algorithm>
+#include <span>
+#include <stdexcept>
+#include <vector>
+
+#include "analysis/engine/search_runner.h"
+#include "analysis/graph/sector_bits.h"
+#include "analysis/trees/dominator_tree.h"
+#include "analysis/trees/tree_update.h"
+
+namespace quoralt {
+namespace {
+
+// A contiguous part of the lexicographic order: every set whose first
+// member is `first` and, for k >= 3, whose second member lies in
+// secondLo..secondHi. For k = 1 there is one task and first is 0.
+struct Task {
+  int first = 0;
+  int secondLo = 0;
+  int secondHi = 0;
+  std::uint64_t sets = 0;  // how many sets the task tries
+};
+
+// The bound of the search: with the prefix cutting `cutByPrefix` sectors
+// off, a last member v makes a set that cuts off more than `minimum` exactly
+// when v dominates more than the returned number of sectors (itself
+// included), since v adds its strict subtree. 0 when every v passes.
+int SubtreeThreshold(int minimum, int cutByPrefix) {
+  return cutByPrefix > minimum ? 0 : minimum - cutByPrefix + 1;
+}
+
+// The tasks of the shard's part of the order (all of it for 1 of 1).
+std::vector<Task> PlanTasks(const SearchSetup& p) {
+  std::vector<Task> tasks;
+  const ShardRange& shard = p.shard;
+  const int n = p.n;
+  const int k = p.k;
+  if (k == 1) {
+    if (shard.Contains(0, 0)) tasks.push_back({0, 0, 0, SetCount(p.candidatesAbove[0], 1)});
+    return tasks;
+  }
+  if (k == 2) {
+    for (int a = 1; a <= n - k + 1; ++a) {
+      if (a != p.center && shard.Contains(a, 0)) {
+        tasks.push_back({a, 0, 0, SetCount(p.candidatesAbove[a], 1)});
+      }
+    }
+    return tasks;
+  }
+  // Cut each first member's range of second members into chunks of about
+  // equal numbers of (k-1)-prefixes, the unit of work.
+  const std::uint64_t target = std::max<std::uint64_t>(1, shard.work() / (p.threads * 256ULL));
+  for (int a = 1; a <= n - k + 1; ++a) {
+    if (a == p.center) continue;
+    Task task{a, 0, 0, 0};
+    std::uint64_t work = 0;
+    for (int b = a + 1; b <= n - k + 2; ++b) {
+      if (b == p.center || !shard.Contains(a, b)) continue;
+      if (task.secondLo == 0) task.secondLo = b;
+      task.secondHi = b;
+      task.sets += SetCount(p.candidatesAbove[b], k - 2);
+      work += SetCount(p.candidatesAbove[b], k - 3);
+      if (work >= target) {
+        tasks.push_back(task);
+        task = Task{a, 0, 0, 0};
+        work = 0;
+      }
+    }
+    if (task.secondLo != 0) tasks.push_back(task);
+  }
+  return tasks;
+}
+
+// One thread's search state: a tree per prefix length, reused while the
+// prefix grows by members that change nothing.
+class Worker : public TaskWorker {
+ public:
+  Worker(const SearchSetup& p, const std::vector<Task>& tasks)
+      : p_(p), tasks_(tasks), closed_(p.n + 1, 0), update_(p.n) {
+    for (int i = 0; i < p.k; ++i) trees_.push_back(std::make_unique<DominatorTree>(p.n));
+    trees_[0]->Build(p.graph, p.center, closed_);
+    tree_[0] = trees_[0].get();
+    queue_.resize(p.n + 1);
+  }
+
+  // Emits the task's reported sets.
+  void Run(std::size_t id, SetEmitter& emit) override {
+    emit_ = &emit;
+    const Task& task = tasks_[id];
+    if (p_.k == 1) {
+      LastLevel(1);
+      return;
+    }
+    Enter(0, task.first);
+    if (p_.k == 2) {
+      LastLevel(task.first + 1);
+    } else {
+      for (int b = task.secondLo; b <= task.secondHi; ++b) {
+        if (b == p_.center) continue;
+        Enter(1, b);
+        Descend(2, b + 1);
+        Leave(1);
+      }
+    }
+    Leave(0);
+  }
+
+ private:
+  // Makes `member` the prefix's member at `depth` and gives the prefix of
+  // depth + 1 members its tree. The last member of the prefix gets the
+  // tree of the one before it (for k = 2 the center's own tree), updated
+  // rather than built: at N sectors an update costs about a microsecond
+  // and a build grows with N.
+  void Enter(int depth, int member) {
+    members_[depth] = member;
+    DominatorTree& below = *tree_[depth];
+    // A member that is not reached, or has no way out, changes nothing.
+    const bool changes = below.reached().Test(member) && p_.graph.OutDegree(member) != 0;
+    const bool last = depth + 2 == p_.k;
+    if (changes && last && !update_.PreparedFor(below)) {
+      update_.Prepare(p_.graph, below, closed_);
+    }
+    closed_[member] = 1;
+    Level& level = level_[depth + 1];
+    if (!changes) {
+      tree_[depth + 1] = tree_[depth];
+      level = Level::kBuilt;  // only the last level is ever updated or left out
+    } else if (last && !LastLevelCanPass(below, member)) {
+      level = Level::kNothingPasses;
+    } else if (last) {
+      const int lost = below.SubtreeSize(below.NumberOf(member)) - 1;
+      const int cut = p_.baseCount - below.reachedCount() + lost;
+      if (update_.Close(member, SubtreeThreshold(p_.minimum, cut))) {
+        tree_[depth + 1] = &below;
+        level = Level::kUpdated;
+        memberNumber_ = below.NumberOf(member);
+      } else {
+        level = Level::kNothingPasses;
+      }
+    } else {
+      trees_[depth + 1]->Build(p_.graph, p_.center, closed_);
+      tree_[depth + 1] = trees_[depth + 1].get();
+      level = Level::kBuilt;
+    }
+  }
+  void Leave(int depth) { closed_[members_[depth]] = 0; }
+
+  // Chooses the members at `depth` and deeper; level depth + 1 runs from
+  // `first` up to n - k + depth + 1.
+  void Descend(int depth, int first) {
+    // k is at most MaxCutVertices; the second test tells the compiler so,
+    // which bounds the recursion it unrolls.
+    if (depth + 1 >= p_.k || depth + 1 >= MaxCutVertices) {
+      LastLevel(first);
+      return;
+    }
+    const int last = p_.n - p_.k + depth + 1;
+    for (int u = first; u <= last; ++u) {
+      if (u == p_.center) continue;
+      Enter(depth, u);
+      Descend(depth + 1, u + 1);
+      Leave(depth);
+    }
+  }
+
+  // Whether closing `member` as the last member of the prefix, on the tree
+  // `below`, leaves any last member a chance to pass the minimum. The prefix
+  // then cuts what `below`'s prefix cuts plus member's strict subtree, and no
+  // v can dominate more than what is still reached, the center excepted.
+  bool LastLevelCanPass(const DominatorTree& below, int member) const {
+    const int size = below.SubtreeSize(below.NumberOf(member));
+    const int cut = p_.baseCount - below.reachedCount() + size - 1;
+    const int stillReached = below.reachedCount() - (size - 1);
+    const int threshold = SubtreeThreshold(p_.minimum, cut);
+    return threshold == 0 || stillReached - 1 > threshold;
+  }
+
+  // Every last member v from `first` up, on the tree of the k-1 members.
+  void LastLevel(int first) {
+    switch (level_[p_.k - 1]) {
+      case Level::kNothingPasses:
+        return;
+      case Level::kBuilt:
+        LastLevelOn(BuiltTree{*this, *tree_[p_.k - 1]}, first);
+        return;
+      case Level::kUpdated:
+        LastLevelOn(UpdatedTree{*this}, first);
+        return;
+    }
+  }
+
+  // The tree of the k-1 members as LastLevelOn reads it: built for them
+  // (or for a shorter prefix whose extra members change nothing).
+  struct BuiltTree {
+    Worker& w;
+    DominatorTree& tree;
+    int reachedCount() const { return tree.reachedCount(); }
+    // How many sectors v dominates, itself included; 0 when not reached.
+    int SubtreeOf(int v) const {
+      const TreeNumber number = tree.NumberOf(v);
+      return number == kNotReached ? 0 : tree.SubtreeSize(number);
+    }
+    SectorBits PrefixCut() const { return w.PrefixCut(tree); }
+    // Appends every sector that dominates more than `threshold` sectors.
+    void AppendLarger(int threshold, std::vector<int>& sectors) const {
+      if (tree.largestSubtree() <= threshold) return;
+      for (TreeNumber number : tree.inner()) {
+        if (tree.SubtreeSize(number) > threshold) sectors.push_back(tree.SectorAt(number));
+      }
+    }
+    // What the prefix and v (which dominates some sector) protect.
+    void ListProtected(int v, int /*cutByPrefix*/, std::vector<int>& cut) const {
+      SectorBits bits = w.PrefixCut(tree);
+      tree.AddStrictSubtree(tree.NumberOf(v), bits);
+      ListSectors(bits, cut);
+    }
+  };
+  // The tree of the k-1 members, updated from the one of the first k-2. A
+  // reported set's sectors are found by a search with the set closed, which
+  // also checks the tree's count.
+  struct UpdatedTree {
+    Worker& w;
+    int reachedCount() const { return w.update_.reachedCount(); }
+    int SubtreeOf(int v) const {
+      const TreeNumber number = w.update_.NumberOf(v);
+      return number == kNotReached ? 0 : w.update_.SubtreeSize(number);
+    }
+    SectorBits PrefixCut() const {
+      DominatorTree& below = *w.tree_[w.p_.k - 1];
+      SectorBits cut = w.PrefixCut(below);
+      below.AddStrictSubtree(w.memberNumber_, cut);
+      return cut;
+    }
+    void AppendLarger(int threshold, std::vector<int>& sectors) const {
+      w.larger_.clear();
+      w.update_.CollectLarger(threshold, w.larger_);
+      for (TreeNumber number : w.larger_) sectors.push_back(w.update_.SectorAt(number));
+    }
+    void ListProtected(int v, int cutByPrefix, std::vector<int>& cut) const {
+      w.SearchProtected(v, cutByPrefix + SubtreeOf(v) - 1, cut);
+    }
+  };
+
+  // The last level over the tree of the k-1 members, however it was made.
+  template <typename Tree>
+  void LastLevelOn(const Tree& tree, int first) {
+    const int cutByPrefix = p_.baseCount - tree.reachedCount();
+    const int threshold = SubtreeThreshold(p_.minimum, cutByPrefix);
+    if (threshold == 0) {  // every v passes
+      ListSectors(tree.PrefixCut(), prefixCut_);
+      for (int v = first; v <= p_.n; ++v) {
+        if (v == p_.center) continue;
+        if (tree.SubtreeOf(v) >= 2) {
+          tree.ListProtected(v, cutByPrefix, cut_);
+          WriteLine(v, cut_);
+        } else {
+          WriteLine(v, prefixCut_);
+        }
+      }
+      return;
+    }
+    passing_.clear();
+    tree.AppendLarger(threshold, passing_);
+    std::erase_if(passing_, [first](int v) { return v < first; });
+    std::sort(passing_.begin(), passing_.end());
+    for (int v : passing_) {
+      tree.ListProtected(v, cutByPrefix, cut_);
+      WriteLine(v, cut_);
+    }
+  }
+
+  SectorBits PrefixCut(const DominatorTree& tree) const {
+    SectorBits cut(p_.n);
+    for (std::size_t w = 0; w < cut.words.size(); ++w)
+      cut.words[w] = p_.base.words[w] & ~tree.reached().words[w];
+    return cut;
+  }
+
+  // Lists in `cut` what a search finds cut off with v closed too;
+  // `expected` is how many the tree says there are.
+  void SearchProtected(int v, int expected, std::vector<int>& cut) {
+    SectorBits bits = p_.base;
+    closed_[v] = 1;
+    ClearReached(bits);
+    closed_[v] = 0;
+    if (bits.Count() != expected) throw std::logic_error("updated tree disagrees with a search");
+    ListSectors(bits, cut);
+  }
+  // Removes from `set` every sector the center reaches with closed_ closed.
+  void ClearReached(SectorBits& set) {
+    const WarpGraph& g = p_.graph;
+    std::uint16_t* queue = queue_.data();
+    int head = 0;
+    int tail = 0;
+    SectorBits seen(p_.n);
+    seen.Set(p_.center);
+    queue[tail++] = static_cast<std::uint16_t>(p_.center);
+    while (head < tail) {
+      const int s = queue[head++];
+      set.words[s >> 6] &= ~(std::uint64_t{1} << (s & 63));
+      if (closed_[s]) continue;
+      for (const int t : g.succ[s]) {
+        if (!seen.Test(t)) {
+          seen.Set(t);
+          queue[tail++] = static_cast<std::uint16_t>(t);
+        }
+      }
+    }
+  }
+  // The line of the prefix and last member v, which protect `cut`.
+  void WriteLine(int v, const std::vector<int>& cut) {
+    members_[p_.k - 1] = v;
+    emit_->Emit(std::span<const int>(members_, p_.k), cut);
+  }
+
+  const SearchSetup& p_;
+  const std::vector<Task>& tasks_;
+  SetEmitter* emit_ = nullptr;
+  std::vector<std::uint8_t> closed_;
+  std::vector<std::unique_ptr<DominatorTree>> trees_;  // storage, one per prefix length
+  TreeUpdate update_;  // the tree of the k-1 members, when that level is kUpdated
+  // Of the last prefix member, in the tree it was closed on.
+  TreeNumber memberNumber_ = kNotReached;
+  std::vector<TreeNumber> larger_;
+  std::vector<std::uint16_t> queue_;
+  // What the prefix of the first i members has for a tree.
+  enum class Level {
+    kBuilt,          // tree_[i] is its tree (built for it, or for a shorter
+                     // prefix whose extra members change nothing)
+    kUpdated,        // update_ holds it, derived from tree_[i]
+    kNothingPasses,  // no last member can pass the minimum: no tree
+  };
+  Level level_[MaxCutVertices + 1] = {};
+  DominatorTree* tree_[MaxCutVertices + 1] = {};  // see level_
+  int members_[MaxCutVertices] = {};              // the prefix, then the last member
+  std::vector<int> passing_;
+  std::vector<int> prefixCut_;  // what the prefix alone protects, when every v passes
+  std::vector<int> cut_;
+};
+
+class TreePlan : public SearchPlan {
+ public:
+  explicit TreePlan(const SearchSetup& setup) : setup_(setup), tasks_(PlanTasks(setup)) {}
+  std::size_t TaskCount() const override { return tasks_.size(); }
+  std::uint64_t SetsOf(std::size_t task) const override { return tasks_[task].sets; }
+  std::unique_ptr<TaskWorker> MakeWorker() const override {
+    return std::make_unique<Worker>(setup_, tasks_);
+  }
+
+ private:
+  const SearchSetup& setup_;
+  std::vector<Task> tasks_;
+};
+
+class TreeEngine : public BlockingSetEngine {
+ public:
+  std::unique_ptr<SearchPlan> Plan(const SearchSetup& setup) const override {
+    return std::make_unique<TreePlan>(setup);
+  }
+};
+
+}  // namespace
+
+std::unique_ptr<BlockingSetEngine> MakeTreeEngine() { return std::make_unique<TreeEngine>(); }
+
+}  // namespace quoralt

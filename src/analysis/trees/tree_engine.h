@@ -1,0 +1,20 @@
+// The tree engine: the same report as the reference engine, byte for byte,
+// from one dominator tree per (k-1)-member prefix instead of one search per
+// set.
+//
+// For a prefix P (its members closed) and a last member v numbered higher
+// than every member of P: when v is not reached, P + v cuts off what P cuts
+// off; otherwise it cuts off that plus the sectors v strictly dominates in
+// P's tree. The tasks are the order's first members, and for k >= 3 ranges
+// of second members of about equal numbers of prefixes.
+#pragma once
+
+#include <memory>
+
+#include "analysis/engine/engine.h"
+
+namespace quoralt {
+
+std::unique_ptr<BlockingSetEngine> MakeTreeEngine();
+
+}  // namespace quoralt

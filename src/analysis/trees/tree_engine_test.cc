@@ -1,0 +1,96 @@
+#include "analysis/trees/tree_engine.h"
+
+#include <gtest/gtest.h>
+
+#include "analysis/graph/reachability.h"
+#include "analysis/output/report_format.h"
+#include "analysis/reference/reference_engine.h"
+#include "analysis/testing/test_maps.h"
+
+namespace quoralt {
+namespace {
+
+TEST(TreeEngineTest, MatchesTheReferenceOnFullUniverses) {
+  auto reference = MakeReferenceEngine();
+  auto fast = MakeTreeEngine();
+  for (unsigned seed : {7u, 8u}) {
+    auto db = RandomMap(seed, MaxSector);
+    for (int k = 1; k <= 2; ++k) {
+      SearchQuery query = MakeQuery(MaxSector, 1 + static_cast<int>(seed), k == 1 ? 0 : 5, k);
+      ASSERT_EQ(RunEngine(*fast, *db, query), RunEngine(*reference, *db, query))
+          << "seed " << seed << " k " << k;
+    }
+  }
+}
+
+TEST(TreeEngineTest, MatchesTheReferenceAtThreeWithAHighMinimum) {
+  // Few sets pass; the reference takes a while, so one map only.
+  auto db = RandomMap(11, 220);
+  SearchQuery query = MakeQuery(220, 1, 12, 3);
+  std::string expected = RunEngine(*MakeReferenceEngine(), *db, query);
+  EXPECT_NE(expected, "");
+  EXPECT_EQ(RunEngine(*MakeTreeEngine(), *db, query), expected);
+}
+
+// The reference takes most of an hour at k = 3 on a full universe, so
+// this checks a slice of the sample universe: every set whose first member
+// is `first` is evaluated the reference's way, and the tree engine's report must
+// hold exactly the lines among them that pass; a sample of its other lines
+// is checked set by set.
+TEST(TreeEngineTest, MatchesTheReferenceOnASliceOfAFullUniverseAtThree) {
+  auto db = LoadDatabaseFile(QUORALT_SAMPLE);
+  ASSERT_NE(db, nullptr);
+  const int center = 1;
+  const int minimum = 60;
+  const int first = 555;  // a member of several pairs that pass
+  SearchQuery query = MakeQuery(MaxSector, center, minimum, 3);
+  std::string report = RunEngine(*MakeTreeEngine(), *db, query);
+
+  std::string ignored;
+  TextOutput quiet(MakeStringSink(ignored), false);
+  auto base = std::make_unique<SectorSet>();
+  auto scratch = std::make_unique<SectorSet>();
+  const int baseCount = CountReachable(db->sectors, center, *base, quiet);
+  // The line the reference writes for {a, b, v}, or "" when it does not pass.
+  auto evaluate = [&](int a, int b, int v) {
+    SectorSet members{};
+    members[a] = members[b] = members[v] = true;
+    MarkBlocked(*db, members);
+    int count = CountReachable(db->sectors, center, *scratch, quiet);
+    ClearBlocked(*db);
+    if (baseCount - count <= minimum) return std::string();
+    std::string line = "Blocking set [ ";
+    for (int s : {a, b, v}) AppendSectorField(line, s);
+    line += "] protects ";
+    for (int s = 1; s <= MaxSector; ++s) {
+      if ((*base)[s] && !(*scratch)[s]) AppendSectorField(line, s);
+    }
+    return line + "\r\n";
+  };
+  std::string slice;
+  for (int b = first + 1; b <= MaxSector; ++b) {
+    for (int v = b + 1; v <= MaxSector; ++v) slice += evaluate(first, b, v);
+  }
+  ASSERT_NE(slice, "");
+  std::string withFirst = "Blocking set [ ";
+  AppendSectorField(withFirst, first);
+  std::string reportSlice;
+  std::size_t lines = 0;
+  for (std::size_t at = 0; at < report.size();) {
+    std::size_t end = report.find("\r\n", at) + 2;
+    std::string line = report.substr(at, end - at);
+    if (line.compare(0, withFirst.size(), withFirst) == 0) {
+      reportSlice += line;
+    } else if (lines++ % 97 == 0) {  // a sample of the rest, each checked alone
+      int a = std::stoi(line.substr(15, 4));
+      int b = std::stoi(line.substr(20, 4));
+      int v = std::stoi(line.substr(25, 4));
+      EXPECT_EQ(line, evaluate(a, b, v));
+    }
+    at = end;
+  }
+  EXPECT_EQ(reportSlice, slice);
+}
+
+}  // namespace
+}  // namespace quoralt
