@@ -11,8 +11,8 @@ namespace {
 const std::string kExample = ExampleFile();
 const std::string kDialogue =
     "Quoralt : " QUORALT_VERSION "\r\n"
-    "Finds the sets of sectors that, closed off together, cut sectors off\r\n"
-    "from a center. Reads a sector database file; writes nothing to disk.\r\n"
+    "Finds the sets of sectors that, closed off, cut sectors off from a center.\r\n"
+    "Reads several map formats; writes a file only when an option asks for one.\r\n"
     "\r\n"
     "Space Dock location 455\r\n"
     "Info for 2 notes \r\n"
