@@ -9,8 +9,8 @@ namespace {
 
 const std::string kBanner =
     "Quoralt : " QUORALT_VERSION "\r\n"
-    "Finds the sets of sectors that, closed off together, cut sectors off\r\n"
-    "from a center. Reads a sector database file; writes nothing to disk.\r\n"
+    "Finds the sets of sectors that, closed off, cut sectors off from a center.\r\n"
+    "Reads several map formats; writes a file only when an option asks for one.\r\n"
     "\r\n";
 const std::string kQuestions =
     "Where should the \"center\" be located?  (usually 1 or stardock) "

@@ -1,5 +1,6 @@
 // End-to-end cases of the options that script a run and shape its report:
-// answers given in advance, minimal sets, record formats and details.
+// answers given in advance, minimal sets, record formats and details, and
+// the options block of the usage page.
 #include <gtest/gtest.h>
 
 #include "binary_runner.h"
@@ -11,8 +12,8 @@ namespace {
 const std::string kExample = ExampleFile();
 const std::string kDialogue =
     "Quoralt : " QUORALT_VERSION "\r\n"
-    "Finds the sets of sectors that, closed off together, cut sectors off\r\n"
-    "from a center. Reads a sector database file; writes nothing to disk.\r\n"
+    "Finds the sets of sectors that, closed off, cut sectors off from a center.\r\n"
+    "Reads several map formats; writes a file only when an option asks for one.\r\n"
     "\r\n"
     "Space Dock location 455\r\n"
     "Info for 2 notes \r\n"
@@ -184,6 +185,32 @@ TEST(OptionsEndToEndTest, TextShardsJoinToTheWholeReport) {
       EXPECT_TRUE(joined == whole.out.substr(dialogueEnd)) << engine << " " << k;
     }
   }
+}
+
+// docs/usage.md shows the options block of --help (the lines after
+// "options:" up to the blank line) in a fenced block between two markers,
+// byte for byte, so that the page cannot drift from the program.
+TEST(OptionsEndToEndTest, UsagePageHoldsTheOptionsOfHelp) {
+  const BinaryRun help = RunBinary(QUORALT_BINARY, {"--help"}, {}, "");
+  ASSERT_EQ(help.status, 0);
+  const std::string heading = "\noptions:\n";
+  const std::size_t heads = help.out.find(heading);
+  ASSERT_NE(heads, std::string::npos) << help.out;
+  const std::size_t begin = heads + heading.size();
+  const std::size_t end = help.out.find("\n\n", begin);
+  ASSERT_NE(end, std::string::npos);
+  const std::string options = help.out.substr(begin, end + 1 - begin);
+
+  const std::string page = ReadFileBytes(QUORALT_USAGE_PAGE);
+  const std::string open = "<!-- options of quoralt --help: begin -->\n```\n";
+  const std::string close = "```\n<!-- options of quoralt --help: end -->\n";
+  const std::size_t opens = page.find(open);
+  ASSERT_NE(opens, std::string::npos) << QUORALT_USAGE_PAGE << " lacks the opening marker";
+  const std::size_t from = opens + open.size();
+  const std::size_t closes = page.find(close, from);
+  ASSERT_NE(closes, std::string::npos) << QUORALT_USAGE_PAGE << " lacks the closing marker";
+  EXPECT_EQ(page.substr(from, closes - from), options)
+      << "paste the options block of quoralt --help into " << QUORALT_USAGE_PAGE;
 }
 
 }  // namespace

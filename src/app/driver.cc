@@ -44,8 +44,8 @@ int Answer(TextInput& console, const std::optional<std::string>& given, const ch
 int RunDialogue(const RunSettings& settings, TextInput& console, TextOutput& out) {
   out.WriteText("Quoralt : ");
   out.WriteLine(kVersionText);
-  out.WriteLine("Finds the sets of sectors that, closed off together, cut sectors off");
-  out.WriteLine("from a center. Reads a sector database file; writes nothing to disk.");
+  out.WriteLine("Finds the sets of sectors that, closed off, cut sectors off from a center.");
+  out.WriteLine("Reads several map formats; writes a file only when an option asks for one.");
   out.WriteLineEnd();
 
   // The run state, zero-filled once and kept for the whole run.
