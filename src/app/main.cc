@@ -36,35 +36,21 @@ class ConsoleSink : public ByteSink {
   ProgressLine* progress_;
 };
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  // A closed pipe is reported as a write error instead of killing the process.
-  signal(SIGPIPE, SIG_IGN);
-
-  Options options = ParseOptions(std::vector<std::string>(argv + 1, argv + argc));
-  if (!options.error.empty()) {
-    std::fprintf(stderr, "quoralt: %s (see quoralt --help)\n", options.error.c_str());
-    return 2;
+// Writes --help or --version to standard output; the exit status.
+int WriteHelpOrVersion(const Options& options) {
+  const std::string text =
+      options.help ? HelpText() : std::string("quoralt ") + kVersionText + "\n";
+  const bool written = std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
+  if (std::fflush(stdout) != 0 || !written) {
+    std::perror("quoralt: cannot write standard output");
+    return 1;
   }
-  if (options.help || options.version) {
-    std::string text = options.help ? HelpText() : std::string("quoralt ") + kVersionText + "\n";
-    bool written = std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
-    if (std::fflush(stdout) != 0 || !written) {
-      std::perror("quoralt: cannot write standard output");
-      return 1;
-    }
-    return 0;
-  }
+  return 0;
+}
 
-  // With jsonl or csv, standard output carries the records alone and the
-  // dialogue goes to standard error.
-  const bool recordsApart = options.format != RecordFormat::kText;
-  const bool stdoutIsTerminal = isatty(STDOUT_FILENO) == 1;
-  const bool stderrIsTerminal = isatty(STDERR_FILENO) == 1;
-  const bool dialogueIsTerminal = recordsApart ? stderrIsTerminal : stdoutIsTerminal;
-  std::unique_ptr<ProgressLine> progress;
-  TextOutput* screen = nullptr;  // the dialogue, once set up; read by the progress line
+// What the options ask of the run; the streams, the progress line and the
+// HTML report are set up apart.
+RunSettings SettingsOf(const Options& options) {
   RunSettings settings;
   settings.dataFileName = options.dataFileName;
   settings.map = options.map;
@@ -76,15 +62,48 @@ int main(int argc, char** argv) {
   settings.detail = options.detail;
   settings.shardIndex = options.shardIndex;
   settings.shardCount = options.shardCount;
-  if (stderrIsTerminal) {
-    auto lineOpen = [&screen, dialogueIsTerminal] {
-      return dialogueIsTerminal && screen != nullptr && !screen->atLineStart();
-    };
-    progress = std::make_unique<ProgressLine>(STDERR_FILENO, lineOpen);
-    settings.progress = [&progress](const SearchProgress& p) { progress->Update(p); };
-  }
   settings.threads = options.threads;
   settings.engine = options.engine;
+  return settings;
+}
+
+// Runs the dialogue and reports how it ended; the exit status. The progress
+// line, when there is one, is cleared first.
+int RunReported(const RunSettings& settings, TextInput& console, TextOutput& out,
+                ProgressLine* progress) {
+  try {
+    const int status = RunDialogue(settings, console, out);
+    if (progress) progress->Clear();
+    return status;
+  } catch (const RunError& error) {
+    if (progress) progress->Clear();
+    try {
+      WriteFailure(out, error.what());
+    } catch (const RunError&) {
+      // Standard output itself failed; say so where it can still be read.
+      std::fprintf(stderr, "quoralt: %s\n", EscapeControls(error.what()).c_str());
+    }
+    return 1;
+  } catch (const std::exception& error) {
+    if (progress) progress->Clear();
+    std::fprintf(stderr, "quoralt: internal error: %s\n", error.what());
+    return 1;
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // A closed pipe is reported as a write error instead of killing the process.
+  signal(SIGPIPE, SIG_IGN);
+
+  const Options options = ParseOptions(std::vector<std::string>(argv + 1, argv + argc));
+  if (!options.error.empty()) {
+    std::fprintf(stderr, "quoralt: %s (see quoralt --help)\n", options.error.c_str());
+    return 2;
+  }
+  if (options.help || options.version) return WriteHelpOrVersion(options);
+  RunSettings settings = SettingsOf(options);
 
   // The report's path is checked before anything is asked.
   std::unique_ptr<HtmlReport> html;
@@ -96,6 +115,23 @@ int main(int argc, char** argv) {
       return 1;
     }
     settings.html = html.get();
+  }
+
+  // With jsonl or csv, standard output carries the records alone and the
+  // dialogue goes to standard error. The progress line shows on standard
+  // error when that is a terminal.
+  const bool recordsApart = options.format != RecordFormat::kText;
+  const bool stdoutIsTerminal = isatty(STDOUT_FILENO) == 1;
+  const bool stderrIsTerminal = isatty(STDERR_FILENO) == 1;
+  const bool dialogueIsTerminal = recordsApart ? stderrIsTerminal : stdoutIsTerminal;
+  std::unique_ptr<ProgressLine> progress;
+  TextOutput* screen = nullptr;  // the dialogue, once set up; read by the progress line
+  if (stderrIsTerminal) {
+    auto lineOpen = [&screen, dialogueIsTerminal] {
+      return dialogueIsTerminal && screen != nullptr && !screen->atLineStart();
+    };
+    progress = std::make_unique<ProgressLine>(STDERR_FILENO, lineOpen);
+    settings.progress = [&progress](const SearchProgress& p) { progress->Update(p); };
   }
 
   // An output on the progress line's terminal removes the line before writing.
@@ -117,22 +153,5 @@ int main(int argc, char** argv) {
                               : terminalSink(STDOUT_FILENO, "standard output", stdoutIsTerminal),
                  dialogueIsTerminal);
   screen = &out;
-  try {
-    int status = RunDialogue(settings, console, out);
-    if (progress) progress->Clear();
-    return status;
-  } catch (const RunError& error) {
-    if (progress) progress->Clear();
-    try {
-      WriteFailure(out, error.what());
-    } catch (const RunError&) {
-      // Standard output itself failed; say so where it can still be read.
-      std::fprintf(stderr, "quoralt: %s\n", EscapeControls(error.what()).c_str());
-    }
-    return 1;
-  } catch (const std::exception& error) {
-    if (progress) progress->Clear();
-    std::fprintf(stderr, "quoralt: internal error: %s\n", error.what());
-    return 1;
-  }
+  return RunReported(settings, console, out, progress.get());
 }

@@ -1,6 +1,7 @@
 #include "app/options.h"
 
 #include <charconv>
+#include <span>
 #include <string_view>
 
 #include "database/sector_database.h"
@@ -9,7 +10,6 @@ namespace quoralt {
 namespace {
 
 constexpr int kMaxThreads = 1024;
-constexpr const char* kEngineNames = "fast, tree, separators or reference";
 constexpr int kMaxShards = 1000000;
 
 // A whole decimal number in lo..hi.
@@ -38,6 +38,200 @@ bool ParseShard(const std::string& text, int& index, int& count) {
   return true;
 }
 
+// One value of an option that names one of a few choices, with its line of
+// --help (lines after the first start in the help's second column).
+template <typename Value>
+struct Choice {
+  std::string_view name;
+  Value value;
+  std::string_view help;
+};
+
+constexpr Choice<RecordFormat> kFormats[] = {
+    {"text", RecordFormat::kText, "report lines on standard output, after the dialogue\n(default)"},
+    {"jsonl", RecordFormat::kJsonLines,
+     "one JSON object per reported set on standard output;\n"
+     "the dialogue goes to standard error"},
+    {"csv", RecordFormat::kCsv,
+     "a header row and one row per reported set on standard\n"
+     "output; the dialogue goes to standard error"},
+};
+
+constexpr Choice<EngineKind> kEngines[] = {
+    {"fast", EngineKind::kDefault,
+     "picks the faster method per run (default): dominator\n"
+     "trees for k = 1 to 3, separators for k = 4 and 5"},
+    {"tree", EngineKind::kTree, "the search by dominator trees, for every k"},
+    {"separators", EngineKind::kSeparators, "the search from the small separators, for every k"},
+    {"reference", EngineKind::kReference,
+     "one reachability search per set tried (slow; the\n"
+     "plain method the other engines are checked against)"},
+};
+
+// "a, b or c".
+template <typename Value>
+std::string ChoiceNames(std::span<const Choice<Value>> choices) {
+  std::string names;
+  for (std::size_t i = 0; i < choices.size(); ++i) {
+    if (i > 0) names += i + 1 == choices.size() ? " or " : ", ";
+    names += choices[i].name;
+  }
+  return names;
+}
+
+// Sets `value` to the choice named `name`; false when there is none.
+template <typename Value>
+bool Choose(std::span<const Choice<Value>> choices, std::string_view name, Value& value) {
+  for (const Choice<Value>& choice : choices) {
+    if (choice.name == name) {
+      value = choice.value;
+      return true;
+    }
+  }
+  return false;
+}
+
+// An option of the command line: its name, how --help shows it, and what
+// it does with its value. An option whose `shown` is empty is shown once
+// per choice, from its choice table.
+struct OptionSpec {
+  std::string_view name;
+  bool takesValue;
+  std::string_view shown;
+  std::string help;
+  // Takes the value (empty for a flag; null when the command line ends
+  // before an option's value) into `options`; returns what is wrong, or "".
+  std::string (*apply)(Options& options, const std::string* value);
+};
+
+// Every option, in the order --help lists them.
+const std::vector<OptionSpec>& OptionTable() {
+  static const std::vector<OptionSpec> table = {
+      {"--center", true, "--center=N", "answers the center question with N (default: asked)",
+       [](Options& o, const std::string* v) {
+         if (v == nullptr) return std::string("--center needs a value");
+         o.centerAnswer = *v;
+         return std::string();
+       }},
+      {"--minimum", true, "--minimum=M", "answers the minimum question with M (default: asked)",
+       [](Options& o, const std::string* v) {
+         if (v == nullptr) return std::string("--minimum needs a value");
+         o.minimumAnswer = *v;
+         return std::string();
+       }},
+      {"--k", true, "--k=K",
+       "answers the set size question with K (default: asked);\n"
+       "an answer given here is checked as if typed, and its\n"
+       "question is still printed",
+       [](Options& o, const std::string* v) {
+         if (v == nullptr) return std::string("--k needs a value");
+         o.kAnswer = *v;
+         return std::string();
+       }},
+      {"--minimal", false, "--minimal",
+       "only the minimal blocking sets of 1 to k members: each\n"
+       "passes and no set with one member fewer does; smallest\n"
+       "first (default: every set of k members)",
+       [](Options& o, const std::string*) {
+         o.minimal = true;
+         return std::string();
+       }},
+      {"--format", true, "", "",
+       [](Options& o, const std::string* v) {
+         if (v == nullptr) return "--format needs a value: " + ChoiceNames<RecordFormat>(kFormats);
+         if (Choose<RecordFormat>(kFormats, *v, o.format)) return std::string();
+         return "unknown format \"" + *v + "\" (" + ChoiceNames<RecordFormat>(kFormats) + ")";
+       }},
+      {"--detail", false, "--detail",
+       "text: a line of region details under each report line\n"
+       "(default: none; jsonl and csv always carry them)",
+       [](Options& o, const std::string*) {
+         o.detail = true;
+         return std::string();
+       }},
+      {"--shard", true, "--shard=I/N",
+       "only the I-th of N contiguous parts of the report, of\n"
+       "about equal work; parts 1 to N one after another are\n"
+       "the whole report (default: 1/1)",
+       [](Options& o, const std::string* v) {
+         if (v != nullptr && ParseShard(*v, o.shardIndex, o.shardCount)) return std::string();
+         return "--shard needs I/N with 1 <= I <= N <= " + std::to_string(kMaxShards);
+       }},
+      {"--engine", true, "", "",
+       [](Options& o, const std::string* v) {
+         if (v == nullptr) return "--engine needs a value: " + ChoiceNames<EngineKind>(kEngines);
+         if (Choose<EngineKind>(kEngines, *v, o.engine)) return std::string();
+         return "unknown engine \"" + *v + "\" (" + ChoiceNames<EngineKind>(kEngines) + ")";
+       }},
+      {"--threads", true, "--threads=N",
+       "worker threads for the fast engines (default: one per\n"
+       "hardware thread they may use)",
+       [](Options& o, const std::string* v) {
+         if (v != nullptr && ParseNumber(*v, 1, kMaxThreads, o.threads)) return std::string();
+         return "--threads needs a number from 1 to " + std::to_string(kMaxThreads);
+       }},
+      {"--html", true, "--html=FILE",
+       "also writes an HTML page of the report to FILE, with\n"
+       "a picture of every protected region",
+       [](Options& o, const std::string* v) {
+         if (v == nullptr || v->empty()) return std::string("--html needs a file name");
+         o.htmlFile = *v;
+         return std::string();
+       }},
+      {"--map-format", true, "--map-format=F",
+       "the map's format: auto (by content, the default),\n"
+       "database, cim, warpspec, twx or twx-xml",
+       [](Options& o, const std::string* v) {
+         if (v != nullptr && ParseMapFormat(*v, o.map.format)) return std::string();
+         return std::string(
+             "--map-format needs one of auto, database, cim, warpspec, twx, twx-xml");
+       }},
+      {"--sectors", true, "--sectors=N",
+       "the universe's size when the map does not show it\n"
+       "(1 to " +
+           std::to_string(MaxUniverse) + "; not smaller than the map)",
+       [](Options& o, const std::string* v) {
+         if (v != nullptr && ParseNumber(*v, 1, MaxUniverse, o.map.sectors)) return std::string();
+         return "--sectors needs a number from 1 to " + std::to_string(MaxUniverse);
+       }},
+      {"--help", false, "--help", "this text",
+       [](Options& o, const std::string*) {
+         o.help = true;
+         return std::string();
+       }},
+      {"--version", false, "--version", "the version",
+       [](Options& o, const std::string*) {
+         o.version = true;
+         return std::string();
+       }},
+  };
+  return table;
+}
+
+// Appends an option's lines of --help: `shown` in the first column, the
+// help's lines in the second.
+void AppendHelpRows(std::string& text, std::string_view shown, std::string_view help) {
+  constexpr std::size_t kSecondColumn = 23;
+  std::string row = "  " + std::string(shown);
+  row.resize(std::max(row.size() + 2, kSecondColumn), ' ');
+  for (std::size_t start = 0; start <= help.size();) {
+    const std::size_t end = std::min(help.find('\n', start), help.size());
+    text += row;
+    text += help.substr(start, end - start);
+    text += '\n';
+    row.assign(kSecondColumn, ' ');
+    start = end + 1;
+  }
+}
+
+template <typename Value>
+void AppendChoiceRows(std::string& text, std::string_view name,
+                      std::span<const Choice<Value>> choices) {
+  for (const Choice<Value>& choice : choices) {
+    AppendHelpRows(text, std::string(name) + "=" + std::string(choice.name), choice.help);
+  }
+}
+
 }  // namespace
 
 Options ParseOptions(const std::vector<std::string>& args) {
@@ -63,79 +257,17 @@ Options ParseOptions(const std::vector<std::string>& args) {
       value = arg.substr(eq + 1);
       hasValue = true;
     }
-    auto takeValue = [&]() {
-      if (hasValue) return true;
-      if (i + 1 >= args.size()) return false;
-      value = args[++i];
-      return true;
-    };
-    if (name == "--help" && !hasValue) {
-      options.help = true;
-    } else if (name == "--version" && !hasValue) {
-      options.version = true;
-    } else if (name == "--engine") {
-      if (!takeValue()) {
-        options.error = "--engine needs a value: " + std::string(kEngineNames);
-      } else if (value == "fast") {
-        options.engine = EngineKind::kDefault;
-      } else if (value == "tree") {
-        options.engine = EngineKind::kTree;
-      } else if (value == "separators") {
-        options.engine = EngineKind::kSeparators;
-      } else if (value == "reference") {
-        options.engine = EngineKind::kReference;
-      } else {
-        options.error = "unknown engine \"" + value + "\" (" + kEngineNames + ")";
-      }
-    } else if (name == "--threads") {
-      if (!takeValue() || !ParseNumber(value, 1, kMaxThreads, options.threads)) {
-        options.error = "--threads needs a number from 1 to " + std::to_string(kMaxThreads);
-      }
-    } else if (name == "--html") {
-      if (!takeValue() || value.empty()) {
-        options.error = "--html needs a file name";
-      } else {
-        options.htmlFile = value;
-      }
-    } else if (name == "--center" || name == "--minimum" || name == "--k") {
-      if (!takeValue()) {
-        options.error = name + " needs a value";
-      } else {
-        (name == "--center"    ? options.centerAnswer
-         : name == "--minimum" ? options.minimumAnswer
-                               : options.kAnswer) = value;
-      }
-    } else if (name == "--minimal" && !hasValue) {
-      options.minimal = true;
-    } else if (name == "--detail" && !hasValue) {
-      options.detail = true;
-    } else if (name == "--format") {
-      if (!takeValue()) {
-        options.error = "--format needs a value: text, jsonl or csv";
-      } else if (value == "text") {
-        options.format = RecordFormat::kText;
-      } else if (value == "jsonl") {
-        options.format = RecordFormat::kJsonLines;
-      } else if (value == "csv") {
-        options.format = RecordFormat::kCsv;
-      } else {
-        options.error = "unknown format \"" + value + "\" (text, jsonl or csv)";
-      }
-    } else if (name == "--shard") {
-      if (!takeValue() || !ParseShard(value, options.shardIndex, options.shardCount)) {
-        options.error = "--shard needs I/N with 1 <= I <= N <= " + std::to_string(kMaxShards);
-      }
-    } else if (name == "--map-format") {
-      if (!takeValue() || !ParseMapFormat(value, options.map.format)) {
-        options.error = "--map-format needs one of auto, database, cim, warpspec, twx, twx-xml";
-      }
-    } else if (name == "--sectors") {
-      if (!takeValue() || !ParseNumber(value, 1, MaxUniverse, options.map.sectors)) {
-        options.error = "--sectors needs a number from 1 to " + std::to_string(MaxUniverse);
-      }
-    } else {
-      options.error = "unknown option " + arg;
+    const OptionSpec* spec = nullptr;
+    for (const OptionSpec& option : OptionTable()) {
+      if (option.name == name && (option.takesValue || !hasValue)) spec = &option;
     }
+    if (spec == nullptr) {
+      options.error = "unknown option " + arg;
+      return options;
+    }
+    const bool missing = spec->takesValue && !hasValue && i + 1 >= args.size();
+    if (spec->takesValue && !hasValue && !missing) value = args[++i];
+    options.error = spec->apply(options, missing ? nullptr : &value);
     if (!options.error.empty()) return options;
   }
   if (options.minimal && options.shardCount > 1) {
@@ -146,63 +278,40 @@ Options ParseOptions(const std::vector<std::string>& args) {
 }
 
 std::string HelpText() {
-  return "Usage: quoralt [options] [map-file]\n"
-         "\n"
-         "Loads a map: a sector database file, a CIM capture, a warpspec or a TWX\n"
-         "export (asking for its name when none is given),\n"
-         "asks for a center sector, a minimum and a set size k (1 to 5), and lists\n"
-         "every set of k sectors that, closed off together, cuts more than the\n"
-         "minimum number of sectors off from the center.\n"
-         "\n"
-         "options:\n"
-         "  --center=N           answers the center question with N (default: asked)\n"
-         "  --minimum=M          answers the minimum question with M (default: asked)\n"
-         "  --k=K                answers the set size question with K (default: asked);\n"
-         "                       an answer given here is checked as if typed, and its\n"
-         "                       question is still printed\n"
-         "  --minimal            only the minimal blocking sets of 1 to k members: each\n"
-         "                       passes and no set with one member fewer does; smallest\n"
-         "                       first (default: every set of k members)\n"
-         "  --format=text        report lines on standard output, after the dialogue\n"
-         "                       (default)\n"
-         "  --format=jsonl       one JSON object per reported set on standard output;\n"
-         "                       the dialogue goes to standard error\n"
-         "  --format=csv         a header row and one row per reported set on standard\n"
-         "                       output; the dialogue goes to standard error\n"
-         "  --detail             text: a line of region details under each report line\n"
-         "                       (default: none; jsonl and csv always carry them)\n"
-         "  --shard=I/N          only the I-th of N contiguous parts of the report, of\n"
-         "                       about equal work; parts 1 to N one after another are\n"
-         "                       the whole report (default: 1/1)\n"
-         "  --engine=fast        picks the faster method per run (default): dominator\n"
-         "                       trees for k = 1 to 3, separators for k = 4 and 5\n"
-         "  --engine=tree        the search by dominator trees, for every k\n"
-         "  --engine=separators  the search from the small separators, for every k\n"
-         "  --engine=reference   one reachability search per set tried (slow; the\n"
-         "                       plain method the other engines are checked against)\n"
-         "  --threads=N          worker threads for the fast engines (default: one per\n"
-         "                       hardware thread they may use)\n"
-         "  --html=FILE          also writes an HTML page of the report to FILE, with\n"
-         "                       a picture of every protected region\n"
-         "  --map-format=F       the map's format: auto (by content, the default),\n"
-         "                       database, cim, warpspec, twx or twx-xml\n"
-         "  --sectors=N          the universe's size when the map does not show it\n"
-         "                       (1 to 20000; not smaller than the map)\n"
-         "  --help               this text\n"
-         "  --version            the version\n"
-         "  --                   ends the options: the next argument is the file name\n"
-         "\n"
-         "Region details: doors (members the center reaches that have a warp into\n"
-         "the region), each member's distance in warps from the center, the deepest\n"
-         "protected sector and its distance from the doors, the ports inside by\n"
-         "class, and whether the Space Dock is inside.\n"
-         "\n"
-         "While a search runs longer than a second and standard error is a terminal,\n"
-         "a progress line is shown there; standard output carries only the dialogue\n"
-         "and the report, or with jsonl and csv only the records.\n"
-         "\n"
-         "Exit status: 0 when the run ends by its own decision, 1 on a failure (one\n"
-         "line says what and where), 2 on a wrong command line.\n";
+  std::string text =
+      "Usage: quoralt [options] [map-file]\n"
+      "\n"
+      "Loads a map: a sector database file, a CIM capture, a warpspec or a TWX\n"
+      "export (asking for its name when none is given),\n"
+      "asks for a center sector, a minimum and a set size k (1 to 5), and lists\n"
+      "every set of k sectors that, closed off together, cuts more than the\n"
+      "minimum number of sectors off from the center.\n"
+      "\n"
+      "options:\n";
+  for (const OptionSpec& option : OptionTable()) {
+    if (option.name == "--format") {
+      AppendChoiceRows<RecordFormat>(text, option.name, kFormats);
+    } else if (option.name == "--engine") {
+      AppendChoiceRows<EngineKind>(text, option.name, kEngines);
+    } else {
+      AppendHelpRows(text, option.shown, option.help);
+    }
+  }
+  AppendHelpRows(text, "--", "ends the options: the next argument is the file name");
+  text +=
+      "\n"
+      "Region details: doors (members the center reaches that have a warp into\n"
+      "the region), each member's distance in warps from the center, the deepest\n"
+      "protected sector and its distance from the doors, the ports inside by\n"
+      "class, and whether the Space Dock is inside.\n"
+      "\n"
+      "While a search runs longer than a second and standard error is a terminal,\n"
+      "a progress line is shown there; standard output carries only the dialogue\n"
+      "and the report, or with jsonl and csv only the records.\n"
+      "\n"
+      "Exit status: 0 when the run ends by its own decision, 1 on a failure (one\n"
+      "line says what and where), 2 on a wrong command line.\n";
+  return text;
 }
 
 }  // namespace quoralt
