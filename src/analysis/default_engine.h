@@ -17,12 +17,12 @@ enum class EngineKind {
 };
 
 // The search states the separator family may take for sets of k members
-// before the tree engine plans the search instead (0: no limit). On full
-// universes the family takes 0.15 to 1 million states at k = 4 and 5 for
-// most centers, but a center with only two ways out lets nearly every
-// region grow over the whole map (4 million and far more). At k = 4 the
-// limit costs less than the trees take; at k = 5 the trees take hours, so
-// the family always goes on.
+// before the tree engine plans the search instead (0: no limit). On most
+// centers of a full universe the family takes a small part of the budget,
+// but a center with only two ways out lets nearly every region grow over
+// the whole map. At k = 4 the budget costs less than the trees take; at
+// k = 5 the trees take hours, so the family always goes on. What the
+// family and the trees take is measured in docs/benchmarks.md.
 std::uint64_t FamilyBudget(int k);
 
 // The default engine: the trees for k up to 3 (a few hundred thousand trees

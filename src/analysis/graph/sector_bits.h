@@ -18,6 +18,17 @@ inline int BitCount(std::uint64_t x) {
   return static_cast<int>((x * 0x0101010101010101) >> 56);
 }
 
+// Calls visit(s) for each sector s, ascending, whose bit is set in
+// words[first .. end).
+template <typename Visit>
+void ForEachSector(const std::uint64_t* words, std::size_t first, std::size_t end, Visit visit) {
+  for (std::size_t w = first; w < end; ++w) {
+    for (std::uint64_t word = words[w]; word != 0; word &= word - 1) {
+      visit(w * 64 + static_cast<std::size_t>(__builtin_ctzll(word)));
+    }
+  }
+}
+
 // Sets `list` to the sectors, ascending, whose bits are set in
 // words[first .. end).
 template <typename Sector>
@@ -27,11 +38,7 @@ void ListSectors(const std::uint64_t* words, std::size_t first, std::size_t end,
   for (std::size_t w = first; w < end; ++w) count += BitCount(words[w]);
   list.resize(count);
   Sector* next = list.data();
-  for (std::size_t w = first; w < end; ++w) {
-    for (std::uint64_t word = words[w]; word != 0; word &= word - 1) {
-      *next++ = static_cast<Sector>(w * 64 + __builtin_ctzll(word));
-    }
-  }
+  ForEachSector(words, first, end, [&next](std::size_t s) { *next++ = static_cast<Sector>(s); });
 }
 
 // A set of sectors 0..sectorCount. Bits past sectorCount in the last word

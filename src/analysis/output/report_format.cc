@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "analysis/graph/warp_graph.h"
+#include "analysis/graph/sector_bits.h"
 #include "textio/text_output.h"
 
 namespace quoralt {
@@ -56,13 +56,8 @@ std::size_t TextReportFormat::AppendFieldsOfBits(std::string& out,
                                                  std::span<const std::uint64_t> words) const {
   std::size_t count = 0;
   for (std::uint64_t word : words) count += BitCount(word);
-  AppendFieldsOf(out, count, [&](auto field) {
-    for (std::size_t w = 0; w < words.size(); ++w) {
-      for (std::uint64_t bits = words[w]; bits != 0; bits &= bits - 1) {
-        field(w * 64 + __builtin_ctzll(bits));
-      }
-    }
-  });
+  AppendFieldsOf(out, count,
+                 [&](auto field) { ForEachSector(words.data(), 0, words.size(), field); });
   return count;
 }
 
