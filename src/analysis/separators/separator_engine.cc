@@ -327,7 +327,7 @@ std::vector<double> LinesBound(const Problem& p) {
 std::vector<Task> PlanTasks(const Problem& p) {
   const ShardRange& shard = p.shard;
   constexpr std::uint64_t kTaskLines = 1 << 13;
-  constexpr int kSecondsPerTask = 16;
+  constexpr int kSecondMembersPerTask = 16;
   std::vector<Task> tasks;
   if (p.k <= 2) {
     for (int a = 1; a <= p.n - p.k + 1; ++a) {
@@ -360,12 +360,12 @@ std::vector<Task> PlanTasks(const Problem& p) {
     }
     Task block;
     std::uint64_t weight = 0;
-    int seconds = 0;
+    int secondMembers = 0;
     auto close = [&] {
       if (block.sets != 0) tasks.push_back(block);
       block = {};
       weight = 0;
-      seconds = 0;
+      secondMembers = 0;
     };
     for (int b = a + 1; b <= p.n - p.k + 2; ++b) {
       if (b == p.center || !shard.Contains(a, b)) continue;
@@ -391,7 +391,7 @@ std::vector<Task> PlanTasks(const Problem& p) {
       block.secondHi = b;
       block.sets += sets;
       weight += everySet ? sets : 1;
-      if (++seconds == kSecondsPerTask || weight >= kTaskLines) close();
+      if (++secondMembers == kSecondMembersPerTask || weight >= kTaskLines) close();
     }
     close();
     for (int id : p.bySmallest[a]) {
