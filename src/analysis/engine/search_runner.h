@@ -9,7 +9,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "analysis/engine/engine.h"
@@ -47,6 +49,24 @@ struct SearchSetup {
   // How many sets of the shard lead with `first` and a second member in
   // secondLo..secondHi (for k >= 2; the whole shard for k = 1).
   std::uint64_t SetsLedBy(int first, int secondLo, int secondHi) const;
+};
+
+// The plan of an engine whose tasks are a list, each with the `sets` it
+// tries, and whose workers are made as Worker(setup, tasks).
+template <typename Task, typename Worker>
+class TaskListPlan : public SearchPlan {
+ public:
+  TaskListPlan(const SearchSetup& setup, std::vector<Task> tasks)
+      : setup_(setup), tasks_(std::move(tasks)) {}
+  std::size_t TaskCount() const override { return tasks_.size(); }
+  std::uint64_t SetsOf(std::size_t task) const override { return tasks_[task].sets; }
+  std::unique_ptr<TaskWorker> MakeWorker() const override {
+    return std::make_unique<Worker>(setup_, tasks_);
+  }
+
+ private:
+  const SearchSetup& setup_;
+  const std::vector<Task> tasks_;
 };
 
 // Where a worker emits each reported set, in the report's order, on its own

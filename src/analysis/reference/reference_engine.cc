@@ -84,34 +84,25 @@ class Worker : public TaskWorker {
   std::vector<int> protected_;
 };
 
-class ReferencePlan : public SearchPlan {
- public:
-  explicit ReferencePlan(const SearchSetup& setup) : setup_(setup) {
-    if (setup.k == 1) {
-      if (setup.shard.Contains(0, 0)) tasks_.push_back({0, setup.SetsLedBy(0, 0, 0)});
-      return;
-    }
-    for (int a = 1; a <= setup.n - setup.k + 1; ++a) {
-      if (a == setup.center) continue;
-      const std::uint64_t sets = setup.SetsLedBy(a, a + 1, setup.n);
-      if (sets != 0) tasks_.push_back({a, sets});
-    }
+// One task per first member, or one for k = 1.
+std::vector<Task> PlanTasks(const SearchSetup& setup) {
+  std::vector<Task> tasks;
+  if (setup.k == 1) {
+    if (setup.shard.Contains(0, 0)) tasks.push_back({0, setup.SetsLedBy(0, 0, 0)});
+    return tasks;
   }
-  std::size_t TaskCount() const override { return tasks_.size(); }
-  std::uint64_t SetsOf(std::size_t task) const override { return tasks_[task].sets; }
-  std::unique_ptr<TaskWorker> MakeWorker() const override {
-    return std::make_unique<Worker>(setup_, tasks_);
+  for (int a = 1; a <= setup.n - setup.k + 1; ++a) {
+    if (a == setup.center) continue;
+    const std::uint64_t sets = setup.SetsLedBy(a, a + 1, setup.n);
+    if (sets != 0) tasks.push_back({a, sets});
   }
-
- private:
-  const SearchSetup& setup_;
-  std::vector<Task> tasks_;
-};
+  return tasks;
+}
 
 class ReferenceEngine : public BlockingSetEngine {
  public:
   std::unique_ptr<SearchPlan> Plan(const SearchSetup& setup) const override {
-    return std::make_unique<ReferencePlan>(setup);
+    return std::make_unique<TaskListPlan<Task, Worker>>(setup, PlanTasks(setup));
   }
 };
 

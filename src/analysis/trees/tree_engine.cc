@@ -340,24 +340,10 @@ class Worker : public TaskWorker {
   std::vector<int> cut_;
 };
 
-class TreePlan : public SearchPlan {
- public:
-  explicit TreePlan(const SearchSetup& setup) : setup_(setup), tasks_(PlanTasks(setup)) {}
-  std::size_t TaskCount() const override { return tasks_.size(); }
-  std::uint64_t SetsOf(std::size_t task) const override { return tasks_[task].sets; }
-  std::unique_ptr<TaskWorker> MakeWorker() const override {
-    return std::make_unique<Worker>(setup_, tasks_);
-  }
-
- private:
-  const SearchSetup& setup_;
-  std::vector<Task> tasks_;
-};
-
 class TreeEngine : public BlockingSetEngine {
  public:
   std::unique_ptr<SearchPlan> Plan(const SearchSetup& setup) const override {
-    return std::make_unique<TreePlan>(setup);
+    return std::make_unique<TaskListPlan<Task, Worker>>(setup, PlanTasks(setup));
   }
 };
 
