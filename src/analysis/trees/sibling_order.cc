@@ -99,7 +99,9 @@ void SiblingOrder::DeriveEdges(const WarpGraph& g, const std::vector<std::uint8_
 // 4. children put back in reverse, each right next to one of its parents,
 //    on the side where the other one lies;
 // 5. each parent's children listed in the order found.
-// Whatever this leaves unsound, PathTrees finds.
+// Whatever this leaves unsound, PathTrees finds. The steps are declared
+// inline: each is called once, from here, and Order runs for every tree
+// prepared, so they compile as one function, as fast as a single body.
 void SiblingOrder::Order() {
   FindRelativeDominators();
   ColourInEdges();
@@ -113,7 +115,7 @@ void SiblingOrder::Order() {
 // semidominators found by the build. The DFS parents serve as links
 // (semi_nca.h): while w is processed, exactly the numbers from w up are
 // linked.
-void SiblingOrder::FindRelativeDominators() {
+inline void SiblingOrder::FindRelativeDominators() {
   const DominatorTree::ByIndex t(*tree_);
   for (int i = 1; i <= n_; ++i) {
     ltAncestor_[i] = static_cast<std::uint16_t>(t.DfsParentOf(i));
@@ -141,7 +143,7 @@ void SiblingOrder::FindRelativeDominators() {
 // siblings. A child is blue when its semidominator is its immediate
 // dominator or its relative dominator is red; a relative dominator has a
 // lower number, so it is coloured first.
-void SiblingOrder::ColourInEdges() {
+inline void SiblingOrder::ColourInEdges() {
   const DominatorTree::ByIndex t(*tree_);
   for (int v = 2; v <= n_; ++v) {
     const int a = t.IdomOf(v);
@@ -161,7 +163,7 @@ void SiblingOrder::ColourInEdges() {
 
 // Step 3, first half: the children each sibling has in the two trees, and
 // every child active and ready to be looked at, the lowest number on top.
-void SiblingOrder::LinkColouredTrees() {
+inline void SiblingOrder::LinkColouredTrees() {
   const DominatorTree::ByIndex t(*tree_);
   for (int v = 1; v <= n_ + 1; ++v) {
     blueTree_.count[v] = redTree_.count[v] = 0;
@@ -182,7 +184,7 @@ void SiblingOrder::LinkColouredTrees() {
 // (the parent it will be put back beside) and its witness (the other one).
 // When no child is ready, the lowest active one goes, anchored to the
 // parent itself. Returns how many were taken out, in removedOrder_.
-int SiblingOrder::TakeChildrenOut() {
+inline int SiblingOrder::TakeChildrenOut() {
   const DominatorTree::ByIndex t(*tree_);
   int removals = 0;
   int fallback = 2;
@@ -212,7 +214,7 @@ int SiblingOrder::TakeChildrenOut() {
 // Takes out the active child v if it is a leaf in both trees or has one
 // child in one of them, and sets its anchor and witness; returns false,
 // changing nothing, when it has more.
-bool SiblingOrder::TakeOutReady(int v, int& anchor, int& witness) {
+inline bool SiblingOrder::TakeOutReady(int v, int& anchor, int& witness) {
   const DominatorTree::ByIndex t(*tree_);
   const int a = t.IdomOf(v);
   const int b = blueTree_.from[v];
@@ -256,7 +258,7 @@ bool SiblingOrder::TakeOutReady(int v, int& anchor, int& witness) {
 // and what is anchored to it) has a known size, so every child gets its
 // final position at once: its block is carved from the free end of its
 // anchor's block that faces the witness, or from the parent's free run.
-void SiblingOrder::PutChildrenBack(int removals) {
+inline void SiblingOrder::PutChildrenBack(int removals) {
   const DominatorTree::ByIndex t(*tree_);
   for (int i = 0; i < removals; ++i) blockSize_[removedOrder_[i]] = 1;
   for (int v = 1; v <= n_; ++v) freeLow_[v] = 0;
@@ -287,7 +289,7 @@ void SiblingOrder::PutChildrenBack(int removals) {
 
 // Step 5. position_ holds each child's position among its siblings; lists
 // each group in that order.
-void SiblingOrder::ListGroups() {
+inline void SiblingOrder::ListGroups() {
   const DominatorTree::ByIndex t(*tree_);
   group_.Begin(n_ + 1);
   for (int v = 2; v <= n_; ++v) group_.Count(t.IdomOf(v));

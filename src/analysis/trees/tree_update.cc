@@ -280,22 +280,66 @@ bool TreeUpdate::HasEdgesFromBothSides(int ua, int y) const {
 
 // Semi-NCA's step 1 on the graph of the affected candidates, the siblings
 // that enter them hanging from the root, and the root (number 1): numbers
-// them in depth-first preorder. The root's successors are the affected
-// candidates with a warp from their parent and every other sibling that
-// enters one. A warp that the sibling on the closed sector's chain has
-// lost does not count. Returns the count numbered, the root included.
+// them in depth-first preorder, with an explicit stack. The root's
+// successors are the affected candidates with a warp from their parent and
+// every other sibling that enters one. A warp that the sibling on the
+// closed sector's chain has lost does not count. Returns the count
+// numbered, the root included.
 int TreeUpdate::NumberAffected() {
-  searchVertex_[1] = searchAncestor_[1] = searchIdom_[1] = 0;
-  searchSemi_[1] = searchLabel_[1] = 1;
-  searched_ = 1;
   const std::uint32_t fresh = stamp_.value() << 3;
+  // Whether the edge s -> y leads to an affected candidate not yet searched.
+  auto leadsOn = [&](int s, int y) {
+    return state_[y] == fresh + kCandidate + kAffected &&
+           (s != chainChild_[y] || liveFromChain_[y]);
+  };
+  std::uint16_t* vertex = searchVertex_.data();
+  std::uint16_t* ancestor = searchAncestor_.data();
+  std::uint16_t* semi = searchSemi_.data();
+  std::uint16_t* label = searchLabel_.data();
+  std::uint16_t* idom = searchIdom_.data();
+  std::uint16_t* stack = searchStack_.data();
+  const std::uint16_t** next = searchNext_.data();  // per depth: the next edge to follow
+  int numbered = 1;
+  vertex[1] = ancestor[1] = idom[1] = 0;
+  semi[1] = label[1] = 1;
+  // Gives w the next number, hung from the search number `parent`.
+  auto number = [&](int w, int parent) {
+    state_[w] |= kSearched;
+    const auto i = static_cast<std::uint16_t>(++numbered);
+    preorder_[w] = i;
+    vertex[i] = static_cast<std::uint16_t>(w);
+    ancestor[i] = idom[i] = static_cast<std::uint16_t>(parent);
+    semi[i] = label[i] = i;
+  };
+  // Numbers `root`, hung from the search number `parent`, and what it
+  // leads on to.
+  auto searchFrom = [&](int root, int parent) {
+    number(root, parent);
+    int depth = 0;
+    stack[depth] = static_cast<std::uint16_t>(root);
+    next[depth++] = order_.EdgesFrom(root).data();
+    while (depth > 0) {
+      const int v = stack[depth - 1];
+      const std::uint16_t*& e = next[depth - 1];
+      const std::uint16_t* end = order_.EdgesFrom(v).data() + order_.EdgesFrom(v).size();
+      while (e != end && !leadsOn(v, *e)) ++e;
+      if (e == end) {
+        --depth;
+        continue;
+      }
+      const int w = *e++;
+      number(w, preorder_[v]);
+      stack[depth] = static_cast<std::uint16_t>(w);
+      next[depth++] = order_.EdgesFrom(w).data();
+    }
+  };
   for (int c : reach_) {
-    if (order_.FromParent(c) && state_[c] == fresh + kCandidate + kAffected) SearchFrom(c, 1);
+    if (order_.FromParent(c) && state_[c] == fresh + kCandidate + kAffected) searchFrom(c, 1);
     for (int s : order_.EdgesInto(c)) {
       if ((state_[s] & (kAffected | kSearched)) == 0 || state_[s] >> 3 != stamp_.value()) {
         if (s == chainChild_[c] && !liveFromChain_[c]) continue;
         state_[s] = fresh;
-        SearchFrom(s, 1);
+        searchFrom(s, 1);
       }
     }
   }
@@ -303,32 +347,7 @@ int TreeUpdate::NumberAffected() {
     if (state_[c] != fresh + kCandidate + kAffected + kSearched)
       Inconsistent("a candidate is not reached");
   }
-  return searched_;
-}
-
-// Numbers `root`, hung from the search number `parent`, and what it leads
-// on to, with an explicit stack.
-void TreeUpdate::SearchFrom(int root, int parent) {
-  std::uint16_t* stack = searchStack_.data();
-  const std::uint16_t** next = searchNext_.data();  // per depth: the next edge to follow
-  NumberInSearch(root, parent);
-  int depth = 0;
-  stack[depth] = static_cast<std::uint16_t>(root);
-  next[depth++] = order_.EdgesFrom(root).data();
-  while (depth > 0) {
-    const int v = stack[depth - 1];
-    const std::uint16_t*& e = next[depth - 1];
-    const std::uint16_t* end = order_.EdgesFrom(v).data() + order_.EdgesFrom(v).size();
-    while (e != end && !LeadsOn(v, *e)) ++e;
-    if (e == end) {
-      --depth;
-      continue;
-    }
-    const int w = *e++;
-    NumberInSearch(w, preorder_[v]);
-    stack[depth] = static_cast<std::uint16_t>(w);
-    next[depth++] = order_.EdgesFrom(w).data();
-  }
+  return numbered;
 }
 
 // Semi-NCA's steps 2 and 3 (semi_nca.h) on what NumberAffected numbered. A

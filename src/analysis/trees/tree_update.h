@@ -133,7 +133,6 @@ class TreeUpdate {
   bool StillEnteredFrom(int ua, int y) const;
   bool HasEdgesFromBothSides(int ua, int y) const;
   int NumberAffected();
-  void SearchFrom(int root, int parent);
   void KeepThoseThatMove(int numbered);
   void Settle();
   void Depend(int x, int y);
@@ -158,22 +157,6 @@ class TreeUpdate {
       state_[y] = (stamp_.value() << 3) + kCandidate + kAffected;
       reach_.push_back(static_cast<std::uint16_t>(y));
     }
-  }
-  // Whether the search goes on along the edge s -> y: y is an affected
-  // candidate not yet searched, and the edge is no warp the sibling on the
-  // closed sector's chain has lost.
-  bool LeadsOn(int s, int y) const {
-    return state_[y] == (stamp_.value() << 3) + kCandidate + kAffected &&
-           (s != chainChild_[y] || liveFromChain_[y]);
-  }
-  // Gives w the next search number, hung from the search number `parent`.
-  void NumberInSearch(int w, int parent) {
-    state_[w] |= kSearched;
-    const auto i = static_cast<std::uint16_t>(++searched_);
-    preorder_[w] = i;
-    searchVertex_[i] = static_cast<std::uint16_t>(w);
-    searchAncestor_[i] = searchIdom_[i] = static_cast<std::uint16_t>(parent);
-    searchSemi_[i] = searchLabel_[i] = i;
   }
   bool Removed(int number) const { return number != removedRoot_ && InClosed(number); }
   // Whether a number is the closed sector or lies in its subtree.
@@ -248,7 +231,6 @@ class TreeUpdate {
   static constexpr std::uint32_t kSearched = 4;
   std::vector<std::uint32_t> state_;
   std::vector<std::uint16_t> preorder_;  // per sector, in the search
-  int searched_ = 0;                     // numbers given in the search, the root's included
   // By preorder number in the search (the root is 1): the sector, and
   // Semi-NCA's arrays.
   std::vector<std::uint16_t> searchVertex_;
