@@ -10,6 +10,9 @@ namespace {
 constexpr const char* kPalette[] = {"#8dd3c7", "#fdb462", "#bebada", "#fb8072", "#80b1d3",
                                     "#b3de69", "#fccde5", "#ffed6f", "#bc80bd", "#ccebc5"};
 
+// The center, its way-in node and the arrows toward it, in every picture.
+constexpr const char* kCenterColour = "#e74c3c";
+
 bool Contains(const std::vector<int>& ascending, int sector) {
   return std::binary_search(ascending.begin(), ascending.end(), sector);
 }
@@ -240,7 +243,7 @@ class RegionDrawing {
   void AddWayIn(const WayIn& way) {
     if (way.from == map_.center) {
       AddNode(way.from, "way-in center", std::to_string(way.from) + "\\ncenter",
-              ", fillcolor=\"#e74c3c\", fontcolor=\"white\"");
+              std::string(", fillcolor=\"") + kCenterColour + "\", fontcolor=\"white\"");
       return;
     }
     AddNode(way.from, "way-in", std::to_string(way.from), ", fillcolor=\"#eeeeee\"");
@@ -252,10 +255,10 @@ class RegionDrawing {
                     "\", class=\"to-center\", shape=plaintext, style=\"\", label=\"to center " +
                     std::to_string(map_.center) + "\\n" + std::to_string(way.fromDistance) +
                     " warps\"];\n"});
-    lines_.push_back(
-        DotLine{marker, name,
-                "  \"" + marker + "\" -> \"" + name +
-                    "\" [dir=back, class=\"toward-center\", color=\"#e74c3c\", penwidth=2];\n"});
+    lines_.push_back(DotLine{marker, name,
+                             "  \"" + marker + "\" -> \"" + name +
+                                 "\" [dir=back, class=\"toward-center\", color=\"" + kCenterColour +
+                                 "\", penwidth=2];\n"});
   }
 
   // While the nodes are added, drawn_ is in the order they were added.
@@ -290,11 +293,11 @@ std::vector<std::string> RegionParts(const SceneMap& map, const RegionScene& sce
   return drawing.Parts(drawing.Depths());
 }
 
-// sfdp lays out thousands of sectors in a fraction of a second and keeps the
+// sfdp lays out a universe of thousands of sectors quickly and keeps the
 // map's clusters (bubbles, tunnels) visible; neato's stress layout reads
 // about as well but its time grows with the square of the sectors. The
-// coarse force approximation (quadtree=fast) halves sfdp's time with no
-// visible loss at this scale; overlaps of the points are left alone.
+// coarse force approximation (quadtree=fast) makes sfdp faster still with
+// no visible loss at this scale; overlaps of the points are left alone.
 std::string OverviewDot(const SceneMap& map, const std::vector<int>& colour) {
   const int n = map.graph.sectorCount;
   std::string dot = "digraph overview {\n";
@@ -307,7 +310,8 @@ std::string OverviewDot(const SceneMap& map, const std::vector<int>& colour) {
     all.push_back(s);
     std::string attrs;
     if (s == map.center) {
-      attrs = "class=\"center\", width=0.2, color=\"#e74c3c\", fillcolor=\"#e74c3c\"";
+      attrs = std::string("class=\"center\", width=0.2, color=\"") + kCenterColour +
+              "\", fillcolor=\"" + kCenterColour + "\"";
     } else if (colour[s] >= 0) {
       attrs = std::string("class=\"protected\", width=0.09, color=\"") + RegionColour(colour[s]) +
               "\", fillcolor=\"" + RegionColour(colour[s]) + "\"";
