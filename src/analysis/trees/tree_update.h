@@ -91,8 +91,9 @@ class TreeUpdate {
   explicit TreeUpdate(int sectorCount, std::uint32_t epochLimit = Epoch::kNoLimit);
 
   // Derives what Close needs from `tree`, which was built on `g` with
-  // `closed`; costs about four builds. `g` and `tree` must outlive the use
-  // of this object.
+  // `closed`; costs more than a build, which the many calls of Close that
+  // follow, each far cheaper than a build, pay back. `g` and `tree` must
+  // outlive the use of this object.
   void Prepare(const WarpGraph& g, DominatorTree& tree, const std::vector<std::uint8_t>& closed);
   // Whether the last Prepare was for this very build of `tree`.
   bool PreparedFor(const DominatorTree& tree) const {
