@@ -42,7 +42,8 @@ bool ParsePortLine(std::string_view line, long long& sector, bool buys[3]) {
     std::string_view percent = tokens[t++];
     long long value = 0;
     if (percent.size() < 2 || percent.back() != '%' ||
-        !ParseDecimal(percent.substr(0, percent.size() - 1), value) || value < 0 || value > 100) {
+        !ParseDecimal(percent.substr(0, percent.size() - 1), value) || value < 0 ||
+        value > MaxPercent) {
       return false;
     }
   }

@@ -9,6 +9,12 @@ namespace {
 
 constexpr std::string_view kMarkerLine = "Sector data starts here...";
 
+// The file holds its numbers in 16 bits: signed, and unsigned for the
+// ports' extra values.
+constexpr int kInt16Min = -32768;
+constexpr int kInt16Max = 32767;
+constexpr int kUint16Max = 65535;
+
 }  // namespace
 
 void SkipChars(TextInput& in, int count) {
@@ -41,7 +47,7 @@ void ReadSpaceDockSection(TextInput& in, std::int16_t& spaceDock, TextOutput& co
 }
 
 void ReadNotesSection(TextInput& in, SectorDatabase& db, TextOutput& console) {
-  int count = in.ReadIntegerIn(-32768, MaxNotes, "note count");
+  int count = in.ReadIntegerIn(kInt16Min, MaxNotes, "note count");
   in.SkipLine();
   for (int n = 1; n <= count; ++n) {
     std::string where = in.Where();
@@ -68,7 +74,7 @@ void ReadNotesSection(TextInput& in, SectorDatabase& db, TextOutput& console) {
 }
 
 void ReadPortsSection(TextInput& in, SectorDatabase& db, TextOutput& console) {
-  int count = in.ReadIntegerIn(-32768, MaxPorts, "port count");
+  int count = in.ReadIntegerIn(kInt16Min, MaxPorts, "port count");
   in.SkipLine();
   for (int n = 1; n <= count; ++n) {
     int sector = in.ReadIntegerIn(1, MaxSector, "port sector");
@@ -77,27 +83,28 @@ void ReadPortsSection(TextInput& in, SectorDatabase& db, TextOutput& console) {
     PortRecord& port = db.ports[k];
     port.sector = static_cast<SectorNumber>(sector);
     for (int i = 1; i <= 3; ++i) {
-      port.figures[i] = static_cast<std::int16_t>(in.ReadIntegerIn(-32768, 32767, "port figure"));
+      port.figures[i] =
+          static_cast<std::int16_t>(in.ReadIntegerIn(kInt16Min, kInt16Max, "port figure"));
     }
     // Each optional group is present when the line goes on right after the
     // last value; once one is absent, the test stays true for the rest.
     bool more = !in.AtEndOfLine();
     for (int i = 1; i <= 3; ++i) {
       port.percents[i] =
-          more ? static_cast<std::uint8_t>(in.ReadIntegerIn(0, 100, "port percent")) : 0;
+          more ? static_cast<std::uint8_t>(in.ReadIntegerIn(0, MaxPercent, "port percent")) : 0;
     }
     more = more && !in.AtEndOfLine();
     for (int i = 1; i <= 3; ++i) {
       port.secondFigures[i] =
-          more ? static_cast<std::int16_t>(in.ReadIntegerIn(-32768, 32767, "port figure"))
+          more ? static_cast<std::int16_t>(in.ReadIntegerIn(kInt16Min, kInt16Max, "port figure"))
                : port.figures[i];
     }
     more = more && !in.AtEndOfLine();
     port.extra1 =
-        more ? static_cast<std::uint16_t>(in.ReadIntegerIn(0, 65535, "port extra value")) : 0;
+        more ? static_cast<std::uint16_t>(in.ReadIntegerIn(0, kUint16Max, "port extra value")) : 0;
     more = more && !in.AtEndOfLine();
     port.extra2 =
-        more ? static_cast<std::uint16_t>(in.ReadIntegerIn(0, 65535, "port extra value")) : 0;
+        more ? static_cast<std::uint16_t>(in.ReadIntegerIn(0, kUint16Max, "port extra value")) : 0;
     in.SkipLine();
   }
   console.WriteText("Info for ");
@@ -124,7 +131,7 @@ void ReadSectorsSection(TextInput& in, SectorTable& sectors, TextOutput& console
       int warpCount = in.ReadIntegerIn(0, MaxWarps, "warp count");
       sector.warpCount = static_cast<std::uint8_t>(warpCount);
       for (int i = 1; i <= warpCount; ++i) {
-        int warp = in.ReadIntegerIn(-32768, 32767, "warp");
+        int warp = in.ReadIntegerIn(kInt16Min, kInt16Max, "warp");
         // A refused slot holds no warp, whatever an earlier record of the
         // same sector put there; the search skips it.
         bool valid = warp >= 1 && warp <= MaxSector;
@@ -135,14 +142,14 @@ void ReadSectorsSection(TextInput& in, SectorTable& sectors, TextOutput& console
           console.WriteLineEnd();
         }
       }
-      int portClass = in.ReadIntegerIn(-32768, 32767, "port class");
+      int portClass = in.ReadIntegerIn(kInt16Min, kInt16Max, "port class");
       if (portClass != -1) {
         if (portClass < 0 || portClass > 8)
           ThrowOutside(in.Where(), "port class", portClass, -1, 8);
         sector.portClass = static_cast<std::int8_t>(portClass);
       }
       if (sector.portClass != -1) ++ports;
-      sector.flags |= static_cast<std::uint16_t>(in.ReadIntegerIn(0, 32767, "flags value"));
+      sector.flags |= static_cast<std::uint16_t>(in.ReadIntegerIn(0, kInt16Max, "flags value"));
       if (sector.flags != 0) ++flagged;
       in.SkipLine();
     }

@@ -50,7 +50,7 @@ bool ReadWholeFile(const std::string& name, std::string& bytes) {
   }
   std::unique_ptr<ByteSource> source = MakeFdSource(fd, true, name);
   bytes.clear();
-  char buffer[65536];
+  char buffer[kReadBlock];
   while (std::size_t n = source->Fill(buffer, sizeof buffer)) {
     bytes.append(buffer, n);
     if (bytes.size() > kMaxMapBytes) throw RunError(name + ": larger than 64 MiB, not a map");

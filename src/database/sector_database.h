@@ -28,6 +28,8 @@ inline constexpr int MaxWarps = 6;
 inline constexpr int MaxPorts = 420;
 inline constexpr int MaxNotes = 400;
 inline constexpr int MaxNoteText = 40;
+// A port's percentages run 0..MaxPercent.
+inline constexpr int MaxPercent = 100;
 
 // Marks a sector closed off during the analysis: it may be entered, not left.
 inline constexpr std::uint16_t BlockedFlag = 0x10;
@@ -46,7 +48,7 @@ struct SectorRecord {
 struct PortRecord {
   SectorNumber sector;                        // the key; 1..MaxSector
   std::array<std::int16_t, 4> figures;        // 1..3 in use
-  std::array<std::uint8_t, 4> percents;       // 1..3 in use, each 0..100
+  std::array<std::uint8_t, 4> percents;       // 1..3 in use, each 0..MaxPercent
   std::array<std::int16_t, 4> secondFigures;  // 1..3 in use
   std::uint16_t extra1;
   std::uint16_t extra2;

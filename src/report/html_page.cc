@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 
+#include "analysis/engine/engine.h"
 #include "analysis/graph/warp_graph.h"
 #include "analysis/output/region_details.h"
 #include "report/region_picture.h"
@@ -10,9 +11,8 @@
 namespace quoralt {
 namespace {
 
-constexpr std::size_t kChunkBytes = 1 << 20;
-
-// Appends to a buffer and hands it to the sink in large pieces.
+// Appends to a buffer and hands it to the sink in pieces of about kChunkBytes,
+// the size the search's workers hand their report over in.
 class PageWriter {
  public:
   explicit PageWriter(ByteSink& sink) : sink_(sink) {}

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "database/sector_database.h"
+#include "report/region_picture.h"
 #include "report/report_collector.h"
 #include "report/svg_layout.h"
 #include "textio/text_output.h"
@@ -26,10 +27,10 @@ struct PageLimits {
   // Table rows on one page; the rest are counted. A browser still opens a
   // page of this many rows quickly, not one of the millions a run may report.
   int maxRows = 20000;
-  int maxPictures = 500;          // region pictures on one page; the rest are counted
-  int maxDrawnRegion = 200;       // a larger region is one node with its size
-  int maxOverviewSectors = 5000;  // larger universes get no overview picture
-  int layoutWorkers = 8;          // processes that lay out pictures at once
+  int maxPictures = 500;                 // region pictures on one page; the rest are counted
+  int maxDrawnRegion = kMaxDrawnRegion;  // a larger region is one node with its size
+  int maxOverviewSectors = 5000;         // larger universes get no overview picture
+  int layoutWorkers = 8;                 // processes that lay out pictures at once
 };
 
 // Writes the page for `report` to `sink`, in pieces as it goes.

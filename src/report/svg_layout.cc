@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "textio/run_error.h"
+#include "textio/text_input.h"
 
 // The plugins linked into the program: the SVG renderer and the dot and
 // neato/sfdp layouts. A context that knows only these does not look for
@@ -220,7 +221,7 @@ std::vector<std::string> RenderAll(const std::vector<LayoutJob>& jobs, int worke
       if (p.revents == 0) continue;
       Worker& worker = *std::find_if(running.begin(), running.end(),
                                      [&](const Worker& x) { return x.fd == p.fd; });
-      char buffer[1 << 16];
+      char buffer[kReadBlock];
       const ssize_t n = read(worker.fd, buffer, sizeof buffer);
       if (n < 0 && errno == EINTR) continue;
       if (n <= 0) {

@@ -26,6 +26,9 @@ class ByteSource {
   virtual std::size_t Fill(char* buffer, std::size_t capacity) = 0;
 };
 
+// How many bytes a reader asks a source, file or pipe for at a time.
+inline constexpr std::size_t kReadBlock = 65536;
+
 // Bytes held in memory, for tests.
 std::unique_ptr<ByteSource> MakeStringSource(std::string bytes);
 // Bytes read from an open file descriptor; closes it when owned. `name` is
@@ -91,7 +94,7 @@ class TextInput {
   int line_ = 1;            // line of the current position, counted from 1
   bool lastWasCr_ = false;  // so that the LF of a CR LF is not counted again
   bool exhausted_ = false;  // the source has reported its physical end
-  char buffer_[65536];
+  char buffer_[kReadBlock];
   std::size_t pos_ = 0;
   std::size_t end_ = 0;
 };

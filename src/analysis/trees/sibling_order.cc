@@ -18,13 +18,9 @@ SiblingOrder::SiblingOrder(int sectorCount, std::uint32_t epochLimit) : listedEp
   bucketNext_.resize(size);
   relative_.resize(size);
   stack_.resize(size);
-  red_.resize(size);
-  blueFrom_.resize(size);
-  redFrom_.resize(size);
-  blueCount_.resize(size);
-  redCount_.resize(size);
-  blueHead_.resize(size);
-  redHead_.resize(size);
+  isRed_.resize(size);
+  blueTree_.Resize(size);
+  redTree_.Resize(size);
   active_.resize(size);
   ready_.reserve(size);
   removedOrder_.resize(size);
@@ -91,20 +87,36 @@ void SiblingOrder::DeriveEdges(const WarpGraph& g, const std::vector<std::uint8_
 // Orders each parent's children so that every child without a warp from
 // the parent has a sibling edge from before it and one from after it, by
 // the construction of Georgiadis and Tarjan ("Dominator Tree Certification
-// and Divergent Spanning Trees"). The depth-first search gives each child
-// two in-edges, from its search parent and from the predecessor that gave
-// it its semidominator; they are coloured into two spanning trees whose
-// paths diverge. Children are then taken out one at a time, each when it
-// is a leaf in both trees or has one child in one of them (that child is
-// handed to its own parent there), and put back in reverse, each right
-// next to one of its parents, on the side where the other one lies.
-// Whatever this leaves unsound, PathTrees finds.
+// and Divergent Spanning Trees"), in five steps:
+// 1. relative dominators, from a second pass over the build's
+//    semidominators;
+// 2. each child's two in-edges (from its search parent and from the
+//    predecessor that gave it its semidominator), coloured into two
+//    spanning trees whose paths diverge;
+// 3. children taken out one at a time, each when it is a leaf in both trees
+//    or has one child in one of them (that child is handed to its own
+//    parent there);
+// 4. children put back in reverse, each right next to one of its parents,
+//    on the side where the other one lies;
+// 5. each parent's children listed in the order found.
+// Whatever this leaves unsound, PathTrees finds. The steps are declared
+// inline: each is called once, from here, and Order runs for every tree
+// prepared, so they compile as one function, as fast as a single body.
 void SiblingOrder::Order() {
+  FindRelativeDominators();
+  ColourInEdges();
+  LinkColouredTrees();
+  const int removals = TakeChildrenOut();
+  PutChildrenBack(removals);
+  ListGroups();
+}
+
+// Step 1. Relative dominators: a second Lengauer-Tarjan pass over the
+// semidominators found by the build. The DFS parents serve as links
+// (semi_nca.h): while w is processed, exactly the numbers from w up are
+// linked.
+inline void SiblingOrder::FindRelativeDominators() {
   const DominatorTree::ByIndex t(*tree_);
-  // Relative dominators: a second Lengauer-Tarjan pass over the
-  // semidominators found by the build.
-  // The DFS parents as links (semi_nca.h): while w is processed, exactly
-  // the numbers from w up are linked.
   for (int i = 1; i <= n_; ++i) {
     ltAncestor_[i] = static_cast<std::uint16_t>(t.DfsParentOf(i));
     ltLabel_[i] = static_cast<std::uint16_t>(i);
@@ -125,53 +137,55 @@ void SiblingOrder::Order() {
     }
     bucketHead_[parent] = 0;
   }
+}
 
-  // The two in-edges of each child, coloured, as edges between siblings.
+// Step 2. The two in-edges of each child, coloured, as edges between
+// siblings. A child is blue when its semidominator is its immediate
+// dominator or its relative dominator is red; a relative dominator has a
+// lower number, so it is coloured first.
+inline void SiblingOrder::ColourInEdges() {
+  const DominatorTree::ByIndex t(*tree_);
   for (int v = 2; v <= n_; ++v) {
     const int a = t.IdomOf(v);
-    red_[v] = 0;
-    const bool blue = t.SemiOf(v) == a || red_[relative_[v]];  // relative_ set when needed
-    red_[v] = !blue;
+    isRed_[v] = 0;
+    const bool blue = t.SemiOf(v) == a || isRed_[relative_[v]];  // relative_ set when needed
+    isRed_[v] = !blue;
     if (fromParent_[v]) {
-      blueFrom_[v] = redFrom_[v] = static_cast<std::uint16_t>(a);
+      blueTree_.from[v] = redTree_.from[v] = static_cast<std::uint16_t>(a);
       continue;
     }
     const int f = t.DfsParentOf(v);
     const int g = t.SemiPredecessorOf(v);
-    blueFrom_[v] = static_cast<std::uint16_t>(SiblingHolding(a, blue ? g : f));
-    redFrom_[v] = static_cast<std::uint16_t>(SiblingHolding(a, blue ? f : g));
+    blueTree_.from[v] = static_cast<std::uint16_t>(SiblingHolding(a, blue ? g : f));
+    redTree_.from[v] = static_cast<std::uint16_t>(SiblingHolding(a, blue ? f : g));
   }
+}
 
-  // Take the children out.
+// Step 3, first half: the children each sibling has in the two trees, and
+// every child active and ready to be looked at, the lowest number on top.
+inline void SiblingOrder::LinkColouredTrees() {
+  const DominatorTree::ByIndex t(*tree_);
   for (int v = 1; v <= n_ + 1; ++v) {
-    blueCount_[v] = redCount_[v] = 0;
-    blueHead_[v] = redHead_[v] = 0;
+    blueTree_.count[v] = redTree_.count[v] = 0;
+    blueTree_.head[v] = redTree_.head[v] = 0;
   }
-  std::uint32_t links = 0;
-  auto addChild = [&](std::vector<std::uint16_t>& head, int parent, int child) {
-    linkChild_[links] = static_cast<std::uint16_t>(child);
-    linkNext_[links] = head[parent];
-    head[parent] = static_cast<std::uint16_t>(links++);
-  };
-  if (linkChild_.size() < 4 * static_cast<std::size_t>(n_) + 4) {
-    linkChild_.resize(4 * n_ + 4);
-    linkNext_.resize(4 * n_ + 4);
-  }
-  links = 1;  // link 0 ends a list
+  links_.Reset(4 * static_cast<std::size_t>(n_) + 4);
   ready_.clear();
   for (int v = 2; v <= n_; ++v) {
     active_[v] = 1;
     const int a = t.IdomOf(v);
-    if (blueFrom_[v] != a) {
-      ++blueCount_[blueFrom_[v]];
-      addChild(blueHead_, blueFrom_[v], v);
-    }
-    if (redFrom_[v] != a) {
-      ++redCount_[redFrom_[v]];
-      addChild(redHead_, redFrom_[v], v);
-    }
+    if (blueTree_.from[v] != a) blueTree_.AddChild(links_, blueTree_.from[v], v);
+    if (redTree_.from[v] != a) redTree_.AddChild(links_, redTree_.from[v], v);
     ready_.push_back(static_cast<std::uint16_t>(n_ + 2 - v));
   }
+}
+
+// Step 3, second half: takes the children out, noting for each its anchor
+// (the parent it will be put back beside) and its witness (the other one).
+// When no child is ready, the lowest active one goes, anchored to the
+// parent itself. Returns how many were taken out, in removedOrder_.
+inline int SiblingOrder::TakeChildrenOut() {
+  const DominatorTree::ByIndex t(*tree_);
   int removals = 0;
   int fallback = 2;
   for (;;) {
@@ -187,57 +201,65 @@ void SiblingOrder::Order() {
     } else {
       v = ready_.back();
       ready_.pop_back();
-      if (!active_[v]) continue;
-      const int a = t.IdomOf(v);
-      const int b = blueFrom_[v];
-      const int r = redFrom_[v];
-      if (blueCount_[v] + redCount_[v] >= (b == r ? 1 : 2)) continue;
-      const bool redLeaf = redCount_[v] == 0;
-      anchor = redLeaf ? b : r;
-      witness = redLeaf ? r : b;
-      active_[v] = 0;
-      if (b != a) --blueCount_[b];
-      if (r != a) --redCount_[r];
-      // The one child v may have, in the tree where it has one.
-      std::vector<std::uint16_t>& from = redLeaf ? blueFrom_ : redFrom_;
-      std::vector<std::uint16_t>& head = redLeaf ? blueHead_ : redHead_;
-      std::vector<std::uint16_t>& count = redLeaf ? blueCount_ : redCount_;
-      int child = 0;
-      if (count[v] != 0) {
-        for (int l = head[v]; l != 0; l = linkNext_[l]) {
-          const int w = linkChild_[l];
-          if (active_[w] && from[w] == v) {
-            child = w;
-            break;
-          }
-        }
-      }
-      if (child != 0) {
-        from[child] = static_cast<std::uint16_t>(anchor);
-        if (anchor != a) {
-          ++count[anchor];
-          addChild(head, anchor, child);
-        }
-        ready_.push_back(static_cast<std::uint16_t>(child));
-      }
-      // The parents lost a child; look at them again if that may free them.
-      auto retry = [&](int x) {
-        if (x != a && blueCount_[x] + redCount_[x] < 2)
-          ready_.push_back(static_cast<std::uint16_t>(x));
-      };
-      retry(witness);
-      retry(anchor);
+      if (!active_[v] || !TakeOutReady(v, anchor, witness)) continue;
     }
     removedOrder_[removals] = static_cast<std::uint16_t>(v);
     anchor_[v] = static_cast<std::uint16_t>(anchor);
     witness_[v] = static_cast<std::uint16_t>(witness);
     ++removals;
   }
+  return removals;
+}
 
-  // Put them back, in reverse. Each child's block (itself and what is
-  // anchored to it) has a known size, so every child gets its final
-  // position at once: its block is carved from the free end of its
-  // anchor's block that faces the witness, or from the parent's free run.
+// Takes out the active child v if it is a leaf in both trees or has one
+// child in one of them, and sets its anchor and witness; returns false,
+// changing nothing, when it has more.
+inline bool SiblingOrder::TakeOutReady(int v, int& anchor, int& witness) {
+  const DominatorTree::ByIndex t(*tree_);
+  const int a = t.IdomOf(v);
+  const int b = blueTree_.from[v];
+  const int r = redTree_.from[v];
+  if (blueTree_.count[v] + redTree_.count[v] >= (b == r ? 1 : 2)) return false;
+  const bool redLeaf = redTree_.count[v] == 0;
+  anchor = redLeaf ? b : r;
+  witness = redLeaf ? r : b;
+  active_[v] = 0;
+  if (b != a) --blueTree_.count[b];
+  if (r != a) --redTree_.count[r];
+  // The one child v may have, in the tree where it has one, goes to v's
+  // anchor there.
+  ColouredTree& tree = redLeaf ? blueTree_ : redTree_;
+  int child = 0;
+  if (tree.count[v] != 0) {
+    for (int l = tree.head[v]; l != 0; l = links_.next[l]) {
+      const int w = links_.child[l];
+      if (active_[w] && tree.from[w] == v) {
+        child = w;
+        break;
+      }
+    }
+  }
+  if (child != 0) {
+    tree.from[child] = static_cast<std::uint16_t>(anchor);
+    if (anchor != a) tree.AddChild(links_, anchor, child);
+    ready_.push_back(static_cast<std::uint16_t>(child));
+  }
+  // The parents lost a child; look at them again if that may free them.
+  auto retry = [&](int x) {
+    if (x != a && blueTree_.count[x] + redTree_.count[x] < 2)
+      ready_.push_back(static_cast<std::uint16_t>(x));
+  };
+  retry(witness);
+  retry(anchor);
+  return true;
+}
+
+// Step 4. Puts the children back, in reverse. Each child's block (itself
+// and what is anchored to it) has a known size, so every child gets its
+// final position at once: its block is carved from the free end of its
+// anchor's block that faces the witness, or from the parent's free run.
+inline void SiblingOrder::PutChildrenBack(int removals) {
+  const DominatorTree::ByIndex t(*tree_);
   for (int i = 0; i < removals; ++i) blockSize_[removedOrder_[i]] = 1;
   for (int v = 1; v <= n_; ++v) freeLow_[v] = 0;
   for (int i = 0; i < removals; ++i) {
@@ -263,8 +285,12 @@ void SiblingOrder::Order() {
     // What is left of the anchor's block shrinks either way.
     if (anchor != a) blockSize_[anchor] = static_cast<std::uint16_t>(blockSize_[anchor] - size);
   }
-  // position_ now holds each child's position among its siblings; list
-  // each group in that order.
+}
+
+// Step 5. position_ holds each child's position among its siblings; lists
+// each group in that order.
+inline void SiblingOrder::ListGroups() {
+  const DominatorTree::ByIndex t(*tree_);
   group_.Begin(n_ + 1);
   for (int v = 2; v <= n_; ++v) group_.Count(t.IdomOf(v));
   group_.EndCounting();

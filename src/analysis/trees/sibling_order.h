@@ -56,8 +56,52 @@ class SiblingOrder {
   std::span<const std::uint16_t> Children(int a) const { return group_[a]; }
 
  private:
+  // The links that list the children of every node in both coloured trees,
+  // in one pool; link 0 ends a list.
+  struct ChildLinks {
+    std::vector<std::uint16_t> child;
+    std::vector<std::uint16_t> next;
+    std::uint32_t used = 1;
+    // Empties the pool, with room for `capacity` links.
+    void Reset(std::size_t capacity) {
+      if (child.size() < capacity) {
+        child.resize(capacity);
+        next.resize(capacity);
+      }
+      used = 1;
+    }
+  };
+  // One of the two coloured spanning trees, over siblings. Per child: its
+  // parent there (`from`; the parent sector itself for none). Per node: how
+  // many active children it has there, and the first link of its list of
+  // children, which may also hold children that left it.
+  struct ColouredTree {
+    std::vector<std::uint16_t> from;
+    std::vector<std::uint16_t> count;
+    std::vector<std::uint16_t> head;
+    void Resize(std::size_t size) {
+      from.resize(size);
+      count.resize(size);
+      head.resize(size);
+    }
+    void AddChild(ChildLinks& links, int parent, int child) {
+      ++count[parent];
+      links.child[links.used] = static_cast<std::uint16_t>(child);
+      links.next[links.used] = head[parent];
+      head[parent] = static_cast<std::uint16_t>(links.used++);
+    }
+  };
+
   void DeriveEdges(const WarpGraph& g, const std::vector<std::uint8_t>& closed);
+  // The steps of Order, in turn.
   void Order();
+  void FindRelativeDominators();
+  void ColourInEdges();
+  void LinkColouredTrees();
+  int TakeChildrenOut();
+  bool TakeOutReady(int v, int& anchor, int& witness);
+  void PutChildrenBack(int removals);
+  void ListGroups();
   int SiblingHolding(int a, int number) const;
 
   const DominatorTree* tree_ = nullptr;
@@ -82,17 +126,13 @@ class SiblingOrder {
   std::vector<std::uint16_t> bucketNext_;
   std::vector<std::uint16_t> relative_;
   std::vector<std::uint16_t> stack_;  // the path SemiNcaEval compresses
-  // The two coloured in-edges of each child as sibling edges, and the
-  // children each one has in the two trees they form:
-  std::vector<std::uint8_t> red_;
-  std::vector<std::uint16_t> blueFrom_;
-  std::vector<std::uint16_t> redFrom_;
-  std::vector<std::uint16_t> blueCount_;
-  std::vector<std::uint16_t> redCount_;
-  std::vector<std::uint16_t> blueHead_;
-  std::vector<std::uint16_t> redHead_;
-  std::vector<std::uint16_t> linkChild_;
-  std::vector<std::uint16_t> linkNext_;
+  // Each child's colour: a red child's edge from its search parent is in
+  // the blue tree and the one from its semidominator's predecessor in the
+  // red tree, a blue child's the other way round. The two trees:
+  std::vector<std::uint8_t> isRed_;
+  ColouredTree blueTree_;
+  ColouredTree redTree_;
+  ChildLinks links_;
   // Taking children out and putting them back:
   std::vector<std::uint8_t> active_;
   std::vector<std::uint16_t> ready_;

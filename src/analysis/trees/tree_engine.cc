@@ -111,8 +111,8 @@ class Worker : public TaskWorker {
   // Makes `member` the prefix's member at `depth` and gives the prefix of
   // depth + 1 members its tree. The last member of the prefix gets the
   // tree of the one before it (for k = 2 the center's own tree), updated
-  // rather than built: at N sectors an update costs about a microsecond
-  // and a build grows with N.
+  // rather than built: an update works only on what closing the member can
+  // change, while a build goes over every reached sector.
   void Enter(int depth, int member) {
     members_[depth] = member;
     DominatorTree& below = *tree_[depth];

@@ -212,64 +212,82 @@ void TreeUpdate::Depend(int x, int y) {
 // sibling that is no candidate keeps a, so it may as well hang from a
 // directly. All parents on the chain become one root, which their groups
 // share without an edge between them, and Semi-NCA runs on the candidates
-// that can be affected and the siblings that enter them.
+// that can be affected and the siblings that enter them, in three steps:
+// finding the affected candidates, numbering them in a depth-first search
+// (Semi-NCA's step 1), and Semi-NCA's steps 2 and 3.
 void TreeUpdate::SettleSiblings() {
+  FindAffected();
+  const int numbered = NumberAffected();
+  KeepThoseThatMove(numbered);
+}
+
+// Call a child unordered when it has no warp from its parent and lacks a
+// sibling edge from before it or one from after it in the order. Whatever
+// moves is reached from an unordered candidate that moves, through
+// candidates that move. Otherwise take the sibling c that comes to
+// dominate some of those left out, and of those it dominates the first and
+// the last in the order. Each edge into them comes from c or from
+// something else that c dominates; the first has an edge from before it,
+// which must come from c, and the last one from after it, also from c: c
+// would stand both before and after them. A child gets unordered only by
+// losing the edge from the chain, or was so from the start.
+//
+// So the affected candidates, listed in reach_ and flagged kAffected, are
+// the unordered ones and those they reach through candidates. Also sets
+// liveFromChain_ for the candidates that the chain's children enter.
+void TreeUpdate::FindAffected() {
   const DominatorTree::ByIndex t(*tree_);
-  // Call a child unordered when it has no warp from its parent and lacks a
-  // sibling edge from before it or one from after it in the order. Whatever
-  // moves is reached from an unordered candidate that moves, through
-  // candidates that move. Otherwise take the sibling c that comes to
-  // dominate some of those left out, and of those it dominates the first
-  // and the last in the order. Each edge into them comes from c or from
-  // something else that c dominates; the first has an edge from before it,
-  // which must come from c, and the last one from after it, also from c:
-  // c would stand both before and after them. A child gets unordered only
-  // by losing the edge from the chain, or was so from the start.
-  const std::uint32_t fresh = stamp_.value() << 3;
   reach_.clear();
-  auto seed = [&](int y) {
-    if (state_[y] == fresh + kCandidate) {
-      state_[y] = fresh + kCandidate + kAffected;
-      reach_.push_back(static_cast<std::uint16_t>(y));
-    }
-  };
   for (int ua = removedRoot_; ua != 1; ua = t.IdomOf(ua)) {
     for (int y : order_.EdgesFrom(ua)) {
-      if ((state_[y] & kCandidate) == 0 || state_[y] >> 3 != stamp_.value()) continue;
-      // Does a warp still come in from what is left of ua's subtree?
-      bool live = false;
-      if (ua != removedRoot_) {
-        for (int p : order_.Predecessors(y)) {
-          if (t.InSubtree(p, ua) && !InClosed(p)) {
-            live = true;
-            break;
-          }
-        }
-      }
+      if (!IsCandidate(y)) continue;
+      const bool live = ua != removedRoot_ && StillEnteredFrom(ua, y);
       liveFromChain_[y] = live;
       if (live || order_.FromParent(y)) continue;
-      bool before = false;
-      bool after = false;
-      for (int z : order_.EdgesInto(y)) {
-        if (z == ua) continue;
-        (order_.Position(z) < order_.Position(y) ? before : after) = true;
-      }
-      if (!before || !after) seed(y);
+      if (!HasEdgesFromBothSides(ua, y)) MarkAffected(y);
     }
     const int a = t.IdomOf(ua);
     for (int y : paths_.UnsafeChildren(a)) {
-      if (paths_.Unordered(y)) seed(y);
+      if (paths_.Unordered(y)) MarkAffected(y);
     }
   }
   for (std::size_t i = 0; i < reach_.size(); ++i) {
     const int c = reach_[i];
-    for (int y : order_.EdgesFrom(c)) seed(y);
+    for (int y : order_.EdgesFrom(c)) MarkAffected(y);
   }
+}
 
-  // Semi-NCA on the graph of the affected candidates, the siblings that
-  // enter them hanging from the root, and the root. A warp that the
-  // sibling on the closed sector's chain has lost does not count.
-  // Whether an edge s -> y leads to an affected candidate not yet searched.
+// Whether a warp still comes into y from what is left of ua's subtree.
+bool TreeUpdate::StillEnteredFrom(int ua, int y) const {
+  const DominatorTree::ByIndex t(*tree_);
+  for (int p : order_.Predecessors(y)) {
+    if (t.InSubtree(p, ua) && !InClosed(p)) return true;
+  }
+  return false;
+}
+
+// Whether y has sibling edges from before it and after it in the order,
+// not counting the one from ua.
+bool TreeUpdate::HasEdgesFromBothSides(int ua, int y) const {
+  bool before = false;
+  bool after = false;
+  for (int z : order_.EdgesInto(y)) {
+    if (z == ua) continue;
+    (order_.Position(z) < order_.Position(y) ? before : after) = true;
+  }
+  return before && after;
+}
+
+// Semi-NCA's step 1 on the graph of the affected candidates, the siblings
+// that enter them hanging from the root, and the root (number 1): numbers
+// them in depth-first preorder, with an explicit stack. The root's
+// successors are the affected candidates with a warp from their parent and
+// every other sibling that enters one. A warp that the sibling on the
+// closed sector's chain has lost does not count. Returns the count
+// numbered, the root included.
+int TreeUpdate::NumberAffected() {
+  const std::uint32_t fresh = stamp_.value() << 3;
+  // Whether the edge s -> y leads to an affected candidate not yet searched.
   auto leadsOn = [&](int s, int y) {
     return state_[y] == fresh + kCandidate + kAffected &&
            (s != chainChild_[y] || liveFromChain_[y]);
@@ -284,8 +302,7 @@ void TreeUpdate::SettleSiblings() {
   int numbered = 1;
   vertex[1] = ancestor[1] = idom[1] = 0;
   semi[1] = label[1] = 1;
-  // Step 1: preorder. The root's successors are the affected candidates
-  // with a warp from their parent and every other sibling that enters one.
+  // Gives w the next number, hung from the search number `parent`.
   auto number = [&](int w, int parent) {
     state_[w] |= kSearched;
     const auto i = static_cast<std::uint16_t>(++numbered);
@@ -294,7 +311,9 @@ void TreeUpdate::SettleSiblings() {
     ancestor[i] = idom[i] = static_cast<std::uint16_t>(parent);
     semi[i] = label[i] = i;
   };
-  auto visit = [&](int root, int parent) {
+  // Numbers `root`, hung from the search number `parent`, and what it
+  // leads on to.
+  auto searchFrom = [&](int root, int parent) {
     number(root, parent);
     int depth = 0;
     stack[depth] = static_cast<std::uint16_t>(root);
@@ -315,12 +334,12 @@ void TreeUpdate::SettleSiblings() {
     }
   };
   for (int c : reach_) {
-    if (order_.FromParent(c) && state_[c] == fresh + kCandidate + kAffected) visit(c, 1);
+    if (order_.FromParent(c) && state_[c] == fresh + kCandidate + kAffected) searchFrom(c, 1);
     for (int s : order_.EdgesInto(c)) {
       if ((state_[s] & (kAffected | kSearched)) == 0 || state_[s] >> 3 != stamp_.value()) {
         if (s == chainChild_[c] && !liveFromChain_[c]) continue;
         state_[s] = fresh;
-        visit(s, 1);
+        searchFrom(s, 1);
       }
     }
   }
@@ -328,20 +347,29 @@ void TreeUpdate::SettleSiblings() {
     if (state_[c] != fresh + kCandidate + kAffected + kSearched)
       Inconsistent("a candidate is not reached");
   }
+  return numbered;
+}
 
-  // Steps 2 and 3 (semi_nca.h). A sibling that is no affected candidate
-  // has the root for its only predecessor. What does not hang from the
-  // root moves.
-  SemiNca(numbered, {ancestor, semi, label, idom, stack}, [&](int i, auto&& visit) {
-    const int c = vertex[i];
-    if ((state_[c] & kAffected) && !order_.FromParent(c)) {
-      for (int s : order_.EdgesInto(c)) {
-        if (s != chainChild_[c] || liveFromChain_[c]) visit(preorder_[s]);
-      }
-    } else {
-      visit(1);
-    }
-  });
+// Semi-NCA's steps 2 and 3 (semi_nca.h) on what NumberAffected numbered. A
+// sibling that is no affected candidate has the root for its only
+// predecessor. What does not hang from the root moves: those stay in
+// candidates_, marked in seen_.
+void TreeUpdate::KeepThoseThatMove(int numbered) {
+  const std::uint16_t* vertex = searchVertex_.data();
+  std::uint16_t* idom = searchIdom_.data();
+  SemiNca(
+      numbered,
+      {searchAncestor_.data(), searchSemi_.data(), searchLabel_.data(), idom, searchStack_.data()},
+      [&](int i, auto&& visit) {
+        const int c = vertex[i];
+        if ((state_[c] & kAffected) && !order_.FromParent(c)) {
+          for (int s : order_.EdgesInto(c)) {
+            if (s != chainChild_[c] || liveFromChain_[c]) visit(preorder_[s]);
+          }
+        } else {
+          visit(1);
+        }
+      });
   candidates_.clear();
   for (int i = 2; i <= numbered; ++i) {
     if (idom[i] != 1) {

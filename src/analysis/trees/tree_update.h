@@ -91,8 +91,9 @@ class TreeUpdate {
   explicit TreeUpdate(int sectorCount, std::uint32_t epochLimit = Epoch::kNoLimit);
 
   // Derives what Close needs from `tree`, which was built on `g` with
-  // `closed`; costs about four builds. `g` and `tree` must outlive the use
-  // of this object.
+  // `closed`; costs more than a build, which the many calls of Close that
+  // follow, each far cheaper than a build, pay back. `g` and `tree` must
+  // outlive the use of this object.
   void Prepare(const WarpGraph& g, DominatorTree& tree, const std::vector<std::uint8_t>& closed);
   // Whether the last Prepare was for this very build of `tree`.
   bool PreparedFor(const DominatorTree& tree) const {
@@ -127,7 +128,13 @@ class TreeUpdate {
 
   void AddCandidates(int ua, int a);
   void SortCandidates();
+  // SettleSiblings and its steps, in turn.
   void SettleSiblings();
+  void FindAffected();
+  bool StillEnteredFrom(int ua, int y) const;
+  bool HasEdgesFromBothSides(int ua, int y) const;
+  int NumberAffected();
+  void KeepThoseThatMove(int numbered);
   void Settle();
   void Depend(int x, int y);
   int Meet(int x);
@@ -140,6 +147,17 @@ class TreeUpdate {
       std::fill(dependMark_.begin(), dependMark_.end(), 0);
     });
     return mark_.value();
+  }
+  // Whether y is a candidate of this Close.
+  bool IsCandidate(int y) const {
+    return (state_[y] & kCandidate) != 0 && state_[y] >> 3 == stamp_.value();
+  }
+  // Flags the candidate y affected and lists it in reach_, once.
+  void MarkAffected(int y) {
+    if (state_[y] == (stamp_.value() << 3) + kCandidate) {
+      state_[y] = (stamp_.value() << 3) + kCandidate + kAffected;
+      reach_.push_back(static_cast<std::uint16_t>(y));
+    }
   }
   bool Removed(int number) const { return number != removedRoot_ && InClosed(number); }
   // Whether a number is the closed sector or lies in its subtree.
