@@ -4,6 +4,7 @@
 #include <cassert>
 #include <stdexcept>
 
+#include "analysis/graph/sector_bits.h"
 #include "analysis/trees/semi_nca.h"
 
 namespace quoralt {
@@ -137,11 +138,8 @@ void TreeUpdate::SortCandidates() {
     std::uint64_t words[16] = {};
     for (int c : candidates_) words[c >> 6] |= std::uint64_t{1} << (c & 63);
     candidates_.clear();
-    for (int w = 0; w < 16; ++w) {
-      for (std::uint64_t word = words[w]; word != 0; word &= word - 1) {
-        candidates_.push_back(static_cast<std::uint16_t>(w * 64 + __builtin_ctzll(word)));
-      }
-    }
+    ForEachSector(words, 0, 16,
+                  [this](std::size_t c) { candidates_.push_back(static_cast<std::uint16_t>(c)); });
     return;
   }
   if (candidates_.size() > 24) {
