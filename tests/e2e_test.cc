@@ -405,8 +405,8 @@ TEST(EndToEndTest, CommandLineMistakesAreRefusedWithStatusTwo) {
       {{"--map-format=dat"},
        "quoralt: --map-format needs one of auto, database, cim, warpspec, twx, twx-xml (see "
        "quoralt --help)\n"},
-      {{"--sectors=20001"},
-       "quoralt: --sectors needs a number from 1 to 20000 (see quoralt --help)\n"},
+      {{"--sectors=30001"},
+       "quoralt: --sectors needs a number from 1 to 30000 (see quoralt --help)\n"},
   };
   for (const Mistake& m : mistakes) {
     BinaryRun run = RunBinary(QUORALT_BINARY, m.args, {}, "");

@@ -187,7 +187,7 @@ std::string HelpText() {
          "  --map-format=F       the map's format: auto (by content, the default),\n"
          "                       database, cim, warpspec, twx or twx-xml\n"
          "  --sectors=N          the universe's size when the map does not show it\n"
-         "                       (1 to 20000; not smaller than the map)\n"
+         "                       (1 to 30000; not smaller than the map)\n"
          "  --help               this text\n"
          "  --version            the version\n"
          "  --                   ends the options: the next argument is the file name\n"

@@ -31,7 +31,7 @@ std::string ReadName(TextInput& console) {
   return name;
 }
 
-// Far more than any map of 20,000 sectors, even inside a long session log;
+// Far more than any map of 30,000 sectors, even inside a long session log;
 // the limit keeps a device that never ends (such as /dev/zero) from filling
 // memory.
 constexpr std::size_t kMaxMapBytes = std::size_t{64} << 20;

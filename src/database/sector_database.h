@@ -22,8 +22,8 @@ using SectorNumber = std::int16_t;  // 1..MaxUniverse; 0 where a field may name 
 // The universe of a sector database file: the file format holds sectors
 // 1..MaxSector and no others.
 inline constexpr int MaxSector = 1000;
-// The largest universe any map may describe (the game's own limit).
-inline constexpr int MaxUniverse = 20000;
+// The largest universe any map may describe (the game servers' own limit).
+inline constexpr int MaxUniverse = 30000;
 inline constexpr int MaxWarps = 6;
 inline constexpr int MaxPorts = 420;
 inline constexpr int MaxNotes = 400;

@@ -106,7 +106,7 @@ TEST(TwxReaderTest, RefusesBadExports) {
       {"wrong version", Changed(kThree, [](std::string& b) { PutLong(b, 8, 2); }), 0,
        "error: map.twx header: version 2 is not 1"},
       {"sector count outside", Changed(kThree, [](std::string& b) { PutLong(b, 12, 0); }), 0,
-       "error: map.twx header: sector count 0 is outside 1..20000"},
+       "error: map.twx header: sector count 0 is outside 1..30000"},
       {"truncated inside a record", kThree.substr(0, 256 + 96 + 50), 0,
        "error: map.twx record 2: the file ends inside it (402 bytes; 3 sectors need 544)"},
       {"bytes after the last record", kThree + std::string(4, '\0'), 0,
