@@ -138,8 +138,27 @@ TEST(MapFormatsTest, ChoosingFormatAndSizeAndRefusingBadMaps) {
        capture,
        "12000\n0\n1\n",
        kBanner +
-           "Finished reading CIM capture: 12000 sectors, 4 warps, 0 ports, Space Dock unknown\r\n" +
+           "Finished reading CIM capture: 12000 sectors (11997 unexplored), 4 warps, 0 ports, "
+           "Space Dock unknown\r\n" +
            kQuestions,
+       0},
+      {"the account says how many sectors are unexplored",
+       {"cap.log"},
+       ": \r\n   1   2   4\r\n   2   1\r\n\r\n",
+       "1\n0\n1\n",
+       kBanner +
+           "Finished reading CIM capture: 4 sectors (2 unexplored), 3 warps, 0 ports, Space Dock "
+           "unknown\r\n" +
+           kQuestions,
+       0},
+      {"--sectors=30000, the largest universe, with five-digit fields",
+       {"--sectors=30000", "cap.log"},
+       capture,
+       "1\n0\n1\n",
+       kBanner +
+           "Finished reading CIM capture: 30000 sectors (29997 unexplored), 4 warps, 0 ports, "
+           "Space Dock unknown\r\n" +
+           kQuestions + "Blocking set [     2 ] protects     3 \r\n",
        0},
       {"--sectors below a sector seen",
        {"--sectors=2", "cap.log"},

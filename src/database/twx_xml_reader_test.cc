@@ -50,6 +50,9 @@ TEST(TwxXmlReaderTest, ReadsExportsAndRefusesBadOnes) {
               "<Sector nr=\"1\"><Warps><Warp>2</Warp></Warps></Sector>\n"
               "<Sector nr=\"1\"><Warps><Warp>3</Warp></Warps></Sector>\n"),
        0, "error: map.xml line 6: sector 1 is listed again with other warps than at line 5"},
+      {"no sector with warps",
+       Export(kGame, "<Sector nr=\"1\"><Warps/><Port><Class>2</Class></Port></Sector>\n"), 0,
+       "error: map.xml line 2: the export lists no sector with warps"},
       {"more sectors than stated", Export(kGame, ""), 3,
        "error: map.xml line 3: the map has 4 sectors, more than --sectors=3"},
   };
@@ -57,6 +60,16 @@ TEST(TwxXmlReaderTest, ReadsExportsAndRefusesBadOnes) {
     EXPECT_EQ(DescribeOrError([&] { return ReadTwxXml(c.xml, "map.xml", c.stated); }), c.expected)
         << c.name;
   }
+}
+
+TEST(TwxXmlReaderTest, ASectorWithItsWarpsIsExplored) {
+  // 2 has a port and no warps, 3 empty warps, 4 no Sector; 5 only a target.
+  const std::string xml =
+      Export("<Sectors>5</Sectors>",
+             "<Sector nr=\"1\"><Warps><Warp>2</Warp><Warp>5</Warp></Warps></Sector>\n"
+             "<Sector nr=\"2\"><Port><Class>1</Class></Port></Sector>\n"
+             "<Sector nr=\"3\"><Warps/></Sector>\n");
+  EXPECT_EQ(ExploredSectors(*ReadTwxXml(xml, "map.xml", 0)), "1");
 }
 
 }  // namespace
