@@ -482,7 +482,8 @@ class ChoosingEngine : public BlockingSetEngine {
       engine = MakeFastEngine(threads);
     } else {
       engine = MakeSeparatorEngine(
-          threads, 1 << 20, [threads] { return MakeFastEngine(threads); }, FamilyBudget(query.k));
+          threads, 1 << 20, [threads] { return MakeFastEngine(threads); },
+          FamilyBudget(query.k, query.sectorCount));
     }
     engine->Search(db, query, baseSet, baseCount, out);
   }

@@ -508,7 +508,11 @@ void SeparatorEngine::Search(const SectorDatabase& db, const SearchQuery& query,
 
 }  // namespace
 
-std::uint64_t FamilyBudget(int k) { return k == 4 ? 4000000 : 0; }
+std::uint64_t FamilyBudget(int k, int sectorCount) {
+  if (k != 4) return 0;
+  const std::uint64_t thousands = static_cast<std::uint64_t>(std::max(1, sectorCount / 1000));
+  return 4000000 * thousands * thousands;
+}
 
 std::unique_ptr<BlockingSetEngine> MakeSeparatorEngine(
     int threads, std::size_t chunkBytes,

@@ -25,14 +25,19 @@
 
 namespace quoralt {
 
-// The search states the separator family may take for sets of k members
-// before the dominator trees are the better method (0: no limit). On full
-// universes the family takes 0.15 to 1 million states at k = 4 and 5 for
-// most centers, but a center with only two ways out lets nearly every region
-// grow over the whole map (4 million and far more). The limit at k = 4 is
-// about a minute and a half of one core, less than the trees take; at k = 5
-// the trees take hours, so the family always goes on.
-std::uint64_t FamilyBudget(int k);
+// The search states the separator family may take for sets of k members in
+// a universe of `sectorCount` sectors before the dominator trees are the
+// better method (0: no limit). On full universes of 1000 sectors the family
+// takes 0.15 to 1 million states at k = 4 and 5 for most centers, but a
+// center with only two ways out lets nearly every region grow over the
+// whole map (4 million and far more). The limit at k = 4 is 4 million
+// states up to 1000 sectors, about a minute and a half of one core, less
+// than the trees take. It grows with the square of the size: the states
+// of an ordinary center grow about as the size (about 4 to 8 million at
+// 30,000 sectors) and each costs more on a larger map, while the trees'
+// updates grow as its cube. At k = 5 the trees take hours, so the family
+// always goes on.
+std::uint64_t FamilyBudget(int k, int sectorCount);
 
 // `threads`: worker threads; 0 means one per available hardware thread.
 // `chunkBytes`: how much report a thread holds before it hands the lines over.

@@ -125,8 +125,9 @@ class MinimalFilter : public ByteSink {
 bool WriteFromFamily(const SectorDatabase& db, const SearchQuery& query, int threads,
                      const ReportFormat& format, TextOutput& out) {
   const WarpGraph g = BuildWarpGraph(db.sectors, query.sectorCount);
-  const SeparatorFamily family = FindSeparatorFamily(
-      g, query.center, query.k, threads == 0 ? AvailableThreads() : threads, FamilyBudget(query.k));
+  const SeparatorFamily family =
+      FindSeparatorFamily(g, query.center, query.k, threads == 0 ? AvailableThreads() : threads,
+                          FamilyBudget(query.k, query.sectorCount));
   if (!family.complete) return false;
   const int n = query.sectorCount;
   std::vector<std::uint8_t> base(n + 1, 0);
