@@ -321,6 +321,18 @@ TEST(EndToEndTest, HostileInput) {
        kBanner + kMapLoadedPrefix +
            "quoralt: m\\x1b[2Jap.dat line 6: warp count 7 is outside 0..6\r\n",
        1},
+      {"a database file whose header line runs on is refused, not read as a capture",
+       {"map.dat"},
+       {{"map.dat", "::Tradewars Data file::" + kExample.substr(kExample.find('\n') + 1)}},
+       "1\n0\n1\n",
+       kBanner + kNotADatabase,
+       0},
+      {"a map read by content that holds no warps is refused",
+       {"map.dat"},
+       {{"map.dat", ":Tradewars Data file::" + kExample.substr(kExample.find('\n') + 1)}},
+       "1\n0\n1\n",
+       kBanner + "quoralt: map.dat line 16: the CIM warp report lists no warps\r\n",
+       1},
       {"a map that never ends is refused after 64 MiB",
        {"/dev/./zero"},
        {},
@@ -407,8 +419,8 @@ TEST(EndToEndTest, CommandLineMistakesAreRefusedWithStatusTwo) {
       {{"--map-format=dat"},
        "quoralt: --map-format needs one of auto, database, cim, warpspec, twx, twx-xml (see "
        "quoralt --help)\n"},
-      {{"--sectors=20001"},
-       "quoralt: --sectors needs a number from 1 to 20000 (see quoralt --help)\n"},
+      {{"--sectors=30001"},
+       "quoralt: --sectors needs a number from 1 to 30000 (see quoralt --help)\n"},
   };
   for (const Mistake& m : mistakes) {
     BinaryRun run = RunBinary(QUORALT_BINARY, m.args, {}, "");

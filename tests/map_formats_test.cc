@@ -2,6 +2,9 @@
 // universe in every format, larger universes, and the diagnostics.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <sstream>
+
 #include "binary_runner.h"
 
 namespace quoralt {
@@ -91,6 +94,117 @@ TEST(MapFormatsTest, FastEngineMatchesTheReferenceOnLargerUniverses) {
   }
 }
 
+// The report of k = 1 by a plain method, on warps taken from the warpspec
+// text apart from any reader. One breadth-first tree from the center; a
+// sector closed off can cut off only sectors of its own subtree, since
+// every other sector keeps its tree path. So for each sector x the search
+// is within x's subtree: a sector there is still reached when a warp comes
+// into it from outside the subtree, or from one so reached, never from x.
+std::string PlainReportOfOne(const std::string& warpspec, int sectorCount, int center,
+                             int minimum) {
+  std::vector<std::vector<int>> out(sectorCount + 1);
+  std::vector<std::vector<int>> in(sectorCount + 1);
+  std::istringstream lines(warpspec);
+  for (std::string line; std::getline(lines, line);) {
+    std::istringstream numbers(line);
+    int sector = 0;
+    if (!(numbers >> sector)) continue;  // the ":" lines
+    for (int warp = 0; numbers >> warp;) {
+      out[sector].push_back(warp);
+      in[warp].push_back(sector);
+    }
+  }
+  // The tree, and each sector's place in a depth-first walk of it: the
+  // subtree of x is the sectors placed in [enter[x], leave[x]).
+  std::vector<int> parent(sectorCount + 1, -1);
+  std::vector<std::vector<int>> children(sectorCount + 1);
+  std::vector<int> queue{center};
+  parent[center] = 0;
+  for (std::size_t head = 0; head < queue.size(); ++head) {
+    for (int t : out[queue[head]]) {
+      if (parent[t] == -1) {
+        parent[t] = queue[head];
+        children[queue[head]].push_back(t);
+        queue.push_back(t);
+      }
+    }
+  }
+  std::vector<int> enter(sectorCount + 1, -1);
+  std::vector<int> leave(sectorCount + 1, -1);
+  std::vector<int> walk;  // sectors in the order the walk enters them
+  std::vector<std::pair<int, std::size_t>> stack{{center, 0}};
+  enter[center] = 0;
+  walk.push_back(center);
+  while (!stack.empty()) {
+    auto& [s, next] = stack.back();
+    if (next == children[s].size()) {
+      leave[s] = static_cast<int>(walk.size());
+      stack.pop_back();
+      continue;
+    }
+    const int child = children[s][next++];
+    enter[child] = static_cast<int>(walk.size());
+    walk.push_back(child);
+    stack.push_back({child, 0});
+  }
+  const int width = std::max<int>(4, static_cast<int>(std::to_string(sectorCount).size()));
+  auto field = [width](int s) {
+    std::string digits = std::to_string(s);
+    return std::string(width - digits.size(), ' ') + digits + " ";
+  };
+  std::vector<int> keptBy(sectorCount + 1, 0);  // x when x's search still reaches it
+  std::string report;
+  for (int x = 1; x <= sectorCount; ++x) {
+    if (x == center || enter[x] < 0) continue;
+    auto inside = [&](int s) { return enter[s] >= enter[x] && enter[s] < leave[x]; };
+    std::vector<int> kept;
+    for (int i = enter[x] + 1; i < leave[x]; ++i) {
+      const int y = walk[i];
+      for (int p : in[y]) {
+        if (enter[p] >= 0 && !inside(p)) {
+          keptBy[y] = x;
+          kept.push_back(y);
+          break;
+        }
+      }
+    }
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+      for (int t : out[kept[i]]) {
+        if (t != x && inside(t) && keptBy[t] != x) {
+          keptBy[t] = x;
+          kept.push_back(t);
+        }
+      }
+    }
+    std::vector<int> cut;
+    for (int i = enter[x] + 1; i < leave[x]; ++i) {
+      if (keptBy[walk[i]] != x) cut.push_back(walk[i]);
+    }
+    if (static_cast<int>(cut.size()) <= minimum) continue;
+    std::sort(cut.begin(), cut.end());
+    report += "Blocking set [ " + field(x) + "] protects ";
+    for (int s : cut) report += field(s);
+    report += "\r\n";
+  }
+  return report;
+}
+
+TEST(MapFormatsTest, TheLargestUniverseGivesThePlainReportInEveryFormat) {
+  const std::string warpspec = Generate({"--sectors=30000", "--format=warpspec"});
+  const std::string expected = PlainReportOfOne(warpspec, 30000, 1, 40);
+  ASSERT_NE(expected.find("Blocking set [ 2"), std::string::npos);  // five-digit members
+  for (const char* format : {"cim", "warpspec", "twx", "twx-xml"}) {
+    const std::map<std::string, std::string> files = {
+        {"u.map", format == std::string("warpspec")
+                      ? warpspec
+                      : Generate({std::string("--format=") + format, "--sectors=30000"})}};
+    BinaryRun run = RunBinary(QUORALT_BINARY, {"--threads=2", "u.map"}, files, "1\n40\n1\n");
+    EXPECT_EQ(run.status, 0) << format;
+    EXPECT_TRUE(Report(run) == expected) << format;
+    EXPECT_NE(run.out.find(": 30000 sectors, 77471 warps"), std::string::npos) << format;
+  }
+}
+
 TEST(MapFormatsTest, ChoosingFormatAndSizeAndRefusingBadMaps) {
   const std::string capture = ": \r\n   1   2\r\n   2   1   3\r\n   3   2\r\n\r\n";
   const std::string loaded3 =
@@ -138,8 +252,27 @@ TEST(MapFormatsTest, ChoosingFormatAndSizeAndRefusingBadMaps) {
        capture,
        "12000\n0\n1\n",
        kBanner +
-           "Finished reading CIM capture: 12000 sectors, 4 warps, 0 ports, Space Dock unknown\r\n" +
+           "Finished reading CIM capture: 12000 sectors (11997 unexplored), 4 warps, 0 ports, "
+           "Space Dock unknown\r\n" +
            kQuestions,
+       0},
+      {"the account says how many sectors are unexplored",
+       {"cap.log"},
+       ": \r\n   1   2   4\r\n   2   1\r\n\r\n",
+       "1\n0\n1\n",
+       kBanner +
+           "Finished reading CIM capture: 4 sectors (2 unexplored), 3 warps, 0 ports, Space Dock "
+           "unknown\r\n" +
+           kQuestions,
+       0},
+      {"--sectors=30000, the largest universe, with five-digit fields",
+       {"--sectors=30000", "cap.log"},
+       capture,
+       "1\n0\n1\n",
+       kBanner +
+           "Finished reading CIM capture: 30000 sectors (29997 unexplored), 4 warps, 0 ports, "
+           "Space Dock unknown\r\n" +
+           kQuestions + "Blocking set [     2 ] protects     3 \r\n",
        0},
       {"--sectors below a sector seen",
        {"--sectors=2", "cap.log"},

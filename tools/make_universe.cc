@@ -5,7 +5,7 @@
 //   make_universe [--sectors=N] [--format=F] [seed] > file
 //   make_universe > examples/sample.dat
 //
-// N is 1000 by default and at most 20000; F is database (the default, only
+// N is 1000 by default and at most 30000; F is database (the default, only
 // for 1000 sectors), cim (a capture of the warp and port reports with game
 // text and colour escapes around them), warpspec, twx or twx-xml. The same
 // arguments always give the same bytes (the generator uses its own random
@@ -31,7 +31,7 @@
 namespace {
 
 constexpr int kDatabaseSectors = 1000;
-constexpr int kMaxSectors = 20000;
+constexpr int kMaxSectors = 30000;
 constexpr int kMaxWarps = 6;
 
 class Random {
@@ -365,7 +365,7 @@ int main(int argc, char** argv) {
     std::string_view arg = argv[i];
     if (arg.rfind("--sectors=", 0) == 0) {
       sectors = std::atoi(argv[i] + 10);
-      if (sectors < 20 || sectors > kMaxSectors) return Fail("--sectors needs 20 to 20000");
+      if (sectors < 20 || sectors > kMaxSectors) return Fail("--sectors needs 20 to " + std::to_string(kMaxSectors));
     } else if (arg.rfind("--format=", 0) == 0) {
       format = std::string(arg.substr(9));
     } else if (!arg.empty() && arg[0] != '-') {

@@ -1,5 +1,7 @@
 #include "analysis/default_engine.h"
 
+#include <algorithm>
+
 #include "analysis/engine/search_runner.h"
 #include "analysis/reference/reference_engine.h"
 #include "analysis/separators/separator_engine.h"
@@ -8,19 +10,24 @@
 namespace quoralt {
 namespace {
 
+// The family's budget at k = 4 on universes of up to 1000 sectors.
 constexpr std::uint64_t kFamilyStatesAtK4 = 4'000'000;
 
 class DefaultEngine : public BlockingSetEngine {
  public:
   std::unique_ptr<SearchPlan> Plan(const SearchSetup& setup) const override {
     if (setup.k <= 3) return MakeTreeEngine()->Plan(setup);
-    return MakeSeparatorEngine(MakeTreeEngine(), FamilyBudget(setup.k))->Plan(setup);
+    return MakeSeparatorEngine(MakeTreeEngine(), FamilyBudget(setup.k, setup.n))->Plan(setup);
   }
 };
 
 }  // namespace
 
-std::uint64_t FamilyBudget(int k) { return k == 4 ? kFamilyStatesAtK4 : 0; }
+std::uint64_t FamilyBudget(int k, int sectorCount) {
+  if (k != 4) return 0;
+  const std::uint64_t thousands = static_cast<std::uint64_t>(std::max(1, sectorCount / 1000));
+  return kFamilyStatesAtK4 * thousands * thousands;
+}
 
 std::unique_ptr<BlockingSetEngine> MakeDefaultEngine() { return std::make_unique<DefaultEngine>(); }
 

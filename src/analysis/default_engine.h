@@ -17,13 +17,17 @@ enum class EngineKind {
 };
 
 // The search states the separator family may take for sets of k members
-// before the tree engine plans the search instead (0: no limit). On most
-// centers of a full universe the family takes a small part of the budget,
-// but a center with only two ways out lets nearly every region grow over
-// the whole map. At k = 4 the budget costs less than the trees take; at
-// k = 5 the trees take hours, so the family always goes on. What the
-// family and the trees take is measured in docs/benchmarks.md.
-std::uint64_t FamilyBudget(int k);
+// in a universe of `sectorCount` sectors before the tree engine plans the
+// search instead (0: no limit). On most centers of a full universe the
+// family takes a small part of the budget, but a center with only two ways
+// out lets nearly every region grow over the whole map. At k = 4 the
+// budget costs less than the trees take; it grows with the square of the
+// size in thousands of sectors, as an ordinary center's states grow about
+// as the size and each costs more on a larger map, while the trees' work
+// grows as its cube. At k = 5 the trees take hours, so the family always
+// goes on. What the family and the trees take is measured in
+// docs/benchmarks.md.
+std::uint64_t FamilyBudget(int k, int sectorCount);
 
 // The default engine: the trees for k up to 3 (a few hundred thousand trees
 // at most, and a long report costs them little); for k = 4 and 5 the

@@ -115,7 +115,7 @@ class FamilyMinimalEngine : public BlockingSetEngine {
  public:
   std::unique_ptr<SearchPlan> Plan(const SearchSetup& setup) const override {
     const SeparatorFamily family = FindSeparatorFamily(setup.graph, setup.center, setup.k,
-                                                       setup.threads, FamilyBudget(setup.k));
+                                                       setup.threads, FamilyBudget(setup.k, setup.n));
     outOfBudget_ = !family.complete;
     return std::make_unique<FamilyMinimalPlan>(setup, family);
   }

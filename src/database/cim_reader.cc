@@ -92,7 +92,8 @@ std::unique_ptr<SectorDatabase> ReadCimCapture(std::string_view bytes, const std
   }
   if (!builder.anyWarps()) {
     throw RunError(builder.Where(static_cast<int>(lines.size())) +
-                   ": the capture holds no CIM warp report");
+                   (builder.anyListed() ? ": the CIM warp report lists no warps"
+                                        : ": the capture holds no CIM warp report"));
   }
   return builder.Finish();
 }

@@ -18,9 +18,10 @@
 namespace quoralt {
 
 // The map the capture describes: sectors 1..statedSectors when that is
-// not 0, else up to the largest sector number seen. Throws RunError "<name>
-// line <L>: ..." for a bad report line, and for a capture without a warp
-// report.
+// not 0, else up to the largest sector number seen. A sector with a warp
+// report line of its own is explored; one that appears only as a warp or
+// in the port report is not. Throws RunError "<name> line <L>: ..." for a
+// bad report line, and for a capture whose warp report lists no warp.
 std::unique_ptr<SectorDatabase> ReadCimCapture(std::string_view bytes, const std::string& name,
                                                int statedSectors);
 

@@ -48,9 +48,9 @@ TEST(CimReaderTest, RefusesBadReports) {
   const CimCase cases[] = {
       {"seven warps", ": \n   1   2   3   4   5   6   7   8\n", 0,
        "error: cap.log line 2: sector 1 has 7 warps, more than 6"},
-      {"warp 0", "text\n: \n   1   0\n", 0, "error: cap.log line 3: warp 0 is outside 1..20000"},
-      {"sector above the universe", ": \n 1 2\n 20001 1\n", 0,
-       "error: cap.log line 3: sector 20001 is outside 1..20000"},
+      {"warp 0", "text\n: \n   1   0\n", 0, "error: cap.log line 3: warp 0 is outside 1..30000"},
+      {"sector above the universe", ": \n 1 2\n 30001 1\n", 0,
+       "error: cap.log line 3: sector 30001 is outside 1..30000"},
       {"sector above the stated size", ": \n 1 2\n 9 1\n", 5,
        "error: cap.log line 3: sector 9 is outside 1..5"},
       {"listed again with other warps", ": \n 1 2\n 2 1\n\n: \n 1 2 3\n", 0,
@@ -58,11 +58,33 @@ TEST(CimReaderTest, RefusesBadReports) {
       {"port line whose columns do not parse", ": \n 1 2\n\n: \n   1 - 25x0 100%  850 100%\n", 0,
        "error: cap.log line 5: port line does not parse"},
       {"port sector outside", ": \n 1 2\n\n: \n   0 - 2520 100%    850 100% - 2380 100%\n", 0,
-       "error: cap.log line 5: port sector 0 is outside 1..20000"},
+       "error: cap.log line 5: port sector 0 is outside 1..30000"},
       {"no warp report", "Command? : ^\n: ENDINTERROG\n1 2 3\n", 0,
        "error: cap.log line 3: the capture holds no CIM warp report"},
+      {"report lines without a warp",
+       ": \n   2\n   7\n\n: \n   2 - 2520 100%    850 100% - 2380 100%\n", 0,
+       "error: cap.log line 6: the CIM warp report lists no warps"},
   };
   for (const CimCase& c : cases) EXPECT_EQ(Read(c), c.expected) << c.name;
+}
+
+TEST(CimReaderTest, ASectorWithAWarpLineOfItsOwnIsExplored) {
+  const struct {
+    const char* name;
+    std::string capture;
+    int stated;
+    std::string explored;
+  } cases[] = {
+      {"a warp's target without a line of its own", ": \n 1 2 3\n 2 1\n\n", 0, "1 2"},
+      {"a line without warps", ": \n 1 9\n 9\n\n", 0, "1 9"},
+      {"a port line alone, and sectors up to the stated size",
+       ": \n 1 2\n 2 1\n\n: \n   5 - 2520 100%    850 100% - 2380 100%\n\n", 7, "1 2"},
+      {"listed twice", ": \n 3 1\n\n: \n 3 1\n 1 3\n", 0, "1 3"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ExploredSectors(*ReadCimCapture(c.capture, "cap.log", c.stated)), c.explored)
+        << c.name;
+  }
 }
 
 TEST(CimReaderTest, PortClassesFollowTheBuySellPattern) {

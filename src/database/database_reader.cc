@@ -128,6 +128,7 @@ void ReadSectorsSection(TextInput& in, SectorTable& sectors, TextOutput& console
       int s = in.ReadIntegerIn(1, MaxSector, "sector number");
       ++records;
       SectorRecord& sector = sectors[s];
+      sector.explored = true;  // the file cannot tell more: a record is taken as a visit
       int warpCount = in.ReadIntegerIn(0, MaxWarps, "warp count");
       sector.warpCount = static_cast<std::uint8_t>(warpCount);
       for (int i = 1; i <= warpCount; ++i) {

@@ -27,7 +27,9 @@ void ReadSpaceDockSection(TextInput& in, std::int16_t& spaceDock, TextOutput& co
 void ReadNotesSection(TextInput& in, SectorDatabase& db, TextOutput& console);
 // The ports section; touches only db.portCount and db.ports.
 void ReadPortsSection(TextInput& in, SectorDatabase& db, TextOutput& console);
-// The marker line and the sector records up to the end of the input.
+// The marker line and the sector records up to the end of the input. Every
+// sector with a record is marked explored: the file cannot tell which of
+// its sectors were only seen as a warp's target.
 void ReadSectorsSection(TextInput& in, SectorTable& sectors, TextOutput& console);
 
 }  // namespace quoralt

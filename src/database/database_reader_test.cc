@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "database/map_fixture.h"
 #include "database/reader_fixture.h"
 #include "textio/run_error.h"
 
@@ -59,6 +60,9 @@ TEST(DatabaseReaderTest, ExampleFileGivesItsFourLinesAndRecords) {
   EXPECT_EQ(db.sectors[1].portClass, -1);
   EXPECT_EQ(db.sectors[2].portClass, -1);
   EXPECT_EQ(db.sectors[1].warpCount, 3);
+  // A record is all the file can tell of a visit; sectors without one are
+  // unexplored.
+  EXPECT_EQ(ExploredSectors(db), "1 2 3 12 47 231 455");
 }
 
 TEST(DatabaseReaderTest, ExampleWithCarriageReturnsAloneReadsTheSame) {

@@ -39,7 +39,8 @@ void MapBuilder::CheckSector(long long sector, std::string_view what, int place)
   if (sector < 1 || sector > Limit()) ThrowOutside(Where(place), what, sector, 1, Limit());
 }
 
-void MapBuilder::AddWarps(long long sector, const std::vector<long long>& warps, int place) {
+void MapBuilder::AddWarps(long long sector, const std::vector<long long>& warps, int place,
+                          bool explored) {
   CheckSector(sector, "sector", place);
   if (warps.size() > static_cast<std::size_t>(MaxWarps)) {
     throw RunError(Where(place) + ": sector " + std::to_string(sector) + " has " +
@@ -48,6 +49,7 @@ void MapBuilder::AddWarps(long long sector, const std::vector<long long>& warps,
   for (long long w : warps) CheckSector(w, "warp", place);
   const int s = static_cast<int>(sector);
   SectorRecord& record = db_->sectors[s];
+  record.explored = record.explored || explored;
   if (listedAt_[s] != 0) {
     std::vector<long long> before(record.warps.begin() + 1,
                                   record.warps.begin() + 1 + record.warpCount);
@@ -68,7 +70,8 @@ void MapBuilder::AddWarps(long long sector, const std::vector<long long>& warps,
     largestSeen_ = std::max(largestSeen_, static_cast<int>(warps[i]));
   }
   largestSeen_ = std::max(largestSeen_, s);
-  anyWarps_ = true;
+  anyListed_ = true;
+  anyWarps_ = anyWarps_ || !warps.empty();
 }
 
 void MapBuilder::SetPort(long long sector, int portClass, int place) {
@@ -100,7 +103,15 @@ void WriteMapAccount(TextOutput& out, std::string_view title, const SectorDataba
   out.WriteText(title);
   out.WriteText(": ");
   out.WriteInteger(db.sectorCount);
-  out.WriteText(" sectors, ");
+  out.WriteText(" sectors");
+  // Written only when there are some, so that the line of a fully explored
+  // map stays as it always was.
+  if (const int unexplored = CountUnexplored(db); unexplored != 0) {
+    out.WriteText(" (");
+    out.WriteInteger(unexplored);
+    out.WriteText(" unexplored)");
+  }
+  out.WriteText(", ");
   out.WriteInteger(warps);
   out.WriteText(" warps, ");
   out.WriteInteger(ports);

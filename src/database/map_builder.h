@@ -33,15 +33,19 @@ class MapBuilder {
   // (the stated or declared size, else MaxUniverse); `what` names it.
   void CheckSector(long long sector, std::string_view what, int place) const;
 
-  // Sets the warps of `sector`. A sector listed again must have the same
-  // warps (in any order).
-  void AddWarps(long long sector, const std::vector<long long>& warps, int place);
+  // Sets the warps of `sector` and, when `explored`, marks them as all the
+  // sector has. A sector listed again must have the same warps (in any
+  // order); it is explored when any of its listings says so.
+  void AddWarps(long long sector, const std::vector<long long>& warps, int place,
+                bool explored = true);
   // REQUIRES: portClass is -1 (no port) or 0..8.
   void SetPort(long long sector, int portClass, int place);
   // 0: unknown.
   void SetSpaceDock(long long sector, const std::string& where);
 
-  // True once any sector has been given warps.
+  // True once any sector has been listed, with warps or without.
+  bool anyListed() const { return anyListed_; }
+  // True once any sector has been given at least one warp.
   bool anyWarps() const { return anyWarps_; }
 
   // The map: sectors 1..N, where N is the stated size, else the declared
@@ -56,13 +60,16 @@ class MapBuilder {
   int stated_;
   int declared_ = 0;
   int largestSeen_ = 0;
+  bool anyListed_ = false;
   bool anyWarps_ = false;
   std::unique_ptr<SectorDatabase> db_;
   std::vector<int> listedAt_;  // per sector: place of its warp line, 0 when not yet listed
 };
 
 // The account line after loading: "Finished reading <title>: <N> sectors,
-// <W> warps, <P> ports, Space Dock <S>" ("Space Dock unknown" for 0).
+// <W> warps, <P> ports, Space Dock <S>" ("Space Dock unknown" for 0), with
+// " (<U> unexplored)" after "sectors" when U, the sectors whose own warps
+// the map does not give, is not 0.
 void WriteMapAccount(TextOutput& out, std::string_view title, const SectorDatabase& db);
 
 }  // namespace quoralt

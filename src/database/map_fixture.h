@@ -1,5 +1,5 @@
 // Test helpers for the map readers: a one-line description of a loaded
-// map, and a runner that turns a reader's RunError into its message.
+// map and of its explored sectors, and a runner that turns a reader's RunError into its message.
 #pragma once
 
 #include <functional>
@@ -32,6 +32,17 @@ inline std::string DescribeMap(const SectorDatabase& db) {
       text += 'p';
       text += std::to_string(record.portClass);
     }
+  }
+  return text;
+}
+
+// The explored sectors of 1..sectorCount, ascending, separated by blanks.
+inline std::string ExploredSectors(const SectorDatabase& db) {
+  std::string text;
+  for (int s = 1; s <= db.sectorCount; ++s) {
+    if (!db.sectors[s].explored) continue;
+    if (!text.empty()) text += ' ';
+    text += std::to_string(s);
   }
   return text;
 }

@@ -62,6 +62,7 @@ bool HasDatabaseHeader(std::string_view bytes) {
 }
 
 MapFormat DetectMapFormat(std::string_view bytes) {
+  if (bytes.substr(0, kHeaderLine.size()) == kHeaderLine) return MapFormat::kDatabase;
   if (LooksLikeTwxExport(bytes)) return MapFormat::kTwx;
   if (LooksLikeTwxXml(bytes)) return MapFormat::kTwxXml;
   if (LooksLikeWarpspec(bytes)) return MapFormat::kWarpspec;

@@ -33,9 +33,11 @@ std::string_view MapFormatTitle(MapFormat format);
 // True when the first line, as the database reader reads it, is the
 // database header.
 bool HasDatabaseHeader(std::string_view bytes);
-// The format the bytes are in, judged by content; kAuto when none of the
-// four other formats fits (kDatabase is never returned: the header decides
-// that).
+// The format the bytes are in, judged by content; kAuto when none fits.
+// Bytes that begin with the database header's text are kDatabase even when
+// the line goes on or ends otherwise than the reader needs: a damaged
+// database file is refused as one, never read as another format (the
+// header line of a database file also looks like a capture's prompt).
 MapFormat DetectMapFormat(std::string_view bytes);
 
 }  // namespace quoralt

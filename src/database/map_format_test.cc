@@ -22,7 +22,13 @@ TEST(MapFormatTest, DetectsTheFormatByContent) {
        MapFormat::kCim},
       {"report file of its own", "\n 1 2\n 2 1\n", MapFormat::kCim},
       {"text with no report", "hello\n: ENDINTERROG\n 1 2\n", MapFormat::kAuto},
-      {"database header with LF alone", "::Tradewars Data file::\n", MapFormat::kAuto},
+      {"database header", "::Tradewars Data file::\r\nSpace Dock: 1\r\n", MapFormat::kDatabase},
+      {"database header with LF alone, before a line a capture would take",
+       "::Tradewars Data file::\n2\n", MapFormat::kDatabase},
+      {"database header running on into the next line",
+       "::Tradewars Data file::Space Dock: 0\r\n2\r\n", MapFormat::kDatabase},
+      {"the header's text after other bytes", " ::Tradewars Data file::\r\n1 2\r\n",
+       MapFormat::kAuto},
   };
   for (const auto& c : cases) EXPECT_EQ(DetectMapFormat(c.bytes), c.expected) << c.name;
 }

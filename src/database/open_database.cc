@@ -31,7 +31,7 @@ std::string ReadName(TextInput& console) {
   return name;
 }
 
-// Far more than any map of 20,000 sectors, even inside a long session log;
+// Far more than any map of 30,000 sectors, even inside a long session log;
 // the limit keeps a device that never ends (such as /dev/zero) from filling
 // memory.
 constexpr std::size_t kMaxMapBytes = std::size_t{64} << 20;
@@ -92,7 +92,7 @@ OpenResult LoadMap(SectorDatabase& db, std::string bytes, const std::string& nam
                    TextOutput& out, const MapOptions& map, OpenedMap* opened) {
   const bool header = HasDatabaseHeader(bytes);
   MapFormat format = map.format;
-  if (format == MapFormat::kAuto) format = header ? MapFormat::kDatabase : DetectMapFormat(bytes);
+  if (format == MapFormat::kAuto) format = DetectMapFormat(bytes);
   if (format == MapFormat::kAuto || (format == MapFormat::kDatabase && !header)) {
     out.WriteLine("This is not a trade wars database file!");
     out.WriteLine("If you are generating a file for the first time, don't");

@@ -2,6 +2,9 @@
 // loads it: a file that begins with the database header through the
 // database section readers, any other in the format its content shows (or
 // the one forced); asks for another name while the file cannot be opened.
+// A file that begins with the header's text but whose first line is not
+// the header line is refused as a database file, never read as another
+// format.
 #pragma once
 
 #include <string>

@@ -19,8 +19,15 @@ void InitDatabase(SectorDatabase& db) {
   for (int s = 1; s <= MaxUniverse; ++s) {
     db.sectors[s].warpCount = 0;
     db.sectors[s].portClass = -1;
+    db.sectors[s].explored = false;
     db.sectors[s].flags = 0;
   }
+}
+
+int CountUnexplored(const SectorDatabase& db) {
+  int count = 0;
+  for (int s = 1; s <= db.sectorCount; ++s) count += db.sectors[s].explored ? 0 : 1;
+  return count;
 }
 
 int FindPortBySector(const SectorDatabase& db, int sector) {

@@ -6,7 +6,9 @@
 // the largest universe, MaxUniverse sectors; sectors 1..sectorCount are the
 // universe loaded, and every warp in use leads to one of them. Records 1..noteCount of `notes`,
 // 1..portCount of `ports` and warps 1..warpCount of a sector are in use;
-// later ones are ignored. Within the records in use each sector occurs at
+// later ones are ignored. A sector is explored when the map gives its own
+// warps; one known only as a warp's target is not, and may have more warps
+// out than the map shows. Within the records in use each sector occurs at
 // most once per table (the readers look a sector up before adding it). Every
 // stored value lies within its field's declared range; the readers check it.
 #pragma once
@@ -22,8 +24,8 @@ using SectorNumber = std::int16_t;  // 1..MaxUniverse; 0 where a field may name 
 // The universe of a sector database file: the file format holds sectors
 // 1..MaxSector and no others.
 inline constexpr int MaxSector = 1000;
-// The largest universe any map may describe (the game's own limit).
-inline constexpr int MaxUniverse = 20000;
+// The largest universe any map may describe (the game servers' own limit).
+inline constexpr int MaxUniverse = 30000;
 inline constexpr int MaxWarps = 6;
 inline constexpr int MaxPorts = 420;
 inline constexpr int MaxNotes = 400;
@@ -42,7 +44,11 @@ struct SectorRecord {
   std::array<SectorNumber, MaxWarps + 1> warps;  // 1..warpCount in use; a slot that
                                                  // the reader refused holds 0
   std::int8_t portClass;                         // -1 (no port) or 0..8
-  std::uint16_t flags;                           // bits from the file, plus BlockedFlag
+  // The sector's own warps are known: the map lists the sector itself, not
+  // only warps into it. What counts as listed depends on the format (see
+  // the readers); a database file counts every sector it has a record for.
+  bool explored;
+  std::uint16_t flags;  // bits from the file, plus BlockedFlag
 };
 
 struct PortRecord {
@@ -76,10 +82,14 @@ struct SectorDatabase {
   SectorTable sectors;
 };
 
-// Empties the database and sets a universe of MaxSector sectors: no Space Dock, no notes, no ports, and every sector
-// without warps, without a port class and without flags. Note records and
-// warp slots are left as they are; the zero counts put them out of use.
+// Empties the database and sets a universe of MaxSector sectors: no Space
+// Dock, no notes, no ports, and every sector without warps, without a port
+// class, without flags and unexplored. Note records and warp slots are left
+// as they are; the zero counts put them out of use.
 void InitDatabase(SectorDatabase& db);
+
+// The sectors of 1..db.sectorCount whose own warps the map does not give.
+int CountUnexplored(const SectorDatabase& db);
 
 // Index of the port record in use for `sector`, 0 if none (the highest index
 // when several match, a state the readers never produce).

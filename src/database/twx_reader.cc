@@ -15,6 +15,7 @@ constexpr std::size_t kStarDockAt = 16;
 constexpr std::size_t kChecksumAt = 32;
 constexpr std::size_t kWarpCountAt = 39;
 constexpr std::size_t kWarpsAt = 40;
+constexpr int kInfoUnexplored = 11;
 
 std::int32_t Long(std::string_view bytes, std::size_t at) {
   std::uint32_t v = 0;
@@ -97,10 +98,13 @@ std::unique_ptr<SectorDatabase> ReadTwxExport(std::string_view bytes, const std:
       const std::int32_t warp = Long(bytes, at + kWarpsAt + 4 * static_cast<std::size_t>(i));
       if (i < count || (count == -1 && warp != 0)) warps.push_back(warp);
     }
-    if (!warps.empty()) builder.AddWarps(r, warps, r);
-    const int portClass = PortClassOfInfo(Char(bytes, at));
+    const int info = Char(bytes, at);
+    const bool explored = count != -1 && info != kInfoUnexplored;
+    if (explored || !warps.empty()) builder.AddWarps(r, warps, r, explored);
+    const int portClass = PortClassOfInfo(info);
     if (portClass != -1) builder.SetPort(r, portClass, r);
   }
+  if (!builder.anyWarps()) throw RunError(header + ": the export lists no sector with warps");
   return builder.Finish();
 }
 

@@ -22,8 +22,11 @@ inline constexpr std::size_t kTwxHeaderBytes = 256;
 inline constexpr std::size_t kTwxRecordBytes = 96;
 
 // The map: sectors 1..the header's count (or statedSectors, which must
-// not be smaller). Throws RunError "<name> header: ..." or "<name> record
-// <R>: ..." for a bad id, version, size, checksum or field.
+// not be smaller). A record is explored when its warp count is known (not
+// -1) and its info is not 11 (unexplored); the warps of any record are
+// taken. Throws RunError "<name> header: ..." or "<name> record <R>: ..."
+// for a bad id, version, size, checksum or field, and for an export that
+// lists no warp.
 std::unique_ptr<SectorDatabase> ReadTwxExport(std::string_view bytes, const std::string& name,
                                               int statedSectors);
 

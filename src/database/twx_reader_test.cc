@@ -87,6 +87,21 @@ TEST(TwxReaderTest, ReadsExports) {
   }
 }
 
+TEST(TwxReaderTest, ARecordIsExploredWhenItsWarpsAreKnownAndItsInfoIsNot11) {
+  const std::string bytes = Export(0, {
+                                          {2, 2, {2, 3}},    // 1: a port, two warps
+                                          {10, 1, {1}},      // 2: no port
+                                          {11, -1, {1, 2}},  // 3: unexplored, warps unknown
+                                          {10, -1, {1}},     // 4: warp count unknown
+                                          {11, 1, {1}},      // 5: unexplored, one warp seen
+                                          {12, 0, {}},       // 6: port destroyed, no warps
+                                          {11, 0, {}},       // 7: unexplored, nothing else
+                                      });
+  auto db = ReadTwxExport(bytes, "map.twx", 0);
+  EXPECT_EQ(ExploredSectors(*db), "1 2 6");
+  EXPECT_EQ(DescribeMap(*db), "N7 D0 1:2,3p2 2:1 3:1,2 4:1 5:1");
+}
+
 TEST(TwxReaderTest, RefusesBadExports) {
   // The byte flipped is the high byte of a word, so the contents need a
   // checksum that differs in bit 24.
@@ -106,7 +121,7 @@ TEST(TwxReaderTest, RefusesBadExports) {
       {"wrong version", Changed(kThree, [](std::string& b) { PutLong(b, 8, 2); }), 0,
        "error: map.twx header: version 2 is not 1"},
       {"sector count outside", Changed(kThree, [](std::string& b) { PutLong(b, 12, 0); }), 0,
-       "error: map.twx header: sector count 0 is outside 1..20000"},
+       "error: map.twx header: sector count 0 is outside 1..30000"},
       {"truncated inside a record", kThree.substr(0, 256 + 96 + 50), 0,
        "error: map.twx record 2: the file ends inside it (402 bytes; 3 sectors need 544)"},
       {"bytes after the last record", kThree + std::string(4, '\0'), 0,
@@ -123,6 +138,8 @@ TEST(TwxReaderTest, RefusesBadExports) {
        "error: map.twx header: Space Dock sector 9 is outside 1..3"},
       {"more sectors than stated", kThree, 2,
        "error: map.twx header: the map has 3 sectors, more than --sectors=2"},
+      {"no warps in any record", Export(0, {{2, 0, {}}, {11, -1, {}}}), 0,
+       "error: map.twx header: the export lists no sector with warps"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(DescribeOrError([&] { return ReadTwxExport(c.bytes, "map.twx", c.stated); }),

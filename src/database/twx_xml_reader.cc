@@ -79,6 +79,7 @@ class XmlMap {
       for (pugi::xml_node warp : sector.child("Warps").children("Warp")) {
         warps.push_back(Number(warp, "Warp"));
       }
+      // A Sector without warps is known only by its other data: unexplored.
       if (!warps.empty()) builder_.AddWarps(s, warps, line);
       if (pugi::xml_node port = sector.child("Port")) {
         if (pugi::xml_node cls = port.child("Class")) {

@@ -38,8 +38,8 @@ TEST(TwxXmlReaderTest, ReadsExportsAndRefusesBadOnes) {
        "error: map.xml line 6: the XML is not well formed (Start-end tags mismatch)"},
       {"not a TWX export", "<?xml version=\"1.0\"?>\n<Map/>\n", 0,
        "error: map.xml line 2: the root element is <Map>, not <TWX>"},
-      {"sector count outside", Export("<Sectors>20001</Sectors>", ""), 0,
-       "error: map.xml line 3: sector count 20001 is outside 1..20000"},
+      {"sector count outside", Export("<Sectors>30001</Sectors>", ""), 0,
+       "error: map.xml line 3: sector count 30001 is outside 1..30000"},
       {"warp that is not a number",
        Export(kGame, "<Sector nr=\"1\"><Warps>\n<Warp>two</Warp></Warps></Sector>\n"), 0,
        "error: map.xml line 6: Warp \"two\" is not a number"},
@@ -50,6 +50,9 @@ TEST(TwxXmlReaderTest, ReadsExportsAndRefusesBadOnes) {
               "<Sector nr=\"1\"><Warps><Warp>2</Warp></Warps></Sector>\n"
               "<Sector nr=\"1\"><Warps><Warp>3</Warp></Warps></Sector>\n"),
        0, "error: map.xml line 6: sector 1 is listed again with other warps than at line 5"},
+      {"no sector with warps",
+       Export(kGame, "<Sector nr=\"1\"><Warps/><Port><Class>2</Class></Port></Sector>\n"), 0,
+       "error: map.xml line 2: the export lists no sector with warps"},
       {"more sectors than stated", Export(kGame, ""), 3,
        "error: map.xml line 3: the map has 4 sectors, more than --sectors=3"},
   };
@@ -57,6 +60,16 @@ TEST(TwxXmlReaderTest, ReadsExportsAndRefusesBadOnes) {
     EXPECT_EQ(DescribeOrError([&] { return ReadTwxXml(c.xml, "map.xml", c.stated); }), c.expected)
         << c.name;
   }
+}
+
+TEST(TwxXmlReaderTest, ASectorWithItsWarpsIsExplored) {
+  // 2 has a port and no warps, 3 empty warps, 4 no Sector; 5 only a target.
+  const std::string xml =
+      Export("<Sectors>5</Sectors>",
+             "<Sector nr=\"1\"><Warps><Warp>2</Warp><Warp>5</Warp></Warps></Sector>\n"
+             "<Sector nr=\"2\"><Port><Class>1</Class></Port></Sector>\n"
+             "<Sector nr=\"3\"><Warps/></Sector>\n");
+  EXPECT_EQ(ExploredSectors(*ReadTwxXml(xml, "map.xml", 0)), "1");
 }
 
 }  // namespace

@@ -14,7 +14,9 @@ namespace quoralt {
 // The map: sectors 1..statedSectors when that is not 0, else up to the
 // largest sector number seen. Lines ":" and blank lines are skipped; any
 // other line that is not a sector with its warps is an error, and so is a
-// file with no such line. Throws RunError "<name> line <L>: ...".
+// file that lists no warp. A sector with a line is explored; the format
+// leaves out sectors without warps, so one that has no line is taken as
+// unexplored. Throws RunError "<name> line <L>: ...".
 std::unique_ptr<SectorDatabase> ReadWarpspec(std::string_view bytes, const std::string& name,
                                              int statedSectors);
 

@@ -26,11 +26,18 @@ TEST(WarpspecReaderTest, ReadsFilesAndRefusesBadLines) {
        "error: ws.txt line 3: sector 1 is listed again with other warps than at line 2"},
       {"nothing between the colons", ":\n:\n", 0,
        "error: ws.txt line 2: the file lists no sector with warps"},
+      {"sectors without warps", ":\n4\n2\n:\n", 0,
+       "error: ws.txt line 4: the file lists no sector with warps"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(DescribeOrError([&] { return ReadWarpspec(c.file, "ws.txt", c.stated); }), c.expected)
         << c.name;
   }
+}
+
+TEST(WarpspecReaderTest, ASectorWithALineIsExplored) {
+  // Sector 3 is only a warp's target; 4 and 5 are not named at all.
+  EXPECT_EQ(ExploredSectors(*ReadWarpspec(":\n1 2 3\n2 1\n6\n:\n", "ws.txt", 6)), "1 2 6");
 }
 
 }  // namespace
