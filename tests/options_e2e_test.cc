@@ -3,6 +3,8 @@
 // the options block of the usage page.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "binary_runner.h"
 #include "database/reader_fixture.h"
 
@@ -161,6 +163,46 @@ TEST(OptionsEndToEndTest, MinimalSetsSmallestFirst) {
               "Blocking set [  345 ] protects   14 \r\n"
               "Blocking set [   13   14 ] protects  999 \r\n")
         << engine;
+  }
+}
+
+// Center 1 of the example at minimum 0: 12 protects two sectors, 47 one.
+// A maximum keeps the sets that protect at most that many, in every format
+// and with --minimal; a minimum given or typed that is not below it fails
+// once the dialogue has it, naming the answer.
+TEST(OptionsEndToEndTest, MaximumKeepsTheSmallSets) {
+  const std::string twelve = "Blocking set [   12 ] protects   47  455 \r\n";
+  const std::string fortySeven = "Blocking set [   47 ] protects  455 \r\n";
+  struct Case {
+    std::vector<std::string> args;
+    std::string input;
+    std::string report;
+  };
+  const Case cases[] = {
+      {{"--maximum=1", "--center=1", "--minimum=0", "--k=1"}, "", fortySeven},
+      {{"--maximum=2", "--center=1", "--minimum=0", "--k=1"}, "", twelve + fortySeven},
+      {{"--maximum=1", "--minimal", "--center=1", "--minimum=0", "--k=2"}, "", fortySeven},
+      {{"--maximum=1", "--format=csv"}, "1\n0\n1\n", "47,1,455,47,2,455,1"},
+  };
+  for (const Case& c : cases) {
+    const BinaryRun run = RunExample(c.args, c.input);
+    EXPECT_EQ(run.status, 0) << c.args[1];
+    if (c.args[1] == "--format=csv") {
+      // The header row and one row.
+      EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 2) << run.out;
+      EXPECT_NE(run.out.find("\r\n" + c.report + ","), std::string::npos) << run.out;
+    } else {
+      EXPECT_EQ(run.out, kDialogue + c.report) << c.args[1];
+    }
+  }
+  const std::string upToMinimum = kDialogue.substr(0, kDialogue.find("How many"));
+  for (const Case& c : {Case{{"--maximum=1"}, "1\n1\n", ""},
+                        Case{{"--maximum=1", "--minimum= 3"}, "1\n", ""}}) {
+    const BinaryRun run = RunExample(c.args, c.input);
+    EXPECT_EQ(run.status, 1);
+    const std::string answer = c.input == "1\n1\n" ? "1" : "3";
+    EXPECT_EQ(run.out, upToMinimum + "\r\nquoralt: minimum question: answer " + answer +
+                           " is not below --maximum=1\r\n");
   }
 }
 

@@ -90,6 +90,32 @@ TEST_P(EngineContractTest, ShardsJoinToTheWholeReport) {
   }
 }
 
+// With a maximum, the lines written are the plain report's lines of sets
+// that protect at most that many sectors, at every thread count; the
+// progress counts only those.
+TEST_P(EngineContractTest, MaximumKeepsThePlainReportsSmallSets) {
+  for (unsigned seed = 1; seed <= 10; ++seed) {
+    const int n = 18 + static_cast<int>(seed) * 3;
+    auto db = seed % 2 ? SeparatorRichMap(seed, n) : RandomMap(seed, n);
+    for (int k = 1; k <= (n <= 30 ? 4 : 3); ++k) {
+      const SearchQuery plainQuery = MakeQuery(n, 1 + static_cast<int>(seed % 4), 1, k);
+      const std::string plain = RunEngine(*Engine(), *db, plainQuery);
+      for (int maximum : {0, 2, 3, n / 3, n}) {
+        SearchQuery query = plainQuery;
+        query.maximum = maximum;
+        query.threads = 1 + static_cast<int>(seed % 3);
+        SearchProgress last;
+        query.progress = [&last](const SearchProgress& p) { last = p; };
+        const std::string expected = LinesProtectingAtMost(plain, maximum);
+        ASSERT_TRUE(RunEngine(*Engine(), *db, query) == expected)
+            << "seed " << seed << " k " << k << " maximum " << maximum;
+        EXPECT_EQ(last.linesWritten,
+                  static_cast<std::uint64_t>(std::count(expected.begin(), expected.end(), '\n')));
+      }
+    }
+  }
+}
+
 TEST_P(EngineContractTest, ReportsProgressUpToTheTotal) {
   auto db = SeparatorRichMap(5, 40);
   for (int minimum : {4, 45}) {  // lines, and none possible

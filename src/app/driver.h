@@ -30,6 +30,10 @@ struct RunSettings {
   std::optional<std::string> minimumAnswer;
   std::optional<std::string> kAnswer;
   bool minimal = false;  // only the minimal blocking sets of 1..k members
+  // Only the sets that protect at most this many sectors; the minimum
+  // answered must lie below it.
+  std::optional<int> maximum;
+  bool exploredOnly = false;  // only the sets whose protected sectors are all explored
   int threads = 0;       // worker threads; 0: one per hardware thread the process may use
   RecordFormat format = RecordFormat::kText;
   bool detail = false;

@@ -58,6 +58,8 @@ RunSettings SettingsOf(const Options& options) {
   settings.minimumAnswer = options.minimumAnswer;
   settings.kAnswer = options.kAnswer;
   settings.minimal = options.minimal;
+  settings.maximum = options.maximum;
+  settings.exploredOnly = options.exploredOnly;
   settings.format = options.format;
   settings.detail = options.detail;
   settings.shardIndex = options.shardIndex;
@@ -120,7 +122,8 @@ int main(int argc, char** argv) {
   // With jsonl or csv, standard output carries the records alone and the
   // dialogue goes to standard error. The progress line shows on standard
   // error when that is a terminal.
-  const bool recordsApart = options.format != RecordFormat::kText;
+  const bool recordsApart =
+      options.format == RecordFormat::kJsonLines || options.format == RecordFormat::kCsv;
   const bool stdoutIsTerminal = isatty(STDOUT_FILENO) == 1;
   const bool stderrIsTerminal = isatty(STDERR_FILENO) == 1;
   const bool dialogueIsTerminal = recordsApart ? stderrIsTerminal : stdoutIsTerminal;

@@ -11,6 +11,8 @@ namespace {
 
 constexpr int kMaxThreads = 1024;
 constexpr int kMaxShards = 1000000;
+// The largest --maximum, as large as the largest minimum an answer may give.
+constexpr int kMaxMaximum = 32767;
 
 // A whole decimal number in lo..hi.
 bool ParseNumber(std::string_view text, int lo, int hi, int& number) {
@@ -126,6 +128,24 @@ const std::vector<OptionSpec>& OptionTable() {
        [](Options& o, const std::string* v) {
          if (v == nullptr) return std::string("--k needs a value");
          o.kAnswer = *v;
+         return std::string();
+       }},
+      {"--maximum", true, "--maximum=M",
+       "only the sets that protect at most M sectors, M above\n"
+       "the minimum (default: no limit)",
+       [](Options& o, const std::string* v) {
+         int maximum = 0;
+         if (v != nullptr && ParseNumber(*v, 0, kMaxMaximum, maximum)) {
+           o.maximum = maximum;
+           return std::string();
+         }
+         return "--maximum needs a number from 0 to " + std::to_string(kMaxMaximum);
+       }},
+      {"--explored-only", false, "--explored-only",
+       "only the sets whose protected sectors are all explored\n"
+       "(their own warps known)",
+       [](Options& o, const std::string*) {
+         o.exploredOnly = true;
          return std::string();
        }},
       {"--minimal", false, "--minimal",
@@ -273,6 +293,15 @@ Options ParseOptions(const std::vector<std::string>& args) {
   if (options.minimal && options.shardCount > 1) {
     // A minimal set is known only once every smaller set has been tried.
     options.error = "--shard cannot be combined with --minimal";
+  }
+  // A minimum given as a number is checked here; any other answer, and a
+  // typed one, when the dialogue has read it.
+  int minimum = 0;
+  if (options.maximum && options.minimumAnswer &&
+      ParseNumber(*options.minimumAnswer, -32768, 32767, minimum) && *options.maximum <= minimum) {
+    options.error = "--maximum=" + std::to_string(*options.maximum) +
+                    " is not above --minimum=" + std::to_string(minimum) +
+                    " (a set is reported when it protects more than the minimum)";
   }
   return options;
 }

@@ -114,6 +114,7 @@ std::unique_ptr<ReportFormat> MakeReportFormat(RecordFormat format, bool detail,
     case RecordFormat::kCsv:
       return std::make_unique<CsvReportFormat>(detailer);
     case RecordFormat::kText:
+    case RecordFormat::kRegions:
       break;
   }
   const int width = SectorFieldWidth(sectorCount);

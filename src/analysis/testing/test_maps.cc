@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <random>
+#include <sstream>
 
 #include "analysis/graph/reachability.h"
 #include "database/open_database.h"
@@ -257,6 +258,18 @@ std::vector<ClosedGraph> ClosedGraphs(const std::string& samplePath) {
                      std::vector<std::uint8_t>(MaxSector + 1, 0)});
   }
   return cases;
+}
+
+std::string LinesProtectingAtMost(const std::string& report, int maximum) {
+  std::string kept;
+  std::istringstream lines(report);
+  for (std::string line; std::getline(lines, line);) {
+    std::istringstream sectors(line.substr(line.find("protects") + 8));
+    int count = 0;
+    for (int s; sectors >> s;) ++count;
+    if (count <= maximum) kept += line + "\n";
+  }
+  return kept;
 }
 
 }  // namespace quoralt

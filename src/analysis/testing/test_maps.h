@@ -59,6 +59,9 @@ std::vector<ClosedGraph> ClosedGraphs(const std::string& samplePath);
 // from the center on a copy of the warp lists.
 std::string BruteForceReport(const SectorDatabase& db, const SearchQuery& query);
 
+// The lines of a text report whose sets protect at most `maximum` sectors.
+std::string LinesProtectingAtMost(const std::string& report, int maximum);
+
 // Loads a database file with the program's own reader, or returns null
 // when it is not a database that loads.
 std::unique_ptr<SectorDatabase> LoadDatabaseFile(const std::string& path);
