@@ -72,20 +72,27 @@ TEST(OptionsEndToEndTest, RecordsAndDetails) {
       {"--detail",
        kDialogue +
            "Blocking set [   12 ] protects   47  455 \r\n"
-           "    doors 12; from center 1; deepest 455 at 2 warps; ports 2:1 8:1; dock inside\r\n"
+           "    doors 12; from center 1; deepest 455 at 2 warps; ports 2:1 8:1; dock inside; "
+           "center to door 1, back 1; dock to door 2, back 2; ways out none; unexplored none\r\n"
            "Blocking set [   47 ] protects  455 \r\n"
-           "    doors 47; from center 2; deepest 455 at 1 warp; ports 8:1; dock inside\r\n"},
+           "    doors 47; from center 2; deepest 455 at 1 warp; ports 8:1; dock inside; "
+           "center to door 2, back 2; dock to door 1, back 1; ways out none; unexplored none\r\n"},
       {"--format=jsonl",
        "{\"members\":[12],\"count\":2,\"protected\":[47,455],\"doors\":[12],\"distances\":[1],"
-       "\"deepest\":{\"sector\":455,\"warps\":2},\"ports\":[0,0,1,0,0,0,0,0,1],\"dock\":true}\n"
+       "\"deepest\":{\"sector\":455,\"warps\":2},\"ports\":[0,0,1,0,0,0,0,0,1],\"dock\":true,"
+       "\"center_to_door\":1,\"door_to_center\":1,\"dock_to_door\":2,\"door_to_dock\":2,"
+       "\"ways_out\":[],\"unexplored\":[]}\n"
        "{\"members\":[47],\"count\":1,\"protected\":[455],\"doors\":[47],\"distances\":[2],"
-       "\"deepest\":{\"sector\":455,\"warps\":1},\"ports\":[0,0,0,0,0,0,0,0,1],\"dock\":true}\n"},
+       "\"deepest\":{\"sector\":455,\"warps\":1},\"ports\":[0,0,0,0,0,0,0,0,1],\"dock\":true,"
+       "\"center_to_door\":2,\"door_to_center\":2,\"dock_to_door\":1,\"door_to_dock\":1,"
+       "\"ways_out\":[],\"unexplored\":[]}\n"},
       {"--format=csv",
        "members,count,protected,doors,distances,deepest,deepest_warps,ports_class_0,"
        "ports_class_1,ports_class_2,ports_class_3,ports_class_4,ports_class_5,ports_class_6,"
-       "ports_class_7,ports_class_8,dock\r\n"
-       "12,2,47 455,12,1,455,2,0,0,1,0,0,0,0,0,1,true\r\n"
-       "47,1,455,47,2,455,1,0,0,0,0,0,0,0,0,1,true\r\n"},
+       "ports_class_7,ports_class_8,dock,center_to_door,door_to_center,dock_to_door,"
+       "door_to_dock,ways_out,unexplored\r\n"
+       "12,2,47 455,12,1,455,2,0,0,1,0,0,0,0,0,1,true,1,1,2,2,,\r\n"
+       "47,1,455,47,2,455,1,0,0,0,0,0,0,0,0,1,true,2,2,1,1,,\r\n"},
       {"--format=text", kDialogue + "Blocking set [   12 ] protects   47  455 \r\n"
                                     "Blocking set [   47 ] protects  455 \r\n"},
   };
@@ -117,11 +124,13 @@ TEST(OptionsEndToEndTest, RecordsAndDetails) {
   const Empty empties[] = {
       {"--format=jsonl",
        "\n{\"members\":[3],\"count\":0,\"protected\":[],\"doors\":[],\"distances\":[1],"
-       "\"deepest\":null,\"ports\":[0,0,0,0,0,0,0,0,0],\"dock\":false}\n"},
-      {"--format=csv", "\n3,0,,,1,,,0,0,0,0,0,0,0,0,0,false\r\n"},
+       "\"deepest\":null,\"ports\":[0,0,0,0,0,0,0,0,0],\"dock\":false,\"center_to_door\":null,"
+       "\"door_to_center\":null,\"dock_to_door\":null,\"door_to_dock\":null,\"ways_out\":[],"
+       "\"unexplored\":[]}\n"},
+      {"--format=csv", "\n3,0,,,1,,,0,0,0,0,0,0,0,0,0,false,,,,,,\r\n"},
       {"--detail",
-       "\nBlocking set [    3 ] protects \r\n    doors none; from center 1; ports none; dock "
-       "no\r\n"},
+       "\nBlocking set [    3 ] protects \r\n    doors none; from center 1; ports none; dock no; "
+       "center to door -, back -; dock to door -, back -; ways out none; unexplored none\r\n"},
   };
   for (const Empty& e : empties) {
     std::vector<std::string> args = every;

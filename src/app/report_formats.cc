@@ -14,17 +14,27 @@ void AppendList(std::string& out, std::span<const int> values, const char* unrea
   }
 }
 
+// "from>to" for each way out, separated by blanks.
+void AppendWaysOut(std::string& out, const std::vector<std::pair<int, int>>& waysOut) {
+  for (std::size_t i = 0; i < waysOut.size(); ++i) {
+    if (i > 0) out += ' ';
+    out += std::to_string(waysOut[i].first) + '>' + std::to_string(waysOut[i].second);
+  }
+}
+
+// A distance, or `none` for -1.
+std::string DistanceText(int warps, const char* none) {
+  return warps < 0 ? std::string(none) : std::to_string(warps);
+}
+
+nlohmann::json DistanceJson(int warps) {
+  return warps < 0 ? nlohmann::json(nullptr) : nlohmann::json(warps);
+}
+
 }  // namespace
 
-DetailedTextReportFormat::DetailedTextReportFormat(const RegionDetailer& detailer, int sectorCount,
-                                                   int fieldWidth)
-    : detailer_(detailer), line_(sectorCount, fieldWidth) {}
-
-void DetailedTextReportFormat::AppendRecord(std::string& out, std::span<const int> members,
-                                            std::span<const int> protectedSectors) const {
-  line_.AppendRecord(out, members, protectedSectors);
-  const RegionDetails details = detailer_.Describe(members, protectedSectors);
-  out += "    doors ";
+void AppendDetailItems(std::string& out, const RegionDetails& details) {
+  out += "doors ";
   if (details.doors.empty()) {
     out += "none";
   } else {
@@ -46,6 +56,33 @@ void DetailedTextReportFormat::AppendRecord(std::string& out, std::span<const in
   }
   if (!anyPort) out += " none";
   out += details.dockProtected ? "; dock inside" : "; dock no";
+  out += "; center to door " + DistanceText(details.centerToDoor, "-") + ", back " +
+         DistanceText(details.doorToCenter, "-");
+  out += "; dock to door " + DistanceText(details.dockToDoor, "-") + ", back " +
+         DistanceText(details.doorToDock, "-");
+  out += "; ways out ";
+  if (details.waysOut.empty()) {
+    out += "none";
+  } else {
+    AppendWaysOut(out, details.waysOut);
+  }
+  out += "; unexplored ";
+  if (details.unexplored.empty()) {
+    out += "none";
+  } else {
+    AppendList(out, details.unexplored);
+  }
+}
+
+DetailedTextReportFormat::DetailedTextReportFormat(const RegionDetailer& detailer, int sectorCount,
+                                                   int fieldWidth)
+    : detailer_(detailer), line_(sectorCount, fieldWidth) {}
+
+void DetailedTextReportFormat::AppendRecord(std::string& out, std::span<const int> members,
+                                            std::span<const int> protectedSectors) const {
+  line_.AppendRecord(out, members, protectedSectors);
+  out += "    ";
+  AppendDetailItems(out, detailer_.Describe(members, protectedSectors));
   out += kLineEnd;
 }
 
@@ -73,6 +110,14 @@ void JsonLinesReportFormat::AppendRecord(std::string& out, std::span<const int> 
   }
   record["ports"] = details.portsByClass;
   record["dock"] = details.dockProtected;
+  record["center_to_door"] = DistanceJson(details.centerToDoor);
+  record["door_to_center"] = DistanceJson(details.doorToCenter);
+  record["dock_to_door"] = DistanceJson(details.dockToDoor);
+  record["door_to_dock"] = DistanceJson(details.doorToDock);
+  nlohmann::json waysOut = nlohmann::json::array();
+  for (const auto& [from, to] : details.waysOut) waysOut.push_back({from, to});
+  record["ways_out"] = std::move(waysOut);
+  record["unexplored"] = details.unexplored;
   out += record.dump();
   out += '\n';
 }
@@ -95,13 +140,21 @@ void CsvReportFormat::AppendRecord(std::string& out, std::span<const int> member
   }
   for (int count : details.portsByClass) out += ',' + std::to_string(count);
   out += details.dockProtected ? ",true" : ",false";
+  for (int warps : {details.centerToDoor, details.doorToCenter, details.dockToDoor,
+                    details.doorToDock}) {
+    out += ',' + DistanceText(warps, "");
+  }
+  out += ',';
+  AppendWaysOut(out, details.waysOut);
+  out += ',';
+  AppendList(out, details.unexplored);
   out += kLineEnd;
 }
 
 std::string CsvHeader() {
   std::string header = "members,count,protected,doors,distances,deepest,deepest_warps";
   for (int c = 0; c <= 8; ++c) header += ",ports_class_" + std::to_string(c);
-  header += ",dock";
+  header += ",dock,center_to_door,door_to_center,dock_to_door,door_to_dock,ways_out,unexplored";
   header += kLineEnd;
   return header;
 }

@@ -242,7 +242,8 @@ void WriteTable(PageWriter& page, const CollectedReport& report, const RegionDet
                 int rows, int pictures) {
   page << "<h2>Reported sets</h2>\n<table id=\"sets\">\n<thead><tr><th>Set</th><th>Protects</th>"
           "<th>Doors</th><th>Deepest sector</th><th>Ports by class</th><th>Space Dock</th>"
-          "<th>Region</th></tr></thead>\n<tbody>\n";
+          "<th>Region</th><th>Center to door, back</th><th>Space Dock to door, back</th>"
+          "<th>Ways out</th><th>Unexplored</th></tr></thead>\n<tbody>\n";
   for (int i = 0; i < rows; ++i) {
     const CollectedSet& set = report.sets[i];
     const RegionDetails d = detailer.Describe(set.members, report.regions[set.region]);
@@ -265,7 +266,14 @@ void WriteTable(PageWriter& page, const CollectedReport& report, const RegionDet
     } else {
       page << region;
     }
-    page << "</td></tr>\n";
+    auto warps = [](int w) { return w < 0 ? std::string("none") : std::to_string(w); };
+    page << "</td><td>" << warps(d.centerToDoor) << ", " << warps(d.doorToCenter) << "</td><td>"
+         << warps(d.dockToDoor) << ", " << warps(d.doorToDock) << "</td><td>";
+    for (std::size_t w = 0; w < d.waysOut.size(); ++w) {
+      page << (w > 0 ? " " : "") << static_cast<long long>(d.waysOut[w].first) << "&gt;"
+           << static_cast<long long>(d.waysOut[w].second);
+    }
+    page << "</td><td>" << SectorList(d.unexplored) << "</td></tr>\n";
   }
   page << "</tbody>\n</table>\n";
   const long long rest = static_cast<long long>(report.sets.size()) - rows;
