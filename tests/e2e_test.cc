@@ -391,7 +391,7 @@ TEST(EndToEndTest, CommandLineMistakesAreRefusedWithStatusTwo) {
       {{"--threads"}, "quoralt: --threads needs a number from 1 to 1024 (see quoralt --help)\n"},
       {{"--help=yes"}, "quoralt: unknown option --help=yes (see quoralt --help)\n"},
       {{"--format=xml"},
-       "quoralt: unknown format \"xml\" (text, jsonl or csv) (see quoralt --help)\n"},
+       "quoralt: unknown format \"xml\" (text, jsonl, csv or regions) (see quoralt --help)\n"},
       {{"--center"}, "quoralt: --center needs a value (see quoralt --help)\n"},
       {{"--minimal=yes"}, "quoralt: unknown option --minimal=yes (see quoralt --help)\n"},
       {{"--shard=4/3"},

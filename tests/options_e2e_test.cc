@@ -215,6 +215,53 @@ TEST(OptionsEndToEndTest, MaximumKeepsTheSmallSets) {
   }
 }
 
+// A region entered through 5 (two-way with 6), with a one-way loop
+// 6 > 8 > 7 > 6 and a way out 9 > 1; the Space Dock 8 inside, a port in 6.
+// Each entry lists every protected sector's warps by how they join it.
+TEST(OptionsEndToEndTest, RegionsEntriesForReading) {
+  const std::string map =
+      "::Tradewars Data file::\r\nSpace Dock: 8\r\n0\r\n0\r\nSector data starts here...\r\n"
+      "1 2 2 5 -1 0\r\n2 1 1 -1 0\r\n5 2 1 6 -1 0\r\n6 3 5 7 8 3 0\r\n7 2 6 9 -1 0\r\n"
+      "8 1 7 -1 0\r\n9 1 1 -1 0\r\n";
+  const BinaryRun run = RunBinary(
+      QUORALT_BINARY, {"--format=regions", "--center=1", "--minimum=1", "--k=1", "map.dat"},
+      {{"map.dat", map}}, "");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, "");
+  const std::size_t start = run.out.find("[max 5] ");
+  ASSERT_NE(start, std::string::npos);
+  EXPECT_EQ(run.out.substr(start + 8),
+            "Set 5 (k = 1): 4 sectors behind 1 door, 5\r\n"
+            "  sectors 6 7 8 9\r\n"
+            "     6  door 5; two-way 7; one-way out 8\r\n"
+            "     7  two-way 6; one-way in 8; one-way out 9\r\n"
+            "     8  one-way in 6; one-way out 7\r\n"
+            "     9  one-way in 7; one-way out 1\r\n"
+            "  details doors 5; from center 1; deepest 9 at 3 warps; ports 3:1; dock inside;\r\n"
+            "    center to door 1, back 1; dock to door 3, back 2; ways out 9>1;\r\n"
+            "    unexplored none\r\n"
+            "\r\n"
+            "Set 6 (k = 1): 3 sectors behind 1 door, 6\r\n"
+            "  sectors 7 8 9\r\n"
+            "     7  door 6; one-way in 8; one-way out 9\r\n"
+            "     8  door 6; one-way out 7\r\n"
+            "     9  one-way in 7; one-way out 1\r\n"
+            "  details doors 6; from center 2; deepest 9 at 2 warps; ports none; dock inside;\r\n"
+            "    center to door 2, back 2; dock to door 2, back 1; ways out 9>1;\r\n"
+            "    unexplored none\r\n"
+            "\r\n");
+  // The same region's record: the ways out as pairs, the distances both ways.
+  const BinaryRun jsonl = RunBinary(
+      QUORALT_BINARY, {"--format=jsonl", "--center=1", "--minimum=3", "--k=1", "map.dat"},
+      {{"map.dat", map}}, "");
+  EXPECT_EQ(jsonl.out,
+            "{\"members\":[5],\"count\":4,\"protected\":[6,7,8,9],\"doors\":[5],"
+            "\"distances\":[1],\"deepest\":{\"sector\":9,\"warps\":3},"
+            "\"ports\":[0,0,0,1,0,0,0,0,0],\"dock\":true,\"center_to_door\":1,"
+            "\"door_to_center\":1,\"dock_to_door\":3,\"door_to_dock\":2,"
+            "\"ways_out\":[[9,1]],\"unexplored\":[]}\n");
+}
+
 // Text shards: the report lines after each part's dialogue, joined in
 // order, are the whole run's, for both engines and every k.
 TEST(OptionsEndToEndTest, TextShardsJoinToTheWholeReport) {

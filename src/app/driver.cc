@@ -99,7 +99,8 @@ int RunDialogue(const RunSettings& settings, TextInput& console, TextOutput& out
     TextOutput& records = settings.records ? *settings.records : out;
     const RegionDetailer detailer(*db, query.sectorCount, center);
     const std::unique_ptr<ReportFormat> format =
-        MakeReportFormat(settings.format, settings.detail, detailer, query.sectorCount);
+        MakeReportFormat(settings.format, settings.detail, detailer, query.sectorCount,
+                         settings.regionsWidth);
     query.format = format.get();
     if (settings.html) query.observers.push_back(&settings.html->collector());
     // Shard 1 alone carries the header, so that the shards concatenate.

@@ -57,6 +57,11 @@ constexpr Choice<RecordFormat> kFormats[] = {
     {"csv", RecordFormat::kCsv,
      "a header row and one row per reported set on standard\n"
      "output; the dialogue goes to standard error"},
+    {"regions", RecordFormat::kRegions,
+     "after the dialogue, an entry per reported set for\n"
+     "reading: its doors, its sectors, each one's warps\n"
+     "marked, the region details; 80 columns wide, or the\n"
+     "terminal's width"},
 };
 
 constexpr Choice<EngineKind> kEngines[] = {

@@ -1,6 +1,9 @@
 #include "app/report_formats.h"
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
+#include <string_view>
+#include <vector>
 
 #include "textio/text_output.h"
 
@@ -159,15 +162,151 @@ std::string CsvHeader() {
   return header;
 }
 
+namespace {
+
+// Appends `items` wrapped to `width` columns, separated by `separator`: the
+// first line starts with `first`, the others with `next`. An item goes
+// whole onto the line, or onto a new line when it does not fit; one longer
+// than a line is broken at its blanks. Every line ends in CR LF.
+void AppendWrapped(std::string& out, const std::string& first, const std::string& next,
+                   const std::vector<std::string>& items, std::string_view separator,
+                   std::size_t width) {
+  std::string line = first;
+  bool empty = true;  // nothing after the line's prefix yet
+  auto endLine = [&] {
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    out += line;
+    out += kLineEnd;
+    line = next;
+    empty = true;
+  };
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    const std::string_view sep = i + 1 < items.size() ? separator : std::string_view();
+    std::string piece = items[i];
+    piece += sep;
+    const std::size_t trimmed = piece.size() - (sep.empty() || sep.back() != ' ' ? 0 : 1);
+    if (!empty && line.size() + trimmed > width) endLine();
+    if (line.size() + trimmed <= width) {
+      line += piece;
+      empty = false;
+      continue;
+    }
+    // Longer than a line: word by word.
+    std::size_t start = 0;
+    while (start < piece.size()) {
+      std::size_t end = piece.find(' ', start);
+      end = end == std::string::npos ? piece.size() : end + 1;
+      const std::string_view word = std::string_view(piece).substr(start, end - start);
+      const std::size_t visible = word.size() - (word.back() == ' ' ? 1 : 0);
+      if (!empty && line.size() + visible > width) endLine();
+      line += word;
+      empty = false;
+      start = end;
+    }
+  }
+  if (!empty || items.empty()) endLine();
+}
+
+std::string Plural(std::size_t count, const char* one, const char* many) {
+  return std::to_string(count) + ' ' + (count == 1 ? one : many);
+}
+
+std::string Joined(std::span<const int> sectors) {
+  std::string text;
+  AppendList(text, sectors);
+  return text;
+}
+
+}  // namespace
+
+RegionsReportFormat::RegionsReportFormat(const RegionDetailer& detailer, int sectorCount,
+                                         int width)
+    : detailer_(detailer), fieldWidth_(SectorFieldWidth(sectorCount)), width_(width) {}
+
+void RegionsReportFormat::AppendRecord(std::string& out, std::span<const int> members,
+                                       std::span<const int> protectedSectors) const {
+  const RegionDetails details = detailer_.Describe(members, protectedSectors);
+  const std::size_t width = static_cast<std::size_t>(width_);
+  auto has = [](std::span<const int> sorted, int s) {
+    return std::binary_search(sorted.begin(), sorted.end(), s);
+  };
+  std::string head = "Set " + Joined(members) + " (k = " + std::to_string(members.size()) +
+                     "): " + Plural(protectedSectors.size(), "sector", "sectors");
+  if (details.doors.empty()) {
+    head += ", no door";
+  } else {
+    head += " behind " + Plural(details.doors.size(), "door", "doors") + ", " +
+            Joined(details.doors);
+  }
+  AppendWrapped(out, "", "    ", {head}, "", width);
+  std::vector<std::string> items;
+  for (int s : protectedSectors) items.push_back(std::to_string(s));
+  AppendWrapped(out, "  sectors ", "          ", items, " ", width);
+
+  const WarpGraph& graph = detailer_.graph();
+  for (int s : protectedSectors) {
+    // Each neighbour once, ascending, with how it is joined to s.
+    std::vector<int> neighbours;
+    for (int t : graph.succ[s]) neighbours.push_back(t);
+    for (int t : graph.pred[s]) neighbours.push_back(t);
+    std::sort(neighbours.begin(), neighbours.end());
+    neighbours.erase(std::unique(neighbours.begin(), neighbours.end()), neighbours.end());
+    constexpr const char* kMarks[] = {"door", "two-way", "one-way in", "one-way out",
+                                      "unexplored"};
+    std::vector<int> byMark[5];
+    for (int t : neighbours) {
+      const auto out = graph.succ[s];
+      const auto in = graph.pred[s];
+      const bool to = std::find(out.begin(), out.end(), t) != out.end();
+      const bool from = std::find(in.begin(), in.end(), t) != in.end();
+      int mark = 1;
+      if (has(details.doors, t)) {
+        mark = 0;
+      } else if (to && from) {
+        mark = 1;
+      } else if (from) {
+        mark = detailer_.Explored(s) ? 2 : 4;  // s's warps would show the warp back
+      } else {
+        mark = detailer_.Explored(t) ? 3 : 4;
+      }
+      byMark[mark].push_back(t);
+    }
+    items.clear();
+    for (int m = 0; m < 5; ++m) {
+      if (!byMark[m].empty()) items.push_back(std::string(kMarks[m]) + ' ' + Joined(byMark[m]));
+    }
+    if (items.empty()) items.push_back("no warps");
+    std::string first = "  ";
+    AppendSectorField(first, s, fieldWidth_);
+    first += ' ';
+    if (!detailer_.Explored(s)) first += "(unexplored) ";
+    AppendWrapped(out, first, std::string(first.size(), ' '), items, "; ", width);
+  }
+
+  std::string text;
+  AppendDetailItems(text, details);
+  items.clear();
+  for (std::size_t start = 0; start < text.size();) {
+    std::size_t end = text.find("; ", start);
+    if (end == std::string::npos) end = text.size();
+    items.push_back(text.substr(start, end - start));
+    start = end + 2;
+  }
+  AppendWrapped(out, "  details ", "    ", items, "; ", width);
+  out += kLineEnd;
+}
+
 std::unique_ptr<ReportFormat> MakeReportFormat(RecordFormat format, bool detail,
-                                               const RegionDetailer& detailer, int sectorCount) {
+                                               const RegionDetailer& detailer, int sectorCount,
+                                               int columns) {
   switch (format) {
     case RecordFormat::kJsonLines:
       return std::make_unique<JsonLinesReportFormat>(detailer);
     case RecordFormat::kCsv:
       return std::make_unique<CsvReportFormat>(detailer);
-    case RecordFormat::kText:
     case RecordFormat::kRegions:
+      return std::make_unique<RegionsReportFormat>(detailer, sectorCount, columns);
+    case RecordFormat::kText:
       break;
   }
   const int width = SectorFieldWidth(sectorCount);

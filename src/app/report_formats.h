@@ -69,12 +69,37 @@ class CsvReportFormat : public ReportFormat {
   const RegionDetailer& detailer_;
 };
 
+// An entry per reported set for a player to read, lines ended by CR LF and
+// wrapped to `width` columns, then a blank line:
+//   Set 95 (k = 1): 4 sectors behind 1 door, 95
+//     sectors 42 471 853 980
+//       42  door 95; two-way 471 853
+//      ...
+//     details doors 95; from center 10; ...
+// A protected sector's line lists its neighbours by how they are joined to
+// it: door (one of the set's doors), two-way, one-way in, one-way out, and
+// unexplored (the warp back is unknown, for the map does not know the
+// warps of the sector that would have it).
+class RegionsReportFormat : public ReportFormat {
+ public:
+  RegionsReportFormat(const RegionDetailer& detailer, int sectorCount, int width);
+  void AppendRecord(std::string& out, std::span<const int> members,
+                    std::span<const int> protectedSectors) const override;
+
+ private:
+  const RegionDetailer& detailer_;
+  int fieldWidth_;
+  int width_;
+};
+
 // The header row of CsvReportFormat's rows, with its line end.
 std::string CsvHeader();
 
 // The format a run asked for. `detailer` must outlive it; it is used only
 // when details are written.
+// `columns`: the width of a regions entry.
 std::unique_ptr<ReportFormat> MakeReportFormat(RecordFormat format, bool detail,
-                                               const RegionDetailer& detailer, int sectorCount);
+                                               const RegionDetailer& detailer, int sectorCount,
+                                               int columns = 80);
 
 }  // namespace quoralt

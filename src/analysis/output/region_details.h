@@ -58,6 +58,11 @@ class RegionDetailer {
   // reports them for this universe and center.
   RegionDetails Describe(std::span<const int> members, std::span<const int> protectedSectors) const;
 
+  // The map's warps, as the details read them.
+  const WarpGraph& graph() const { return graph_; }
+  // Whether the map knows the sector's own warps (SectorExplored).
+  bool Explored(int sector) const { return explored_[sector] != 0; }
+
  private:
   WarpGraph graph_;
   std::vector<int> fromCenter_;         // warps from the center; -1: unreached
