@@ -407,8 +407,10 @@ TEST(EndToEndTest, CommandLineMistakesAreRefusedWithStatusTwo) {
       {{"--map-format=dat"},
        "quoralt: --map-format needs one of auto, database, cim, warpspec, twx, twx-xml (see "
        "quoralt --help)\n"},
-      {{"--maximum=-1"}, "quoralt: --maximum needs a number from 0 to 32767 (see quoralt --help)\n"},
-      {{"--maximum=5x"}, "quoralt: --maximum needs a number from 0 to 32767 (see quoralt --help)\n"},
+      {{"--maximum=-1"},
+       "quoralt: --maximum needs a number from 0 to 32767 (see quoralt --help)\n"},
+      {{"--maximum=5x"},
+       "quoralt: --maximum needs a number from 0 to 32767 (see quoralt --help)\n"},
       {{"--maximum"}, "quoralt: --maximum needs a number from 0 to 32767 (see quoralt --help)\n"},
       {{"--minimum=30", "--maximum=30"},
        "quoralt: --maximum=30 is not above --minimum=30 (a set is reported when it protects more "

@@ -205,8 +205,8 @@ TEST(OptionsEndToEndTest, MaximumKeepsTheSmallSets) {
     }
   }
   const std::string upToMinimum = kDialogue.substr(0, kDialogue.find("How many"));
-  for (const Case& c : {Case{{"--maximum=1"}, "1\n1\n", ""},
-                        Case{{"--maximum=1", "--minimum= 3"}, "1\n", ""}}) {
+  for (const Case& c :
+       {Case{{"--maximum=1"}, "1\n1\n", ""}, Case{{"--maximum=1", "--minimum= 3"}, "1\n", ""}}) {
     const BinaryRun run = RunExample(c.args, c.input);
     EXPECT_EQ(run.status, 1);
     const std::string answer = c.input == "1\n1\n" ? "1" : "3";
@@ -251,9 +251,9 @@ TEST(OptionsEndToEndTest, RegionsEntriesForReading) {
             "    unexplored none\r\n"
             "\r\n");
   // The same region's record: the ways out as pairs, the distances both ways.
-  const BinaryRun jsonl = RunBinary(
-      QUORALT_BINARY, {"--format=jsonl", "--center=1", "--minimum=3", "--k=1", "map.dat"},
-      {{"map.dat", map}}, "");
+  const BinaryRun jsonl =
+      RunBinary(QUORALT_BINARY, {"--format=jsonl", "--center=1", "--minimum=3", "--k=1", "map.dat"},
+                {{"map.dat", map}}, "");
   EXPECT_EQ(jsonl.out,
             "{\"members\":[5],\"count\":4,\"protected\":[6,7,8,9],\"doors\":[5],"
             "\"distances\":[1],\"deepest\":{\"sector\":9,\"warps\":3},"

@@ -115,8 +115,7 @@ TEST(MinimalSearchTest, MaximumKeepsTheMinimalReportsSmallSets) {
         SearchQuery bounded = query;
         bounded.maximum = maximum;
         EXPECT_TRUE(RunMinimal(engine, *db, bounded) == LinesProtectingAtMost(minimal, maximum))
-            << "seed " << seed << " maximum " << maximum << " engine "
-            << static_cast<int>(engine);
+            << "seed " << seed << " maximum " << maximum << " engine " << static_cast<int>(engine);
       }
     }
   }

@@ -98,9 +98,8 @@ int RunDialogue(const RunSettings& settings, TextInput& console, TextOutput& out
     query.exploredOnly = settings.exploredOnly;
     TextOutput& records = settings.records ? *settings.records : out;
     const RegionDetailer detailer(*db, query.sectorCount, center);
-    const std::unique_ptr<ReportFormat> format =
-        MakeReportFormat(settings.format, settings.detail, detailer, query.sectorCount,
-                         settings.regionsWidth);
+    const std::unique_ptr<ReportFormat> format = MakeReportFormat(
+        settings.format, settings.detail, detailer, query.sectorCount, settings.regionsWidth);
     query.format = format.get();
     if (settings.html) query.observers.push_back(&settings.html->collector());
     // Shard 1 alone carries the header, so that the shards concatenate.
@@ -117,9 +116,13 @@ int RunDialogue(const RunSettings& settings, TextInput& console, TextOutput& out
     records.Flush();
     if (settings.html) {
       const bool loaded = opened.format != MapFormat::kAuto;
-      RunHeader header{opened.fileName, loaded ? std::string(MapFormatName(opened.format)) : "none",
-                       sectorCount,     center,
-                       minimum,         k};
+      RunHeader header{opened.fileName,
+                       loaded ? std::string(MapFormatName(opened.format)) : "none",
+                       sectorCount,
+                       center,
+                       minimum,
+                       settings.maximum,
+                       k};
       settings.html->Finish(*db, header);
     }
   }

@@ -34,7 +34,7 @@ struct RunSettings {
   // answered must lie below it.
   std::optional<int> maximum;
   bool exploredOnly = false;  // only the sets whose protected sectors are all explored
-  int threads = 0;       // worker threads; 0: one per hardware thread the process may use
+  int threads = 0;            // worker threads; 0: one per hardware thread the process may use
   RecordFormat format = RecordFormat::kText;
   int regionsWidth = 80;  // the columns of a --format=regions entry
   bool detail = false;

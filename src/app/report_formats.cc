@@ -143,8 +143,8 @@ void CsvReportFormat::AppendRecord(std::string& out, std::span<const int> member
   }
   for (int count : details.portsByClass) out += ',' + std::to_string(count);
   out += details.dockProtected ? ",true" : ",false";
-  for (int warps : {details.centerToDoor, details.doorToCenter, details.dockToDoor,
-                    details.doorToDock}) {
+  for (int warps :
+       {details.centerToDoor, details.doorToCenter, details.dockToDoor, details.doorToDock}) {
     out += ',' + DistanceText(warps, "");
   }
   out += ',';
@@ -219,8 +219,7 @@ std::string Joined(std::span<const int> sectors) {
 
 }  // namespace
 
-RegionsReportFormat::RegionsReportFormat(const RegionDetailer& detailer, int sectorCount,
-                                         int width)
+RegionsReportFormat::RegionsReportFormat(const RegionDetailer& detailer, int sectorCount, int width)
     : detailer_(detailer), fieldWidth_(SectorFieldWidth(sectorCount)), width_(width) {}
 
 void RegionsReportFormat::AppendRecord(std::string& out, std::span<const int> members,
@@ -235,8 +234,8 @@ void RegionsReportFormat::AppendRecord(std::string& out, std::span<const int> me
   if (details.doors.empty()) {
     head += ", no door";
   } else {
-    head += " behind " + Plural(details.doors.size(), "door", "doors") + ", " +
-            Joined(details.doors);
+    head +=
+        " behind " + Plural(details.doors.size(), "door", "doors") + ", " + Joined(details.doors);
   }
   AppendWrapped(out, "", "    ", {head}, "", width);
   std::vector<std::string> items;
@@ -251,8 +250,7 @@ void RegionsReportFormat::AppendRecord(std::string& out, std::span<const int> me
     for (int t : graph.pred[s]) neighbours.push_back(t);
     std::sort(neighbours.begin(), neighbours.end());
     neighbours.erase(std::unique(neighbours.begin(), neighbours.end()), neighbours.end());
-    constexpr const char* kMarks[] = {"door", "two-way", "one-way in", "one-way out",
-                                      "unexplored"};
+    constexpr const char* kMarks[] = {"door", "two-way", "one-way in", "one-way out", "unexplored"};
     std::vector<int> byMark[5];
     for (int t : neighbours) {
       const auto out = graph.succ[s];

@@ -5,6 +5,7 @@
 
 #include "analysis/graph/warp_graph.h"
 #include "analysis/output/region_details.h"
+#include "database/sector_explored.h"
 #include "report/region_picture.h"
 
 namespace quoralt {
@@ -230,6 +231,7 @@ void WriteHeader(PageWriter& page, const RunHeader& header, const CollectedRepor
   item("Universe size", std::to_string(header.sectorCount) + " sectors", "universe-size");
   item("Center", std::to_string(header.center), "center");
   item("Minimum", std::to_string(header.minimum), "minimum");
+  if (header.maximum) item("Maximum", std::to_string(*header.maximum), "maximum");
   item("k", std::to_string(header.k), "k");
   item("Reported sets", std::to_string(report.sets.size()), "set-count");
   item("Distinct regions", std::to_string(report.regions.size()), "region-count");
@@ -363,8 +365,16 @@ void WriteHtmlPage(ByteSink& sink, const SectorDatabase& db, const RunHeader& he
          << SectorList(scene.doors)
          << "\">\n<h2><span class=\"swatch\" style=\"background:" << RegionColour(scene.number - 1)
          << "\"></span>Region " << number << ": "
-         << static_cast<long long>(scene.protectedSectors.size()) << " protected sectors</h2>\n"
-         << "<div class=\"picture\">\n";
+         << static_cast<long long>(scene.protectedSectors.size()) << " protected sectors</h2>\n";
+    std::vector<int> unexplored;
+    for (int s : scene.protectedSectors) {
+      if (!SectorExplored(db, s)) unexplored.push_back(s);
+    }
+    if (!unexplored.empty()) {
+      page << "<p class=\"note provisional\">Provisional: the warps of " << SectorList(unexplored)
+           << " are not known, so the region may have a way in that the map does not show.</p>\n";
+    }
+    page << "<div class=\"picture\">\n";
     const std::string id = "r" + number;
     for (int job : partsOfScene[i]) page << ReplaceAll(svg[job], kRegionIdToken, id);
     page << "</div>\n</section>\n";

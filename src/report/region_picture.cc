@@ -4,6 +4,8 @@
 #include <map>
 #include <utility>
 
+#include "database/sector_explored.h"
+
 namespace quoralt {
 namespace {
 
@@ -178,7 +180,13 @@ std::vector<std::string> RegionParts(const SceneMap& map, const RegionScene& sce
                                 " protected sectors\"];\n"});
   } else {
     for (int s : scene.protectedSectors) {
-      if (!isDrawn(s)) addNode(s, "protected", std::to_string(s), "");
+      if (isDrawn(s)) continue;
+      if (SectorExplored(map.db, s)) {
+        addNode(s, "protected", std::to_string(s), "");
+      } else {
+        addNode(s, "protected unexplored", std::to_string(s) + "\\nunexplored",
+                ", style=\"filled,dashed\"");
+      }
     }
   }
   std::sort(drawn.begin(), drawn.end());

@@ -71,7 +71,7 @@ struct SearchQuery {
   // How each reported set is written; null: the console's report line with
   // the map's field width.
   const ReportFormat* format = nullptr;
-  const SetFilter* filter = nullptr;    // null: every reported set is written
+  const SetFilter* filter = nullptr;  // null: every reported set is written
   // A reported set that protects more than `maximum` sectors is not
   // written, nor is one that protects a sector whose own warps the map does
   // not know when `exploredOnly`; observers that see unwritten sets still
