@@ -116,6 +116,27 @@ TEST_P(EngineContractTest, MaximumKeepsThePlainReportsSmallSets) {
   }
 }
 
+// With exploredOnly, the lines written are the plain report's lines whose
+// protected sectors are all explored, with and without a maximum.
+TEST_P(EngineContractTest, ExploredOnlyKeepsThePlainReportsExploredSets) {
+  for (unsigned seed = 1; seed <= 8; ++seed) {
+    const int n = 18 + static_cast<int>(seed) * 3;
+    auto db = seed % 2 ? SeparatorRichMap(seed, n) : RandomMap(seed, n);
+    for (int k = 1; k <= 3; ++k) {
+      SearchQuery query = MakeQuery(n, 1 + static_cast<int>(seed % 4), 0, k);
+      const std::string plain = RunEngine(*Engine(), *db, query);
+      query.exploredOnly = true;
+      query.threads = 1 + static_cast<int>(seed % 3);
+      ASSERT_TRUE(RunEngine(*Engine(), *db, query) == LinesProtectingOnlyExplored(plain, *db))
+          << "seed " << seed << " k " << k;
+      query.maximum = n / 3;
+      ASSERT_TRUE(RunEngine(*Engine(), *db, query) ==
+                  LinesProtectingAtMost(LinesProtectingOnlyExplored(plain, *db), n / 3))
+          << "seed " << seed << " k " << k << " with a maximum";
+    }
+  }
+}
+
 TEST_P(EngineContractTest, ReportsProgressUpToTheTotal) {
   auto db = SeparatorRichMap(5, 40);
   for (int minimum : {4, 45}) {  // lines, and none possible

@@ -7,6 +7,7 @@
 
 #include "analysis/graph/reachability.h"
 #include "database/open_database.h"
+#include "database/sector_explored.h"
 
 namespace quoralt {
 
@@ -268,6 +269,18 @@ std::string LinesProtectingAtMost(const std::string& report, int maximum) {
     int count = 0;
     for (int s; sectors >> s;) ++count;
     if (count <= maximum) kept += line + "\n";
+  }
+  return kept;
+}
+
+std::string LinesProtectingOnlyExplored(const std::string& report, const SectorDatabase& db) {
+  std::string kept;
+  std::istringstream lines(report);
+  for (std::string line; std::getline(lines, line);) {
+    std::istringstream sectors(line.substr(line.find("protects") + 8));
+    bool explored = true;
+    for (int s; sectors >> s;) explored = explored && SectorExplored(db, s);
+    if (explored) kept += line + "\n";
   }
   return kept;
 }

@@ -62,6 +62,10 @@ std::string BruteForceReport(const SectorDatabase& db, const SearchQuery& query)
 // The lines of a text report whose sets protect at most `maximum` sectors.
 std::string LinesProtectingAtMost(const std::string& report, int maximum);
 
+// The lines of a text report whose protected sectors are all explored
+// (SectorExplored) in `db`.
+std::string LinesProtectingOnlyExplored(const std::string& report, const SectorDatabase& db);
+
 // Loads a database file with the program's own reader, or returns null
 // when it is not a database that loads.
 std::unique_ptr<SectorDatabase> LoadDatabaseFile(const std::string& path);
