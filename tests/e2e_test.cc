@@ -403,7 +403,7 @@ TEST(EndToEndTest, CommandLineMistakesAreRefusedWithStatusTwo) {
       {{"--threads"}, "quoralt: --threads needs a number from 1 to 1024 (see quoralt --help)\n"},
       {{"--help=yes"}, "quoralt: unknown option --help=yes (see quoralt --help)\n"},
       {{"--format=xml"},
-       "quoralt: unknown format \"xml\" (text, jsonl or csv) (see quoralt --help)\n"},
+       "quoralt: unknown format \"xml\" (text, jsonl, csv or regions) (see quoralt --help)\n"},
       {{"--center"}, "quoralt: --center needs a value (see quoralt --help)\n"},
       {{"--minimal=yes"}, "quoralt: unknown option --minimal=yes (see quoralt --help)\n"},
       {{"--shard=4/3"},
@@ -419,6 +419,16 @@ TEST(EndToEndTest, CommandLineMistakesAreRefusedWithStatusTwo) {
       {{"--map-format=dat"},
        "quoralt: --map-format needs one of auto, database, cim, warpspec, twx, twx-xml (see "
        "quoralt --help)\n"},
+      {{"--maximum=-1"},
+       "quoralt: --maximum needs a number from 0 to 32767 (see quoralt --help)\n"},
+      {{"--maximum=5x"},
+       "quoralt: --maximum needs a number from 0 to 32767 (see quoralt --help)\n"},
+      {{"--maximum"}, "quoralt: --maximum needs a number from 0 to 32767 (see quoralt --help)\n"},
+      {{"--minimum=30", "--maximum=30"},
+       "quoralt: --maximum=30 is not above --minimum=30 (a set is reported when it protects more "
+       "than the minimum) (see quoralt --help)\n"},
+      {{"--explored-only=yes"},
+       "quoralt: unknown option --explored-only=yes (see quoralt --help)\n"},
       {{"--sectors=30001"},
        "quoralt: --sectors needs a number from 1 to 30000 (see quoralt --help)\n"},
   };

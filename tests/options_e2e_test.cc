@@ -3,6 +3,8 @@
 // the options block of the usage page.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "binary_runner.h"
 #include "database/reader_fixture.h"
 
@@ -70,20 +72,27 @@ TEST(OptionsEndToEndTest, RecordsAndDetails) {
       {"--detail",
        kDialogue +
            "Blocking set [   12 ] protects   47  455 \r\n"
-           "    doors 12; from center 1; deepest 455 at 2 warps; ports 2:1 8:1; dock inside\r\n"
+           "    doors 12; from center 1; deepest 455 at 2 warps; ports 2:1 8:1; dock inside; "
+           "center to door 1, back 1; dock to door 2, back 2; ways out none; unexplored none\r\n"
            "Blocking set [   47 ] protects  455 \r\n"
-           "    doors 47; from center 2; deepest 455 at 1 warp; ports 8:1; dock inside\r\n"},
+           "    doors 47; from center 2; deepest 455 at 1 warp; ports 8:1; dock inside; "
+           "center to door 2, back 2; dock to door 1, back 1; ways out none; unexplored none\r\n"},
       {"--format=jsonl",
        "{\"members\":[12],\"count\":2,\"protected\":[47,455],\"doors\":[12],\"distances\":[1],"
-       "\"deepest\":{\"sector\":455,\"warps\":2},\"ports\":[0,0,1,0,0,0,0,0,1],\"dock\":true}\n"
+       "\"deepest\":{\"sector\":455,\"warps\":2},\"ports\":[0,0,1,0,0,0,0,0,1],\"dock\":true,"
+       "\"center_to_door\":1,\"door_to_center\":1,\"dock_to_door\":2,\"door_to_dock\":2,"
+       "\"ways_out\":[],\"unexplored\":[]}\n"
        "{\"members\":[47],\"count\":1,\"protected\":[455],\"doors\":[47],\"distances\":[2],"
-       "\"deepest\":{\"sector\":455,\"warps\":1},\"ports\":[0,0,0,0,0,0,0,0,1],\"dock\":true}\n"},
+       "\"deepest\":{\"sector\":455,\"warps\":1},\"ports\":[0,0,0,0,0,0,0,0,1],\"dock\":true,"
+       "\"center_to_door\":2,\"door_to_center\":2,\"dock_to_door\":1,\"door_to_dock\":1,"
+       "\"ways_out\":[],\"unexplored\":[]}\n"},
       {"--format=csv",
        "members,count,protected,doors,distances,deepest,deepest_warps,ports_class_0,"
        "ports_class_1,ports_class_2,ports_class_3,ports_class_4,ports_class_5,ports_class_6,"
-       "ports_class_7,ports_class_8,dock\r\n"
-       "12,2,47 455,12,1,455,2,0,0,1,0,0,0,0,0,1,true\r\n"
-       "47,1,455,47,2,455,1,0,0,0,0,0,0,0,0,1,true\r\n"},
+       "ports_class_7,ports_class_8,dock,center_to_door,door_to_center,dock_to_door,"
+       "door_to_dock,ways_out,unexplored\r\n"
+       "12,2,47 455,12,1,455,2,0,0,1,0,0,0,0,0,1,true,1,1,2,2,,\r\n"
+       "47,1,455,47,2,455,1,0,0,0,0,0,0,0,0,1,true,2,2,1,1,,\r\n"},
       {"--format=text", kDialogue + "Blocking set [   12 ] protects   47  455 \r\n"
                                     "Blocking set [   47 ] protects  455 \r\n"},
   };
@@ -115,11 +124,13 @@ TEST(OptionsEndToEndTest, RecordsAndDetails) {
   const Empty empties[] = {
       {"--format=jsonl",
        "\n{\"members\":[3],\"count\":0,\"protected\":[],\"doors\":[],\"distances\":[1],"
-       "\"deepest\":null,\"ports\":[0,0,0,0,0,0,0,0,0],\"dock\":false}\n"},
-      {"--format=csv", "\n3,0,,,1,,,0,0,0,0,0,0,0,0,0,false\r\n"},
+       "\"deepest\":null,\"ports\":[0,0,0,0,0,0,0,0,0],\"dock\":false,\"center_to_door\":null,"
+       "\"door_to_center\":null,\"dock_to_door\":null,\"door_to_dock\":null,\"ways_out\":[],"
+       "\"unexplored\":[]}\n"},
+      {"--format=csv", "\n3,0,,,1,,,0,0,0,0,0,0,0,0,0,false,,,,,,\r\n"},
       {"--detail",
-       "\nBlocking set [    3 ] protects \r\n    doors none; from center 1; ports none; dock "
-       "no\r\n"},
+       "\nBlocking set [    3 ] protects \r\n    doors none; from center 1; ports none; dock no; "
+       "center to door -, back -; dock to door -, back -; ways out none; unexplored none\r\n"},
   };
   for (const Empty& e : empties) {
     std::vector<std::string> args = every;
@@ -162,6 +173,93 @@ TEST(OptionsEndToEndTest, MinimalSetsSmallestFirst) {
               "Blocking set [   13   14 ] protects  999 \r\n")
         << engine;
   }
+}
+
+// Center 1 of the example at minimum 0: 12 protects two sectors, 47 one.
+// A maximum keeps the sets that protect at most that many, in every format
+// and with --minimal; a minimum given or typed that is not below it fails
+// once the dialogue has it, naming the answer.
+TEST(OptionsEndToEndTest, MaximumKeepsTheSmallSets) {
+  const std::string twelve = "Blocking set [   12 ] protects   47  455 \r\n";
+  const std::string fortySeven = "Blocking set [   47 ] protects  455 \r\n";
+  struct Case {
+    std::vector<std::string> args;
+    std::string input;
+    std::string report;
+  };
+  const Case cases[] = {
+      {{"--maximum=1", "--center=1", "--minimum=0", "--k=1"}, "", fortySeven},
+      {{"--maximum=2", "--center=1", "--minimum=0", "--k=1"}, "", twelve + fortySeven},
+      {{"--maximum=1", "--minimal", "--center=1", "--minimum=0", "--k=2"}, "", fortySeven},
+      {{"--maximum=1", "--format=csv"}, "1\n0\n1\n", "47,1,455,47,2,455,1"},
+  };
+  for (const Case& c : cases) {
+    const BinaryRun run = RunExample(c.args, c.input);
+    EXPECT_EQ(run.status, 0) << c.args[1];
+    if (c.args[1] == "--format=csv") {
+      // The header row and one row.
+      EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 2) << run.out;
+      EXPECT_NE(run.out.find("\r\n" + c.report + ","), std::string::npos) << run.out;
+    } else {
+      EXPECT_EQ(run.out, kDialogue + c.report) << c.args[1];
+    }
+  }
+  const std::string upToMinimum = kDialogue.substr(0, kDialogue.find("How many"));
+  for (const Case& c :
+       {Case{{"--maximum=1"}, "1\n1\n", ""}, Case{{"--maximum=1", "--minimum= 3"}, "1\n", ""}}) {
+    const BinaryRun run = RunExample(c.args, c.input);
+    EXPECT_EQ(run.status, 1);
+    const std::string answer = c.input == "1\n1\n" ? "1" : "3";
+    EXPECT_EQ(run.out, upToMinimum + "\r\nquoralt: minimum question: answer " + answer +
+                           " is not below --maximum=1\r\n");
+  }
+}
+
+// A region entered through 5 (two-way with 6), with a one-way loop
+// 6 > 8 > 7 > 6 and a way out 9 > 1; the Space Dock 8 inside, a port in 6.
+// Each entry lists every protected sector's warps by how they join it.
+TEST(OptionsEndToEndTest, RegionsEntriesForReading) {
+  const std::string map =
+      "::Tradewars Data file::\r\nSpace Dock: 8\r\n0\r\n0\r\nSector data starts here...\r\n"
+      "1 2 2 5 -1 0\r\n2 1 1 -1 0\r\n5 2 1 6 -1 0\r\n6 3 5 7 8 3 0\r\n7 2 6 9 -1 0\r\n"
+      "8 1 7 -1 0\r\n9 1 1 -1 0\r\n";
+  const BinaryRun run = RunBinary(
+      QUORALT_BINARY, {"--format=regions", "--center=1", "--minimum=1", "--k=1", "map.dat"},
+      {{"map.dat", map}}, "");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, "");
+  const std::size_t start = run.out.find("[max 5] ");
+  ASSERT_NE(start, std::string::npos);
+  EXPECT_EQ(run.out.substr(start + 8),
+            "Set 5 (k = 1): 4 sectors behind 1 door, 5\r\n"
+            "  sectors 6 7 8 9\r\n"
+            "     6  door 5; two-way 7; one-way out 8\r\n"
+            "     7  two-way 6; one-way in 8; one-way out 9\r\n"
+            "     8  one-way in 6; one-way out 7\r\n"
+            "     9  one-way in 7; one-way out 1\r\n"
+            "  details doors 5; from center 1; deepest 9 at 3 warps; ports 3:1; dock inside;\r\n"
+            "    center to door 1, back 1; dock to door 3, back 2; ways out 9>1;\r\n"
+            "    unexplored none\r\n"
+            "\r\n"
+            "Set 6 (k = 1): 3 sectors behind 1 door, 6\r\n"
+            "  sectors 7 8 9\r\n"
+            "     7  door 6; one-way in 8; one-way out 9\r\n"
+            "     8  door 6; one-way out 7\r\n"
+            "     9  one-way in 7; one-way out 1\r\n"
+            "  details doors 6; from center 2; deepest 9 at 2 warps; ports none; dock inside;\r\n"
+            "    center to door 2, back 2; dock to door 2, back 1; ways out 9>1;\r\n"
+            "    unexplored none\r\n"
+            "\r\n");
+  // The same region's record: the ways out as pairs, the distances both ways.
+  const BinaryRun jsonl =
+      RunBinary(QUORALT_BINARY, {"--format=jsonl", "--center=1", "--minimum=3", "--k=1", "map.dat"},
+                {{"map.dat", map}}, "");
+  EXPECT_EQ(jsonl.out,
+            "{\"members\":[5],\"count\":4,\"protected\":[6,7,8,9],\"doors\":[5],"
+            "\"distances\":[1],\"deepest\":{\"sector\":9,\"warps\":3},"
+            "\"ports\":[0,0,0,1,0,0,0,0,0],\"dock\":true,\"center_to_door\":1,"
+            "\"door_to_center\":1,\"dock_to_door\":3,\"door_to_dock\":2,"
+            "\"ways_out\":[[9,1]],\"unexplored\":[]}\n");
 }
 
 // Text shards: the report lines after each part's dialogue, joined in

@@ -90,6 +90,56 @@ TEST_P(EngineContractTest, ShardsJoinToTheWholeReport) {
   }
 }
 
+// With a maximum, the lines written are the plain report's lines of sets
+// that protect at most that many sectors, at every thread count; the
+// progress counts only those.
+TEST_P(EngineContractTest, MaximumKeepsThePlainReportsSmallSets) {
+  for (unsigned seed = 1; seed <= 10; ++seed) {
+    const int n = 18 + static_cast<int>(seed) * 3;
+    auto db = seed % 2 ? SeparatorRichMap(seed, n) : RandomMap(seed, n);
+    for (int k = 1; k <= (n <= 30 ? 4 : 3); ++k) {
+      const SearchQuery plainQuery = MakeQuery(n, 1 + static_cast<int>(seed % 4), 1, k);
+      const std::string plain = RunEngine(*Engine(), *db, plainQuery);
+      for (int maximum : {0, 2, 3, n / 3, n}) {
+        SearchQuery query = plainQuery;
+        query.maximum = maximum;
+        query.threads = 1 + static_cast<int>(seed % 3);
+        SearchProgress last;
+        query.progress = [&last](const SearchProgress& p) { last = p; };
+        const std::string expected = LinesProtectingAtMost(plain, maximum);
+        ASSERT_TRUE(RunEngine(*Engine(), *db, query) == expected)
+            << "seed " << seed << " k " << k << " maximum " << maximum;
+        EXPECT_EQ(last.linesWritten,
+                  static_cast<std::uint64_t>(std::count(expected.begin(), expected.end(), '\n')));
+      }
+    }
+  }
+}
+
+// With exploredOnly, the lines written are the plain report's lines whose
+// protected sectors are all explored, with and without a maximum.
+TEST_P(EngineContractTest, ExploredOnlyKeepsThePlainReportsExploredSets) {
+  std::size_t dropped = 0;  // lines left out, over all runs: the maps have unexplored sectors
+  for (unsigned seed = 1; seed <= 8; ++seed) {
+    const int n = 18 + static_cast<int>(seed) * 3;
+    auto db = seed % 2 ? SeparatorRichMap(seed, n) : RandomMap(seed, n);
+    for (int k = 1; k <= 3; ++k) {
+      SearchQuery query = MakeQuery(n, 1 + static_cast<int>(seed % 4), 0, k);
+      const std::string plain = RunEngine(*Engine(), *db, query);
+      query.exploredOnly = true;
+      query.threads = 1 + static_cast<int>(seed % 3);
+      const std::string explored = LinesProtectingOnlyExplored(plain, *db);
+      dropped += plain.size() - explored.size();
+      ASSERT_TRUE(RunEngine(*Engine(), *db, query) == explored) << "seed " << seed << " k " << k;
+      query.maximum = n / 3;
+      ASSERT_TRUE(RunEngine(*Engine(), *db, query) ==
+                  LinesProtectingAtMost(LinesProtectingOnlyExplored(plain, *db), n / 3))
+          << "seed " << seed << " k " << k << " with a maximum";
+    }
+  }
+  EXPECT_GT(dropped, 0u);
+}
+
 TEST_P(EngineContractTest, ReportsProgressUpToTheTotal) {
   auto db = SeparatorRichMap(5, 40);
   for (int minimum : {4, 45}) {  // lines, and none possible

@@ -98,6 +98,29 @@ TEST(MinimalSearchTest, MatchesThePlainReportsOnTheSampleUniverse) {
   }
 }
 
+// With a maximum the minimal report is the minimal report's lines of sets
+// that protect at most that many sectors: closing more never protects
+// fewer, so a set within the maximum has only subsets within it, and one
+// whose subset passes the minimum above the maximum is itself above it.
+TEST(MinimalSearchTest, MaximumKeepsTheMinimalReportsSmallSets) {
+  for (unsigned seed = 1; seed <= 8; ++seed) {
+    const int n = 20 + static_cast<int>(seed) * 2;
+    auto db = seed % 2 ? SeparatorRichMap(seed, n) : RandomMap(seed, n);
+    const int k = n <= 30 ? 4 : 3;
+    SearchQuery query = MakeQuery(n, 1 + static_cast<int>(seed % 3), 1, k);
+    query.threads = 2;
+    for (EngineKind engine : kEveryEngine) {
+      const std::string minimal = RunMinimal(engine, *db, query);
+      for (int maximum : {2, 4, n / 3, n / 2}) {
+        SearchQuery bounded = query;
+        bounded.maximum = maximum;
+        EXPECT_TRUE(RunMinimal(engine, *db, bounded) == LinesProtectingAtMost(minimal, maximum))
+            << "seed " << seed << " maximum " << maximum << " engine " << static_cast<int>(engine);
+      }
+    }
+  }
+}
+
 // A negative minimum is passed by the empty set, so no set is minimal.
 TEST(MinimalSearchTest, NegativeMinimumHasNoMinimalSets) {
   auto db = RandomMap(3, 24);

@@ -68,6 +68,10 @@ int RunDialogue(const RunSettings& settings, TextInput& console, TextOutput& out
 
   Prompt(out, "What is the minimum number \"protected\" to be interesting? ");
   int minimum = Answer(console, settings.minimumAnswer, "minimum", -32768, 32767);
+  if (settings.maximum && *settings.maximum <= minimum) {
+    throw RunError("minimum question: answer " + std::to_string(minimum) +
+                   " is not below --maximum=" + std::to_string(*settings.maximum));
+  }
 
   Prompt(out, "How many cut vertices? [max ");
   out.WriteInteger(MaxCutVertices);
@@ -90,10 +94,12 @@ int RunDialogue(const RunSettings& settings, TextInput& console, TextOutput& out
     query.shardIndex = settings.shardIndex;
     query.shardCount = settings.shardCount;
     query.threads = settings.threads;
+    if (settings.maximum) query.maximum = *settings.maximum;
+    query.exploredOnly = settings.exploredOnly;
     TextOutput& records = settings.records ? *settings.records : out;
     const RegionDetailer detailer(*db, query.sectorCount, center);
-    const std::unique_ptr<ReportFormat> format =
-        MakeReportFormat(settings.format, settings.detail, detailer, query.sectorCount);
+    const std::unique_ptr<ReportFormat> format = MakeReportFormat(
+        settings.format, settings.detail, detailer, query.sectorCount, settings.regionsWidth);
     query.format = format.get();
     if (settings.html) query.observers.push_back(&settings.html->collector());
     // Shard 1 alone carries the header, so that the shards concatenate.
@@ -110,9 +116,13 @@ int RunDialogue(const RunSettings& settings, TextInput& console, TextOutput& out
     records.Flush();
     if (settings.html) {
       const bool loaded = opened.format != MapFormat::kAuto;
-      RunHeader header{opened.fileName, loaded ? std::string(MapFormatName(opened.format)) : "none",
-                       sectorCount,     center,
-                       minimum,         k};
+      RunHeader header{opened.fileName,
+                       loaded ? std::string(MapFormatName(opened.format)) : "none",
+                       sectorCount,
+                       center,
+                       minimum,
+                       settings.maximum,
+                       k};
       settings.html->Finish(*db, header);
     }
   }

@@ -30,8 +30,13 @@ struct RunSettings {
   std::optional<std::string> minimumAnswer;
   std::optional<std::string> kAnswer;
   bool minimal = false;  // only the minimal blocking sets of 1..k members
-  int threads = 0;       // worker threads; 0: one per hardware thread the process may use
+  // Only the sets that protect at most this many sectors; the minimum
+  // answered must lie below it.
+  std::optional<int> maximum;
+  bool exploredOnly = false;  // only the sets whose protected sectors are all explored
+  int threads = 0;            // worker threads; 0: one per hardware thread the process may use
   RecordFormat format = RecordFormat::kText;
+  int regionsWidth = 80;  // the columns of a --format=regions entry
   bool detail = false;
   int shardIndex = 1;
   int shardCount = 1;

@@ -2,9 +2,11 @@
 // output under the signal guard, so that SIGINT and SIGTERM leave whole
 // lines), the dialogue run and failures reported.
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <memory>
 #include <string>
@@ -48,6 +50,21 @@ int WriteHelpOrVersion(const Options& options) {
   return 0;
 }
 
+// The columns of a regions entry: 80, so that a report written to a file
+// or a pipe is the same everywhere; on a terminal its width, from the
+// terminal itself, or else from COLUMNS. Never fewer than 40.
+int RegionsWidth(bool stdoutIsTerminal) {
+  if (!stdoutIsTerminal) return 80;
+  int columns = 0;
+  winsize size{};
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0) columns = size.ws_col;
+  if (columns <= 0) {
+    if (const char* text = std::getenv("COLUMNS")) columns = std::atoi(text);
+  }
+  if (columns <= 0) return 80;
+  return columns < 40 ? 40 : columns;
+}
+
 // What the options ask of the run; the streams, the progress line and the
 // HTML report are set up apart.
 RunSettings SettingsOf(const Options& options) {
@@ -58,6 +75,8 @@ RunSettings SettingsOf(const Options& options) {
   settings.minimumAnswer = options.minimumAnswer;
   settings.kAnswer = options.kAnswer;
   settings.minimal = options.minimal;
+  settings.maximum = options.maximum;
+  settings.exploredOnly = options.exploredOnly;
   settings.format = options.format;
   settings.detail = options.detail;
   settings.shardIndex = options.shardIndex;
@@ -120,9 +139,11 @@ int main(int argc, char** argv) {
   // With jsonl or csv, standard output carries the records alone and the
   // dialogue goes to standard error. The progress line shows on standard
   // error when that is a terminal.
-  const bool recordsApart = options.format != RecordFormat::kText;
+  const bool recordsApart =
+      options.format == RecordFormat::kJsonLines || options.format == RecordFormat::kCsv;
   const bool stdoutIsTerminal = isatty(STDOUT_FILENO) == 1;
   const bool stderrIsTerminal = isatty(STDERR_FILENO) == 1;
+  settings.regionsWidth = RegionsWidth(stdoutIsTerminal);
   const bool dialogueIsTerminal = recordsApart ? stderrIsTerminal : stdoutIsTerminal;
   std::unique_ptr<ProgressLine> progress;
   TextOutput* screen = nullptr;  // the dialogue, once set up; read by the progress line

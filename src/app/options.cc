@@ -11,6 +11,8 @@ namespace {
 
 constexpr int kMaxThreads = 1024;
 constexpr int kMaxShards = 1000000;
+// The largest --maximum, as large as the largest minimum an answer may give.
+constexpr int kMaxMaximum = 32767;
 
 // A whole decimal number in lo..hi.
 bool ParseNumber(std::string_view text, int lo, int hi, int& number) {
@@ -55,6 +57,11 @@ constexpr Choice<RecordFormat> kFormats[] = {
     {"csv", RecordFormat::kCsv,
      "a header row and one row per reported set on standard\n"
      "output; the dialogue goes to standard error"},
+    {"regions", RecordFormat::kRegions,
+     "after the dialogue, an entry per reported set for\n"
+     "reading: its doors, its sectors, each one's warps\n"
+     "marked, the region details; 80 columns wide, or the\n"
+     "terminal's width"},
 };
 
 constexpr Choice<EngineKind> kEngines[] = {
@@ -126,6 +133,24 @@ const std::vector<OptionSpec>& OptionTable() {
        [](Options& o, const std::string* v) {
          if (v == nullptr) return std::string("--k needs a value");
          o.kAnswer = *v;
+         return std::string();
+       }},
+      {"--maximum", true, "--maximum=M",
+       "only the sets that protect at most M sectors, M above\n"
+       "the minimum (default: no limit)",
+       [](Options& o, const std::string* v) {
+         int maximum = 0;
+         if (v != nullptr && ParseNumber(*v, 0, kMaxMaximum, maximum)) {
+           o.maximum = maximum;
+           return std::string();
+         }
+         return "--maximum needs a number from 0 to " + std::to_string(kMaxMaximum);
+       }},
+      {"--explored-only", false, "--explored-only",
+       "only the sets whose protected sectors are all explored\n"
+       "(their own warps known)",
+       [](Options& o, const std::string*) {
+         o.exploredOnly = true;
          return std::string();
        }},
       {"--minimal", false, "--minimal",
@@ -274,6 +299,15 @@ Options ParseOptions(const std::vector<std::string>& args) {
     // A minimal set is known only once every smaller set has been tried.
     options.error = "--shard cannot be combined with --minimal";
   }
+  // A minimum given as a number is checked here; any other answer, and a
+  // typed one, when the dialogue has read it.
+  int minimum = 0;
+  if (options.maximum && options.minimumAnswer &&
+      ParseNumber(*options.minimumAnswer, -32768, 32767, minimum) && *options.maximum <= minimum) {
+    options.error = "--maximum=" + std::to_string(*options.maximum) +
+                    " is not above --minimum=" + std::to_string(minimum) +
+                    " (a set is reported when it protects more than the minimum)";
+  }
   return options;
 }
 
@@ -303,7 +337,9 @@ std::string HelpText() {
       "Region details: doors (members the center reaches that have a warp into\n"
       "the region), each member's distance in warps from the center, the deepest\n"
       "protected sector and its distance from the doors, the ports inside by\n"
-      "class, and whether the Space Dock is inside.\n"
+      "class, whether the Space Dock is inside, the warps from the center and\n"
+      "from the Space Dock to the nearest door and back, the ways out (warps\n"
+      "from inside to outside, not to a door) and the unexplored sectors inside.\n"
       "\n"
       "While a search runs longer than a second and standard error is a terminal,\n"
       "a progress line is shown there; standard output carries only the dialogue\n"

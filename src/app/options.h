@@ -14,7 +14,7 @@ namespace quoralt {
 
 // How reported sets are written: the console's report lines, or records
 // alone on standard output (one JSON object per line, or CSV rows).
-enum class RecordFormat { kText, kJsonLines, kCsv };
+enum class RecordFormat { kText, kJsonLines, kCsv, kRegions };
 
 struct Options {
   EngineKind engine = EngineKind::kDefault;
@@ -26,6 +26,9 @@ struct Options {
   std::optional<std::string> minimumAnswer;
   std::optional<std::string> kAnswer;
   bool minimal = false;  // only the minimal blocking sets of at most k members
+  // --maximum: only the sets that protect at most this many sectors.
+  std::optional<int> maximum;
+  bool exploredOnly = false;  // only the sets whose protected sectors are all explored
   RecordFormat format = RecordFormat::kText;
   bool detail = false;  // text: a line of region details under each report line
   int shardIndex = 1;   // the shardIndex-th of shardCount parts of the report

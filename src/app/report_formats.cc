@@ -1,6 +1,9 @@
 #include "app/report_formats.h"
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
+#include <string_view>
+#include <vector>
 
 #include "textio/text_output.h"
 
@@ -14,17 +17,27 @@ void AppendList(std::string& out, std::span<const int> values, const char* unrea
   }
 }
 
+// "from>to" for each way out, separated by blanks.
+void AppendWaysOut(std::string& out, const std::vector<std::pair<int, int>>& waysOut) {
+  for (std::size_t i = 0; i < waysOut.size(); ++i) {
+    if (i > 0) out += ' ';
+    out += std::to_string(waysOut[i].first) + '>' + std::to_string(waysOut[i].second);
+  }
+}
+
+// A distance, or `none` for -1.
+std::string DistanceText(int warps, const char* none) {
+  return warps < 0 ? std::string(none) : std::to_string(warps);
+}
+
+nlohmann::json DistanceJson(int warps) {
+  return warps < 0 ? nlohmann::json(nullptr) : nlohmann::json(warps);
+}
+
 }  // namespace
 
-DetailedTextReportFormat::DetailedTextReportFormat(const RegionDetailer& detailer, int sectorCount,
-                                                   int fieldWidth)
-    : detailer_(detailer), line_(sectorCount, fieldWidth) {}
-
-void DetailedTextReportFormat::AppendRecord(std::string& out, std::span<const int> members,
-                                            std::span<const int> protectedSectors) const {
-  line_.AppendRecord(out, members, protectedSectors);
-  const RegionDetails details = detailer_.Describe(members, protectedSectors);
-  out += "    doors ";
+void AppendDetailItems(std::string& out, const RegionDetails& details) {
+  out += "doors ";
   if (details.doors.empty()) {
     out += "none";
   } else {
@@ -46,6 +59,33 @@ void DetailedTextReportFormat::AppendRecord(std::string& out, std::span<const in
   }
   if (!anyPort) out += " none";
   out += details.dockProtected ? "; dock inside" : "; dock no";
+  out += "; center to door " + DistanceText(details.centerToDoor, "-") + ", back " +
+         DistanceText(details.doorToCenter, "-");
+  out += "; dock to door " + DistanceText(details.dockToDoor, "-") + ", back " +
+         DistanceText(details.doorToDock, "-");
+  out += "; ways out ";
+  if (details.waysOut.empty()) {
+    out += "none";
+  } else {
+    AppendWaysOut(out, details.waysOut);
+  }
+  out += "; unexplored ";
+  if (details.unexplored.empty()) {
+    out += "none";
+  } else {
+    AppendList(out, details.unexplored);
+  }
+}
+
+DetailedTextReportFormat::DetailedTextReportFormat(const RegionDetailer& detailer, int sectorCount,
+                                                   int fieldWidth)
+    : detailer_(detailer), line_(sectorCount, fieldWidth) {}
+
+void DetailedTextReportFormat::AppendRecord(std::string& out, std::span<const int> members,
+                                            std::span<const int> protectedSectors) const {
+  line_.AppendRecord(out, members, protectedSectors);
+  out += "    ";
+  AppendDetailItems(out, detailer_.Describe(members, protectedSectors));
   out += kLineEnd;
 }
 
@@ -73,6 +113,14 @@ void JsonLinesReportFormat::AppendRecord(std::string& out, std::span<const int> 
   }
   record["ports"] = details.portsByClass;
   record["dock"] = details.dockProtected;
+  record["center_to_door"] = DistanceJson(details.centerToDoor);
+  record["door_to_center"] = DistanceJson(details.doorToCenter);
+  record["dock_to_door"] = DistanceJson(details.dockToDoor);
+  record["door_to_dock"] = DistanceJson(details.doorToDock);
+  nlohmann::json waysOut = nlohmann::json::array();
+  for (const auto& [from, to] : details.waysOut) waysOut.push_back({from, to});
+  record["ways_out"] = std::move(waysOut);
+  record["unexplored"] = details.unexplored;
   out += record.dump();
   out += '\n';
 }
@@ -95,24 +143,167 @@ void CsvReportFormat::AppendRecord(std::string& out, std::span<const int> member
   }
   for (int count : details.portsByClass) out += ',' + std::to_string(count);
   out += details.dockProtected ? ",true" : ",false";
+  for (int warps :
+       {details.centerToDoor, details.doorToCenter, details.dockToDoor, details.doorToDock}) {
+    out += ',' + DistanceText(warps, "");
+  }
+  out += ',';
+  AppendWaysOut(out, details.waysOut);
+  out += ',';
+  AppendList(out, details.unexplored);
   out += kLineEnd;
 }
 
 std::string CsvHeader() {
   std::string header = "members,count,protected,doors,distances,deepest,deepest_warps";
   for (int c = 0; c <= 8; ++c) header += ",ports_class_" + std::to_string(c);
-  header += ",dock";
+  header += ",dock,center_to_door,door_to_center,dock_to_door,door_to_dock,ways_out,unexplored";
   header += kLineEnd;
   return header;
 }
 
+namespace {
+
+// Appends `items` wrapped to `width` columns, separated by `separator`: the
+// first line starts with `first`, the others with `next`. An item goes
+// whole onto the line, or onto a new line when it does not fit; one longer
+// than a line is broken at its blanks. Every line ends in CR LF.
+void AppendWrapped(std::string& out, const std::string& first, const std::string& next,
+                   const std::vector<std::string>& items, std::string_view separator,
+                   std::size_t width) {
+  std::string line = first;
+  bool empty = true;  // nothing after the line's prefix yet
+  auto endLine = [&] {
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    out += line;
+    out += kLineEnd;
+    line = next;
+    empty = true;
+  };
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    const std::string_view sep = i + 1 < items.size() ? separator : std::string_view();
+    std::string piece = items[i];
+    piece += sep;
+    const std::size_t trimmed = piece.size() - (sep.empty() || sep.back() != ' ' ? 0 : 1);
+    if (!empty && line.size() + trimmed > width) endLine();
+    if (line.size() + trimmed <= width) {
+      line += piece;
+      empty = false;
+      continue;
+    }
+    // Longer than a line: word by word.
+    std::size_t start = 0;
+    while (start < piece.size()) {
+      std::size_t end = piece.find(' ', start);
+      end = end == std::string::npos ? piece.size() : end + 1;
+      const std::string_view word = std::string_view(piece).substr(start, end - start);
+      const std::size_t visible = word.size() - (word.back() == ' ' ? 1 : 0);
+      if (!empty && line.size() + visible > width) endLine();
+      line += word;
+      empty = false;
+      start = end;
+    }
+  }
+  if (!empty || items.empty()) endLine();
+}
+
+std::string Plural(std::size_t count, const char* one, const char* many) {
+  return std::to_string(count) + ' ' + (count == 1 ? one : many);
+}
+
+std::string Joined(std::span<const int> sectors) {
+  std::string text;
+  AppendList(text, sectors);
+  return text;
+}
+
+}  // namespace
+
+RegionsReportFormat::RegionsReportFormat(const RegionDetailer& detailer, int sectorCount, int width)
+    : detailer_(detailer), fieldWidth_(SectorFieldWidth(sectorCount)), width_(width) {}
+
+void RegionsReportFormat::AppendRecord(std::string& out, std::span<const int> members,
+                                       std::span<const int> protectedSectors) const {
+  const RegionDetails details = detailer_.Describe(members, protectedSectors);
+  const std::size_t width = static_cast<std::size_t>(width_);
+  auto has = [](std::span<const int> sorted, int s) {
+    return std::binary_search(sorted.begin(), sorted.end(), s);
+  };
+  std::string head = "Set " + Joined(members) + " (k = " + std::to_string(members.size()) +
+                     "): " + Plural(protectedSectors.size(), "sector", "sectors");
+  if (details.doors.empty()) {
+    head += ", no door";
+  } else {
+    head +=
+        " behind " + Plural(details.doors.size(), "door", "doors") + ", " + Joined(details.doors);
+  }
+  AppendWrapped(out, "", "    ", {head}, "", width);
+  std::vector<std::string> items;
+  for (int s : protectedSectors) items.push_back(std::to_string(s));
+  AppendWrapped(out, "  sectors ", "          ", items, " ", width);
+
+  const WarpGraph& graph = detailer_.graph();
+  for (int s : protectedSectors) {
+    // Each neighbour once, ascending, with how it is joined to s.
+    std::vector<int> neighbours;
+    for (int t : graph.succ[s]) neighbours.push_back(t);
+    for (int t : graph.pred[s]) neighbours.push_back(t);
+    std::sort(neighbours.begin(), neighbours.end());
+    neighbours.erase(std::unique(neighbours.begin(), neighbours.end()), neighbours.end());
+    constexpr const char* kMarks[] = {"door", "two-way", "one-way in", "one-way out", "unexplored"};
+    std::vector<int> byMark[5];
+    for (int t : neighbours) {
+      const auto out = graph.succ[s];
+      const auto in = graph.pred[s];
+      const bool to = std::find(out.begin(), out.end(), t) != out.end();
+      const bool from = std::find(in.begin(), in.end(), t) != in.end();
+      int mark = 1;
+      if (has(details.doors, t)) {
+        mark = 0;
+      } else if (to && from) {
+        mark = 1;
+      } else if (from) {
+        mark = detailer_.Explored(s) ? 2 : 4;  // s's warps would show the warp back
+      } else {
+        mark = detailer_.Explored(t) ? 3 : 4;
+      }
+      byMark[mark].push_back(t);
+    }
+    items.clear();
+    for (int m = 0; m < 5; ++m) {
+      if (!byMark[m].empty()) items.push_back(std::string(kMarks[m]) + ' ' + Joined(byMark[m]));
+    }
+    if (items.empty()) items.push_back("no warps");
+    std::string first = "  ";
+    AppendSectorField(first, s, fieldWidth_);
+    first += ' ';
+    if (!detailer_.Explored(s)) first += "(unexplored) ";
+    AppendWrapped(out, first, std::string(first.size(), ' '), items, "; ", width);
+  }
+
+  std::string text;
+  AppendDetailItems(text, details);
+  items.clear();
+  for (std::size_t start = 0; start < text.size();) {
+    std::size_t end = text.find("; ", start);
+    if (end == std::string::npos) end = text.size();
+    items.push_back(text.substr(start, end - start));
+    start = end + 2;
+  }
+  AppendWrapped(out, "  details ", "    ", items, "; ", width);
+  out += kLineEnd;
+}
+
 std::unique_ptr<ReportFormat> MakeReportFormat(RecordFormat format, bool detail,
-                                               const RegionDetailer& detailer, int sectorCount) {
+                                               const RegionDetailer& detailer, int sectorCount,
+                                               int columns) {
   switch (format) {
     case RecordFormat::kJsonLines:
       return std::make_unique<JsonLinesReportFormat>(detailer);
     case RecordFormat::kCsv:
       return std::make_unique<CsvReportFormat>(detailer);
+    case RecordFormat::kRegions:
+      return std::make_unique<RegionsReportFormat>(detailer, sectorCount, columns);
     case RecordFormat::kText:
       break;
   }

@@ -14,11 +14,17 @@
 
 namespace quoralt {
 
-// The report line, then one indented line of details ending in CR LF:
-//   "    doors 143 516; from center 5 7; deepest 130 at 4 warps;
-//    ports 1:2 3:1; dock no"
-// (one line; "-" for a member the center does not reach, "ports none" when
-// the region holds no port).
+// The items of the --detail line, without its indent and line end:
+//   "doors 143 516; from center 5 7; deepest 130 at 4 warps; ports 1:2 3:1;
+//    dock no; center to door 5, back 6; dock to door 9, back -;
+//    ways out 131>140 200>7; unexplored none"
+// (one line; "-" for a member the center does not reach and for a distance
+// with no way, "ports none" when the region holds no port, "none" for no
+// door, no way out, no unexplored sector).
+void AppendDetailItems(std::string& out, const RegionDetails& details);
+
+// The report line, then the detail items on one line indented by four
+// blanks, ending in CR LF.
 class DetailedTextReportFormat : public ReportFormat {
  public:
   DetailedTextReportFormat(const RegionDetailer& detailer, int sectorCount, int fieldWidth);
@@ -33,9 +39,11 @@ class DetailedTextReportFormat : public ReportFormat {
 // One JSON object per line, ended by LF:
 //   {"members":[..],"count":N,"protected":[..],"doors":[..],"distances":[..],
 //    "deepest":{"sector":S,"warps":W},"ports":[9 counts, by class 0..8],
-//    "dock":false}
-// A distance is null for a member the center does not reach; "deepest" is
-// null when nothing is protected.
+//    "dock":false,"center_to_door":D,"door_to_center":D,"dock_to_door":D,
+//    "door_to_dock":D,"ways_out":[[from,to],..],"unexplored":[..]}
+// A distance is null for a member the center does not reach and where
+// there is no way (or no Space Dock known); "deepest" is null when nothing
+// is protected.
 class JsonLinesReportFormat : public ReportFormat {
  public:
   explicit JsonLinesReportFormat(const RegionDetailer& detailer) : detailer_(detailer) {}
@@ -47,9 +55,10 @@ class JsonLinesReportFormat : public ReportFormat {
 };
 
 // CSV rows ended by CR LF, under CsvHeader(). Lists of sectors are one field
-// each, the sectors separated by blanks; "-" stands for an unreached
-// member's distance; deepest and deepest_warps are empty when nothing is
-// protected.
+// each, the sectors separated by blanks, and so are the ways out, each
+// "from>to"; "-" stands for an unreached member's distance; deepest and
+// deepest_warps are empty when nothing is protected, a distance to or from
+// a door when there is no way.
 class CsvReportFormat : public ReportFormat {
  public:
   explicit CsvReportFormat(const RegionDetailer& detailer) : detailer_(detailer) {}
@@ -60,12 +69,37 @@ class CsvReportFormat : public ReportFormat {
   const RegionDetailer& detailer_;
 };
 
+// An entry per reported set for a player to read, lines ended by CR LF and
+// wrapped to `width` columns, then a blank line:
+//   Set 95 (k = 1): 4 sectors behind 1 door, 95
+//     sectors 42 471 853 980
+//       42  door 95; two-way 471 853
+//      ...
+//     details doors 95; from center 10; ...
+// A protected sector's line lists its neighbours by how they are joined to
+// it: door (one of the set's doors), two-way, one-way in, one-way out, and
+// unexplored (the warp back is unknown, for the map does not know the
+// warps of the sector that would have it).
+class RegionsReportFormat : public ReportFormat {
+ public:
+  RegionsReportFormat(const RegionDetailer& detailer, int sectorCount, int width);
+  void AppendRecord(std::string& out, std::span<const int> members,
+                    std::span<const int> protectedSectors) const override;
+
+ private:
+  const RegionDetailer& detailer_;
+  int fieldWidth_;
+  int width_;
+};
+
 // The header row of CsvReportFormat's rows, with its line end.
 std::string CsvHeader();
 
 // The format a run asked for. `detailer` must outlive it; it is used only
 // when details are written.
+// `columns`: the width of a regions entry.
 std::unique_ptr<ReportFormat> MakeReportFormat(RecordFormat format, bool detail,
-                                               const RegionDetailer& detailer, int sectorCount);
+                                               const RegionDetailer& detailer, int sectorCount,
+                                               int columns = 80);
 
 }  // namespace quoralt

@@ -6,6 +6,7 @@
 #include "analysis/engine/engine.h"
 #include "analysis/graph/warp_graph.h"
 #include "analysis/output/region_details.h"
+#include "database/sector_explored.h"
 #include "report/region_picture.h"
 
 namespace quoralt {
@@ -230,6 +231,7 @@ void WriteHeader(PageWriter& page, const RunHeader& header, const CollectedRepor
   item("Universe size", std::to_string(header.sectorCount) + " sectors", "universe-size");
   item("Center", std::to_string(header.center), "center");
   item("Minimum", std::to_string(header.minimum), "minimum");
+  if (header.maximum) item("Maximum", std::to_string(*header.maximum), "maximum");
   item("k", std::to_string(header.k), "k");
   item("Reported sets", std::to_string(report.sets.size()), "set-count");
   item("Distinct regions", std::to_string(report.regions.size()), "region-count");
@@ -242,7 +244,8 @@ void WriteTable(PageWriter& page, const CollectedReport& report, const RegionDet
                 int rows, int pictures) {
   page << "<h2>Reported sets</h2>\n<table id=\"sets\">\n<thead><tr><th>Set</th><th>Protects</th>"
           "<th>Doors</th><th>Deepest sector</th><th>Ports by class</th><th>Space Dock</th>"
-          "<th>Region</th></tr></thead>\n<tbody>\n";
+          "<th>Region</th><th>Center to door, back</th><th>Space Dock to door, back</th>"
+          "<th>Ways out</th><th>Unexplored</th></tr></thead>\n<tbody>\n";
   for (int i = 0; i < rows; ++i) {
     const CollectedSet& set = report.sets[i];
     const RegionDetails d = detailer.Describe(set.members, report.regions[set.region]);
@@ -265,7 +268,14 @@ void WriteTable(PageWriter& page, const CollectedReport& report, const RegionDet
     } else {
       page << region;
     }
-    page << "</td></tr>\n";
+    auto warps = [](int w) { return w < 0 ? std::string("none") : std::to_string(w); };
+    page << "</td><td>" << warps(d.centerToDoor) << ", " << warps(d.doorToCenter) << "</td><td>"
+         << warps(d.dockToDoor) << ", " << warps(d.doorToDock) << "</td><td>";
+    for (std::size_t w = 0; w < d.waysOut.size(); ++w) {
+      page << (w > 0 ? " " : "") << static_cast<long long>(d.waysOut[w].first) << "&gt;"
+           << static_cast<long long>(d.waysOut[w].second);
+    }
+    page << "</td><td>" << SectorList(d.unexplored) << "</td></tr>\n";
   }
   page << "</tbody>\n</table>\n";
   const long long rest = static_cast<long long>(report.sets.size()) - rows;
@@ -355,8 +365,16 @@ void WriteHtmlPage(ByteSink& sink, const SectorDatabase& db, const RunHeader& he
          << SectorList(scene.doors)
          << "\">\n<h2><span class=\"swatch\" style=\"background:" << RegionColour(scene.number - 1)
          << "\"></span>Region " << number << ": "
-         << static_cast<long long>(scene.protectedSectors.size()) << " protected sectors</h2>\n"
-         << "<div class=\"picture\">\n";
+         << static_cast<long long>(scene.protectedSectors.size()) << " protected sectors</h2>\n";
+    std::vector<int> unexplored;
+    for (int s : scene.protectedSectors) {
+      if (!SectorExplored(db, s)) unexplored.push_back(s);
+    }
+    if (!unexplored.empty()) {
+      page << "<p class=\"note provisional\">Provisional: the warps of " << SectorList(unexplored)
+           << " are not known, so the region may have a way in that the map does not show.</p>\n";
+    }
+    page << "<div class=\"picture\">\n";
     const std::string id = "r" + number;
     for (int job : partsOfScene[i]) page << ReplaceAll(svg[job], kRegionIdToken, id);
     page << "</div>\n</section>\n";

@@ -3,6 +3,7 @@
 // the reported sets and a picture of every protected region.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "database/sector_database.h"
@@ -20,6 +21,7 @@ struct RunHeader {
   int sectorCount = MaxSector;
   int center = 1;
   int minimum = 0;
+  std::optional<int> maximum;  // --maximum, when given
   int k = 1;
 };
 

@@ -16,7 +16,7 @@ constexpr int kSectors = 9;
 // door of everything beyond it; 6 leads to 7; 8 and 9 are never reached.
 std::unique_ptr<SectorDatabase> BubbleMap() {
   auto db = MakeMap(
-      {{1, {2}}, {2, {1, 3, 6}}, {3, {2, 4}}, {4, {3, 5}}, {6, {2, 7}}, {7, {6}}, {8, {9}}});
+      {{1, {2}}, {2, {1, 3, 6}}, {3, {2, 4}}, {4, {3, 5}}, {5, {}}, {6, {2, 7}}, {7, {6}}, {8, {9}}});
   db->sectors[5].portClass = 3;
   db->spaceDock = 5;
   return db;

@@ -4,6 +4,8 @@
 #include <map>
 #include <utility>
 
+#include "database/sector_explored.h"
+
 namespace quoralt {
 namespace {
 
@@ -153,7 +155,13 @@ class RegionDrawing {
                       std::to_string(scene_.protectedSectors.size()) + " protected sectors\"];\n"});
     } else {
       for (int s : scene_.protectedSectors) {
-        if (!IsDrawn(s)) AddNode(s, "protected", std::to_string(s), "");
+        if (IsDrawn(s)) continue;
+        if (SectorExplored(map_.db, s)) {
+          AddNode(s, "protected", std::to_string(s), "");
+        } else {
+          AddNode(s, "protected unexplored", std::to_string(s) + "\\nunexplored",
+                  ", style=\"filled,dashed\"");
+        }
       }
     }
     std::sort(drawn_.begin(), drawn_.end());

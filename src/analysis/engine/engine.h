@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <span>
 #include <vector>
@@ -25,6 +26,9 @@
 namespace quoralt {
 
 inline constexpr int MaxCutVertices = 5;
+
+// SearchQuery::maximum when there is none.
+inline constexpr int kNoMaximum = std::numeric_limits<int>::max();
 
 // How much report a worker holds before it hands its lines over, in bytes.
 inline constexpr std::size_t kChunkBytes = std::size_t{1} << 20;
@@ -67,7 +71,13 @@ struct SearchQuery {
   // How each reported set is written; null: the console's report line with
   // the map's field width.
   const ReportFormat* format = nullptr;
-  const SetFilter* filter = nullptr;    // null: every reported set is written
+  const SetFilter* filter = nullptr;  // null: every reported set is written
+  // A reported set that protects more than `maximum` sectors is not
+  // written, nor is one that protects a sector whose own warps the map does
+  // not know when `exploredOnly`; observers that see unwritten sets still
+  // see them (so the minimal sets stay minimal among all passing sets).
+  int maximum = kNoMaximum;
+  bool exploredOnly = false;
   std::vector<SetObserver*> observers;  // each sees the sets in order
   // Only the shardIndex-th of shardCount contiguous parts of the order is
   // searched (see shard.h); 1 of 1 is the whole search.

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "analysis/engine/threads.h"
+#include "database/sector_explored.h"
 
 namespace quoralt {
 
@@ -33,6 +34,15 @@ SearchSetup::SearchSetup(const SectorDatabase& db, const SearchQuery& query,
   for (int s = 1; s <= n; ++s) {
     if (baseSet[s]) base.Set(s);
   }
+  if (query.exploredOnly) {
+    unexplored = SectorBits(n);
+    for (int s = 1; s <= n; ++s) {
+      if (!SectorExplored(db, s)) {
+        unexplored.Set(s);
+        anyUnexplored = true;
+      }
+    }
+  }
   candidatesAbove.assign(n + 1, 0);
   for (int s = n - 1; s >= 0; --s) {
     candidatesAbove[s] = candidatesAbove[s + 1] + (s + 1 != center ? 1 : 0);
@@ -49,9 +59,13 @@ std::uint64_t SearchSetup::SetsLedBy(int first, int secondLo, int secondHi) cons
   return sets;
 }
 
-SetEmitter::SetEmitter(const SearchQuery& query, const ReportFormat& format)
+SetEmitter::SetEmitter(const SearchSetup& setup, const SearchQuery& query,
+                       const ReportFormat& format)
     : format_(format),
       filter_(query.filter),
+      maximum_(query.maximum < 0 ? 0 : static_cast<std::size_t>(query.maximum)),
+      bounded_(query.maximum < setup.n),
+      unexplored_(setup.anyUnexplored ? &setup.unexplored : nullptr),
       observed_(!query.observers.empty()),
       chunkBytes_(query.chunkBytes) {
   for (const SetObserver* observer : query.observers) {
@@ -100,7 +114,7 @@ class SearchRun {
       auto work = [&] {
         try {
           const std::unique_ptr<TaskWorker> worker = plan_.MakeWorker();
-          SetEmitter emit(query_, format);
+          SetEmitter emit(setup_, query_, format);
           ReportChunk chunk;
           emit.chunk_ = &chunk;
           emit.ordered_ = &ordered;

@@ -43,6 +43,10 @@ struct SearchSetup {
   // the center); entry 0 counts every candidate.
   std::vector<int> candidatesAbove;
   ShardRange shard;
+  // The sectors whose own warps the map does not know (SectorExplored);
+  // filled only when the query keeps explored sets alone.
+  SectorBits unexplored;
+  bool anyUnexplored = false;
 
   // The center always stays reached, so no set cuts off more than the rest.
   bool NothingPasses() const { return minimum >= baseCount - 1; }
@@ -70,23 +74,35 @@ class TaskListPlan : public SearchPlan {
 };
 
 // Where a worker emits each reported set, in the report's order, on its own
-// thread: the record is written (when the query's filter keeps the set)
-// into the worker's chunk, which goes to the writing thread when full.
+// thread: the record is written (when the set is within the query's
+// maximum, its protected sectors are explored if the query asks for that,
+// and the query's filter keeps it) into the worker's chunk, which goes to
+// the writing thread when full. A set left out is still shown, as not
+// written, to the observers that see such sets.
 class SetEmitter {
  public:
   // REQUIRES: `members` and `protectedSectors` ascending.
   void Emit(std::span<const int> members, std::span<const int> protectedSectors) {
-    const bool written = filter_ == nullptr || filter_->Keep(members);
+    const bool written = Within(protectedSectors) && Kept(members);
     if (written) format_.AppendRecord(chunk_->text, members, protectedSectors);
     if (observed_ && (written || seesUnwritten_)) Record(members, protectedSectors, written);
     Emitted(written);
   }
   // The same with the protected sectors as bits; returns how many there are.
   std::size_t Emit(std::span<const int> members, const SectorBits& protectedSectors) {
-    const bool written = filter_ == nullptr || filter_->Keep(members);
-    const std::size_t count =
-        written ? format_.AppendRecordOfBits(chunk_->text, members, protectedSectors.words)
-                : static_cast<std::size_t>(protectedSectors.Count());
+    bool written = Kept(members);
+    std::size_t count = 0;
+    bool counted = false;
+    if (written && (bounded_ || unexplored_ != nullptr)) {
+      count = static_cast<std::size_t>(protectedSectors.Count());
+      counted = true;
+      written = Within(count, protectedSectors);
+    }
+    if (written) {
+      count = format_.AppendRecordOfBits(chunk_->text, members, protectedSectors.words);
+    } else if (!counted) {
+      count = static_cast<std::size_t>(protectedSectors.Count());
+    }
     if (observed_ && (written || seesUnwritten_)) {
       if (seesProtected_) ListSectors(protectedSectors, list_);
       Record(members, list_, written);
@@ -97,8 +113,28 @@ class SetEmitter {
 
  private:
   friend class SearchRun;
-  SetEmitter(const SearchQuery& query, const ReportFormat& format);
+  SetEmitter(const SearchSetup& setup, const SearchQuery& query, const ReportFormat& format);
 
+  bool Kept(std::span<const int> members) const {
+    return filter_ == nullptr || filter_->Keep(members);
+  }
+  bool Within(std::span<const int> protectedSectors) const {
+    if (protectedSectors.size() > maximum_) return false;
+    if (unexplored_ == nullptr) return true;
+    for (const int s : protectedSectors) {
+      if (unexplored_->Test(s)) return false;
+    }
+    return true;
+  }
+  bool Within(std::size_t count, const SectorBits& protectedSectors) const {
+    if (count > maximum_) return false;
+    if (unexplored_ == nullptr) return true;
+    const std::vector<std::uint64_t>& words = protectedSectors.words;
+    for (std::size_t w = 0; w < words.size(); ++w) {
+      if ((words[w] & unexplored_->words[w]) != 0) return false;
+    }
+    return true;
+  }
   void Emitted(bool written) {
     if (written) ++lines_;
     if (chunk_->size() >= chunkBytes_) HandOver();
@@ -108,6 +144,9 @@ class SetEmitter {
 
   const ReportFormat& format_;
   const SetFilter* filter_;
+  const std::size_t maximum_;     // the most protected sectors a written set has
+  const bool bounded_;            // maximum_ leaves some sets out
+  const SectorBits* unexplored_;  // not null: sets that protect one are left out
   const bool observed_;
   bool seesUnwritten_ = false;
   bool seesProtected_ = false;

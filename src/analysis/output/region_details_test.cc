@@ -3,10 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <mutex>
+#include <random>
+#include <set>
 
+#include "analysis/default_engine.h"
 #include "analysis/reference/reference_engine.h"
 #include "analysis/testing/test_maps.h"
+#include "database/sector_explored.h"
 
 namespace quoralt {
 namespace {
@@ -94,6 +99,140 @@ TEST(RegionDetailsTest, EveryReportedRegionHasDoorsOnRandomMaps) {
       EXPECT_GE(d.deepestDistance, 1);
     }
   }
+}
+
+// What the checks below looked at.
+struct Seen {
+  int described = 0;
+  int withWaysOut = 0;
+  int oneWay = 0;
+};
+
+// The distances, ways out and unexplored sectors of every set `engine`
+// reports for `query` on `db`, against a computation straight from the
+// map's warp slots: breadth first from every sector, the doors from a walk
+// with the set closed, and every warp out of the region looked at one by
+// one.
+void CheckAgainstTheWarps(const SectorDatabase& db, const BlockingSetEngine& engine,
+                          SearchQuery query, Seen& seen) {
+  const int n = query.sectorCount;
+  const int center = query.center;
+  std::vector<std::set<int>> warps(n + 1);
+  for (int s = 1; s <= n; ++s) {
+    const SectorRecord& record = db.sectors[s];
+    for (int i = 1; i <= record.warpCount; ++i) {
+      const int t = record.warps[i];
+      if (t >= 1 && t <= n && t != s) warps[s].insert(t);
+    }
+  }
+  // Warps from a to b: far[a][b]; -1 for no way.
+  std::vector<std::vector<int>> far(n + 1, std::vector<int>(n + 1, -1));
+  for (int a = 1; a <= n; ++a) {
+    std::vector<int> queue{a};
+    far[a][a] = 0;
+    for (std::size_t h = 0; h < queue.size(); ++h) {
+      for (int t : warps[queue[h]]) {
+        if (far[a][t] < 0) {
+          far[a][t] = far[a][queue[h]] + 1;
+          queue.push_back(t);
+        }
+      }
+    }
+  }
+  for (int s = 1; s <= n; ++s) {
+    for (int t : warps[s]) seen.oneWay += warps[t].count(s) == 0 ? 1 : 0;
+  }
+  CollectingFormat found;
+  query.format = &found;
+  RunEngine(engine, db, query);
+  const RegionDetailer detailer(db, n, center);
+  for (const auto& [members, region] : found.sets) {
+    const std::set<int> closed(members.begin(), members.end());
+    const std::set<int> inside(region.begin(), region.end());
+    // Reached with the set closed: a closed sector is reached, not left.
+    std::vector<char> reached(n + 1, 0);
+    std::vector<int> queue{center};
+    reached[center] = 1;
+    for (std::size_t h = 0; h < queue.size(); ++h) {
+      if (closed.count(queue[h]) != 0) continue;
+      for (int t : warps[queue[h]]) {
+        if (!reached[t]) {
+          reached[t] = 1;
+          queue.push_back(t);
+        }
+      }
+    }
+    std::vector<int> doors;
+    for (int m : members) {
+      bool intoRegion = false;
+      for (int t : warps[m]) intoRegion = intoRegion || inside.count(t) != 0;
+      if (reached[m] && intoRegion) doors.push_back(m);
+    }
+    auto nearest = [&](int from, int to) {  // from < 0: each door to `to`
+      int best = -1;
+      for (int d : doors) {
+        const int w = from > 0 ? far[from][d] : far[d][to];
+        if (w >= 0 && (best < 0 || w < best)) best = w;
+      }
+      return best;
+    };
+    std::vector<std::pair<int, int>> waysOut;
+    std::vector<int> unexplored;
+    for (int s : region) {
+      if (!SectorExplored(db, s)) unexplored.push_back(s);
+      for (int t : warps[s]) {
+        if (inside.count(t) == 0 && !std::binary_search(doors.begin(), doors.end(), t)) {
+          waysOut.emplace_back(s, t);
+        }
+      }
+    }
+    const int dock = db.spaceDock;
+    const RegionDetails d = detailer.Describe(members, region);
+    ASSERT_EQ(d.doors, doors);
+    EXPECT_EQ(d.centerToDoor, nearest(center, 0));
+    EXPECT_EQ(d.doorToCenter, nearest(-1, center));
+    EXPECT_EQ(d.dockToDoor, dock > 0 ? nearest(dock, 0) : -1);
+    EXPECT_EQ(d.doorToDock, dock > 0 ? nearest(-1, dock) : -1);
+    EXPECT_EQ(d.waysOut, waysOut);
+    EXPECT_EQ(d.unexplored, unexplored);
+    ++seen.described;
+    seen.withWaysOut += waysOut.empty() ? 0 : 1;
+  }
+}
+
+// Random maps with one-way warps, dead ends and bubbles; the Space Dock
+// anywhere, or unknown.
+TEST(RegionDetailsTest, DistancesAndWaysOutMatchAComputationFromTheWarps) {
+  Seen seen;
+  for (unsigned seed = 1; seed <= 40; ++seed) {
+    const int n = 12 + static_cast<int>(seed % 5) * 6;
+    auto db = seed % 2 ? SeparatorRichMap(seed, n) : RandomMap(seed, n);
+    db->spaceDock = static_cast<std::int16_t>(seed % 4 == 0 ? 0 : 1 + seed * 7 % n);
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    CheckAgainstTheWarps(
+        *db, *MakeReferenceEngine(),
+        MakeQuery(n, 1 + static_cast<int>(seed % 3), 0, 1 + static_cast<int>(seed % 3)), seen);
+  }
+  // The maps hold what the fields are about.
+  EXPECT_GT(seen.described, 300);
+  EXPECT_GT(seen.withWaysOut, 20);
+  EXPECT_GT(seen.oneWay, 100);
+}
+
+// The sample universe, from Terra and from the Space Dock.
+TEST(RegionDetailsTest, DistancesAndWaysOutMatchOnTheSampleUniverse) {
+  auto db = LoadDatabaseFile(QUORALT_SAMPLE);
+  ASSERT_NE(db, nullptr);
+  Seen seen;
+  for (int center : {1, static_cast<int>(db->spaceDock)}) {
+    for (auto [minimum, k] : {std::pair{3, 1}, std::pair{25, 2}}) {
+      SCOPED_TRACE("center " + std::to_string(center) + " k " + std::to_string(k));
+      CheckAgainstTheWarps(*db, *MakeDefaultEngine(), MakeQuery(MaxSector, center, minimum, k),
+                           seen);
+    }
+  }
+  EXPECT_GT(seen.described, 500);
+  EXPECT_GT(seen.withWaysOut, 10);
 }
 
 }  // namespace

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cstdio>
 #include <random>
+#include <sstream>
 
 #include "analysis/graph/reachability.h"
 #include "database/open_database.h"
+#include "database/sector_explored.h"
 
 namespace quoralt {
 
@@ -15,6 +17,7 @@ std::unique_ptr<SectorDatabase> MakeMap(
   InitDatabase(*db);
   for (const auto& [sector, targets] : warps) {
     SectorRecord& record = db->sectors[sector];
+    record.explored = true;
     record.warpCount = static_cast<std::uint8_t>(targets.size());
     for (std::size_t i = 0; i < targets.size(); ++i) {
       record.warps[i + 1] = static_cast<SectorNumber>(targets[i]);
@@ -24,6 +27,16 @@ std::unique_ptr<SectorDatabase> MakeMap(
 }
 
 namespace {
+
+// Marks sectors 1..n explored, but for about one in eight of the sectors
+// without warps (a sector seen only as a warp's target), chosen by their
+// own generator so that the warps stay what the seed gives.
+void MarkExplored(SectorDatabase& db, unsigned seed, int n) {
+  std::mt19937 random(seed * 7919 + 17);
+  for (int s = 1; s <= n; ++s) {
+    db.sectors[s].explored = db.sectors[s].warpCount != 0 || random() % 8 != 0;
+  }
+}
 
 void AddWarp(SectorDatabase& db, int from, int to) {
   SectorRecord& record = db.sectors[from];
@@ -88,6 +101,7 @@ std::unique_ptr<SectorDatabase> RandomMap(unsigned seed, int n, bool badSlots) {
       }
     }
   }
+  MarkExplored(*db, seed, n);
   return db;
 }
 
@@ -131,6 +145,7 @@ std::unique_ptr<SectorDatabase> SeparatorRichMap(unsigned seed, int n) {
     }
     next += size;
   }
+  MarkExplored(*db, seed, n);
   return db;
 }
 
@@ -257,6 +272,30 @@ std::vector<ClosedGraph> ClosedGraphs(const std::string& samplePath) {
                      std::vector<std::uint8_t>(MaxSector + 1, 0)});
   }
   return cases;
+}
+
+std::string LinesProtectingAtMost(const std::string& report, int maximum) {
+  std::string kept;
+  std::istringstream lines(report);
+  for (std::string line; std::getline(lines, line);) {
+    std::istringstream sectors(line.substr(line.find("protects") + 8));
+    int count = 0;
+    for (int s; sectors >> s;) ++count;
+    if (count <= maximum) kept += line + "\n";
+  }
+  return kept;
+}
+
+std::string LinesProtectingOnlyExplored(const std::string& report, const SectorDatabase& db) {
+  std::string kept;
+  std::istringstream lines(report);
+  for (std::string line; std::getline(lines, line);) {
+    std::istringstream sectors(line.substr(line.find("protects") + 8));
+    bool explored = true;
+    for (int s; sectors >> s;) explored = explored && SectorExplored(db, s);
+    if (explored) kept += line + "\n";
+  }
+  return kept;
 }
 
 }  // namespace quoralt

@@ -23,19 +23,21 @@ inline SearchQuery MakeQuery(int sectorCount, int center, int minimum, int k) {
   return query;
 }
 
-// A fresh database whose sectors have the given warps, in order.
+// A fresh database whose sectors have the given warps, in order; the
+// sectors listed are explored, the others not.
 std::unique_ptr<SectorDatabase> MakeMap(
     std::initializer_list<std::pair<int, std::vector<int>>> warps);
 
 // A random universe of `sectorCount` sectors shaped like a small game map:
 // a connected core with two-way warps, some one-way warps, dead ends,
-// bubbles behind one to three doors, sectors without warps and, when
-// `badSlots`, warp slots that hold no sector number.
+// bubbles behind one to three doors, sectors without warps (some of them
+// unexplored) and, when `badSlots`, warp slots that hold no sector number.
 std::unique_ptr<SectorDatabase> RandomMap(unsigned seed, int sectorCount, bool badSlots = true);
 
 // A random map made to have many small separators: a small two-way core,
 // then tunnels (chains entered at one end) and bubbles behind 2 to 5 doors,
-// some doors one-way in either direction, some bubbles nested in others.
+// some doors one-way in either direction, some bubbles nested in others;
+// some sectors without warps are unexplored.
 std::unique_ptr<SectorDatabase> SeparatorRichMap(unsigned seed, int sectorCount);
 
 // A graph with random warps, not shaped like a game map: each sector has
@@ -58,6 +60,13 @@ std::vector<ClosedGraph> ClosedGraphs(const std::string& samplePath);
 // 1..sectorCount without the center, reachability by a depth-first walk
 // from the center on a copy of the warp lists.
 std::string BruteForceReport(const SectorDatabase& db, const SearchQuery& query);
+
+// The lines of a text report whose sets protect at most `maximum` sectors.
+std::string LinesProtectingAtMost(const std::string& report, int maximum);
+
+// The lines of a text report whose protected sectors are all explored
+// (SectorExplored) in `db`.
+std::string LinesProtectingOnlyExplored(const std::string& report, const SectorDatabase& db);
 
 // Loads a database file with the program's own reader, or returns null
 // when it is not a database that loads.
