@@ -156,5 +156,37 @@ TEST(BrowserTest, SampleReportRendersEveryRegionAndDoorWithoutConsoleErrors) {
   EXPECT_GT(fs::exists(shot) ? fs::file_size(shot) : 0, 10000u);
 }
 
+// A map whose region holds a sector seen only as a warp's target: the page
+// draws it dashed, marks it unexplored and calls its region provisional.
+TEST(BrowserTest, UnexploredSectorIsDrawnApartAndItsRegionProvisional) {
+  const std::string chromium = FindChromium();
+  if (chromium.empty()) GTEST_SKIP() << "no Chromium on the PATH";
+  ScratchDir scratch;
+  const std::string page = (scratch.path / "bubble.html").string();
+  // Center 1; door 2 leads to 3, whose warp to 4 is known, 4's own are not.
+  const std::string warpspec = ":\n1 2\n2 1 3\n3 2 4\n:\n";
+  BinaryRun run = RunBinary(QUORALT_BINARY, {"--html=" + page, "bubble.txt"},
+                            {{"bubble.txt", warpspec}}, "1\n1\n1\n");
+  ASSERT_EQ(run.status, 0) << run.out;
+  BinaryRun dump = RunChromium(chromium, scratch.path / "profile-dom",
+                               {"--enable-logging=stderr", "--v=0", "--dump-dom"}, page);
+  if (dump.status != 0 || dump.out.find("<html") == std::string::npos) {
+    GTEST_SKIP() << "Chromium does not start here (status " << dump.status
+                 << "): " << dump.err.substr(0, 400);
+  }
+  const std::string& dom = dump.out;
+  EXPECT_EQ(dump.err.find(":CONSOLE"), std::string::npos) << dump.err;
+  // {2} protects 3 and 4: one region, drawn with 4 apart from 3.
+  const std::string open = "<section class=\"region\" id=\"region-1\"";
+  const std::size_t at = dom.find(open);
+  ASSERT_NE(at, std::string::npos);
+  const std::string section = dom.substr(at, dom.find("</section>", at) - at);
+  EXPECT_NE(section.find("<g id=\"r1-4\" class=\"node protected unexplored\""), std::string::npos)
+      << section.substr(0, 2000);
+  EXPECT_NE(section.find("<g id=\"r1-3\" class=\"node protected\""), std::string::npos);
+  EXPECT_NE(section.find("stroke-dasharray"), std::string::npos) << "4 is not drawn dashed";
+  EXPECT_NE(section.find("Provisional"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace quoralt
