@@ -1,7 +1,6 @@
 // Entry point: the command line read, standard streams set up (standard
 // output under the signal guard, so that SIGINT and SIGTERM leave whole
 // lines), the dialogue run and failures reported.
-#include <signal.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -12,6 +11,7 @@
 
 #include "analysis/fast_engine.h"
 #include "analysis/separator_engine.h"
+#include "app/console.h"
 #include "app/driver.h"
 #include "app/options.h"
 #include "app/progress.h"
@@ -38,12 +38,7 @@ class ConsoleSink : public ByteSink {
   ProgressLine* progress_;
 };
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  // A closed pipe is reported as a write error instead of killing the process.
-  signal(SIGPIPE, SIG_IGN);
-
+int Run(int argc, char** argv) {
   Options options = ParseOptions(std::vector<std::string>(argv + 1, argv + argc));
   if (!options.error.empty()) {
     std::fprintf(stderr, "quoralt: %s (see quoralt --help)\n", options.error.c_str());
@@ -153,4 +148,13 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "quoralt: internal error: %s\n", error.what());
     return 1;
   }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  PrepareConsole();
+  const int status = Run(argc, argv);
+  KeepConsoleOpen();
+  return status;
 }

@@ -2,9 +2,11 @@
 
 #include <graphviz/gvc.h>
 #include <graphviz/gvplugin.h>
+#ifndef _WIN32
 #include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -159,11 +161,17 @@ std::vector<std::string> RenderAll(const std::vector<LayoutJob>& jobs, int worke
   std::vector<std::string> out(jobs.size());
   const int cores = std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
   workers = std::max(1, std::min({workers, cores, static_cast<int>(jobs.size())}));
+#ifdef _WIN32
+  // Windows has no fork, and Graphviz lays out one graph at a time in a
+  // process: the pictures are drawn one after another.
+  workers = 1;
+#endif
   const std::vector<std::vector<int>> shares = Balance(jobs, workers);
   if (workers == 1) {
     TakeReply(RenderShare(jobs, shares[0]), shares[0], out);
     return out;
   }
+#ifndef _WIN32
 
   struct Worker {
     pid_t pid = -1;
@@ -243,6 +251,7 @@ std::vector<std::string> RenderAll(const std::vector<LayoutJob>& jobs, int worke
   if (!startFailure.empty()) throw RunError("cannot start layout workers: " + startFailure);
   if (!allExited) throw RunError("Graphviz: a layout worker failed");
   for (int w = 0; w < workers; ++w) TakeReply(running[w].reply, shares[w], out);
+#endif
   return out;
 }
 
