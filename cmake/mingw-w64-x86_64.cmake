@@ -24,6 +24,9 @@ list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES QUORALT_WINDOWS_PREFIX)
 set(CMAKE_C_FLAGS_INIT "-D__USE_MINGW_ANSI_STDIO=1")
 set(CMAKE_CXX_FLAGS_INIT "-D__USE_MINGW_ANSI_STDIO=1")
 
+# The unit tests run under Wine, for ctest and for gtest_discover_tests.
+set(CMAKE_CROSSCOMPILING_EMULATOR wine)
+
 # One .exe that runs alone: the C and C++ runtimes and winpthreads linked in.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
 

@@ -10,8 +10,10 @@
 
 static int32_t state[31];
 static int front = 3, rear = 0;  /* as glibc's fptr and rptr, in state[] */
+static int seeded = 0;           /* rand() before any srand() is srand(1) first */
 
 void quoralt_gv_srand(unsigned int seed) {
+  seeded = 1;
   if (seed == 0) seed = 1;
   int32_t word = (int32_t)seed;
   state[0] = word;
@@ -29,11 +31,7 @@ void quoralt_gv_srand(unsigned int seed) {
 }
 
 int quoralt_gv_rand(void) {
-  static int seeded = 0;
-  if (!seeded) {
-    seeded = 1;
-    quoralt_gv_srand(1);
-  }
+  if (!seeded) quoralt_gv_srand(1);
   uint32_t value = (uint32_t)state[front] + (uint32_t)state[rear];
   state[front] = (int32_t)value;
   if (++front >= 31) front = 0;
@@ -48,4 +46,9 @@ void srand48(long seed) { x48 = ((uint64_t)(uint32_t)seed << 16) | 0x330E; }
 double drand48(void) {
   x48 = (0x5DEECE66DULL * x48 + 0xB) & 0xFFFFFFFFFFFFULL;
   return (double)x48 / 281474976710656.0;
+}
+
+void quoralt_gv_reset_random(void) {
+  seeded = 0;
+  x48 = 0;
 }

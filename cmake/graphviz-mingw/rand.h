@@ -12,6 +12,8 @@ int quoralt_gv_rand(void);
 void quoralt_gv_srand(unsigned int seed);
 double drand48(void);
 void srand48(long seed);
+/* Puts both generators back as a new process has them. */
+void quoralt_gv_reset_random(void);
 
 #undef RAND_MAX
 #define RAND_MAX 2147483647

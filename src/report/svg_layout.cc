@@ -26,6 +26,11 @@ extern "C" {
 extern gvplugin_library_t gvplugin_core_LTX_library;
 extern gvplugin_library_t gvplugin_dot_layout_LTX_library;
 extern gvplugin_library_t gvplugin_neato_layout_LTX_library;
+#ifdef _WIN32
+// From the Windows build of Graphviz (cmake/graphviz-mingw/rand.h): its
+// random generators put back as a new process has them.
+void quoralt_gv_reset_random(void);
+#endif
 }
 
 namespace quoralt {
@@ -71,6 +76,12 @@ SvgLayout::~SvgLayout() { gvFreeContext(context_); }
 
 std::string SvgLayout::Render(std::string_view dot, const char* engine) {
   std::string text(dot);  // agmemread needs a terminated string
+#ifdef _WIN32
+  // Every picture is laid out in this one process (see RenderAll); each
+  // starts from the random state of a new process, as a layout worker on
+  // Linux does, so that the same graph gets the same layout every time.
+  quoralt_gv_reset_random();
+#endif
   GraphHolder holder{context_, agmemread(text.c_str())};
   if (holder.graph == nullptr)
     throw RunError("Graphviz: cannot read a generated graph" + LastError());
