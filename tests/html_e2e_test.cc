@@ -153,8 +153,8 @@ TEST(HtmlEndToEndTest, InterruptedRunLeavesNoHalfPageAndNoOtherFile) {
                                        std::chrono::milliseconds(delay));
     // A run ended by the signal may still have renamed its page just before.
     const bool interrupted =
-        WIFSIGNALED(status) || (WIFEXITED(status) && WEXITSTATUS(status) == InterruptedStatus() &&
-                                TestingWindowsBuild());
+        WIFSIGNALED(status) ||
+        (WIFEXITED(status) && WEXITSTATUS(status) == InterruptedStatus() && TestingWindowsBuild());
     // quoralt.exe removes its temporary page as Windows does an open file:
     // when the file's last handle closes, which Wine does a moment after
     // the process has ended.

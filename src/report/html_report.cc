@@ -167,7 +167,8 @@ class TemporaryFile {
     if (close(fd_) != 0 && failure == 0) failure = errno;
     fd_ = -1;
     if (failure != 0) throw RunError(Failure(path, "write", failure));
-    if (!MoveFileExA(name_.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    if (!MoveFileExA(name_.c_str(), path.c_str(),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
       throw RunError(Failure(path, "write", ErrnoOf(GetLastError())));
     }
     renamed_ = true;

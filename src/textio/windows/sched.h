@@ -4,7 +4,6 @@
 #pragma once
 #pragma GCC system_header  // for #include_next under -Wpedantic
 #include_next <sched.h>
-
 #include <windows.h>
 
 typedef struct {
