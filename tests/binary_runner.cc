@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -22,6 +23,18 @@ std::string ReadFileBytes(const std::string& path) {
   bytes << in.rdbuf();
   return bytes.str();
 }
+
+std::string ProgramFor(const std::string& binary) {
+  const char* standIn = std::getenv("QUORALT_TEST_BINARY");
+  if (standIn == nullptr || *standIn == '\0' || fs::path(binary).filename() != "quoralt") {
+    return binary;
+  }
+  return standIn;
+}
+
+bool TestingWindowsBuild() { return std::getenv("QUORALT_TEST_WINDOWS") != nullptr; }
+
+int InterruptedStatus() { return TestingWindowsBuild() ? 0xC000013A & 0xFF : 128 + SIGINT; }
 
 namespace {
 
@@ -51,11 +64,12 @@ pid_t Start(const std::string& binary, const std::vector<std::string>& args, con
     dup2(in, 0);
     dup2(outFd, 1);
     dup2(err, 2);
+    const std::string program = ProgramFor(binary);
     std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(binary.c_str()));
+    argv.push_back(const_cast<char*>(program.c_str()));
     for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
-    execv(binary.c_str(), argv.data());
+    execv(program.c_str(), argv.data());
     _exit(126);
   }
   return pid;

@@ -14,6 +14,20 @@ struct BinaryRun {
   int status = -1;  // exit status; 128 + signal when killed
 };
 
+// The program run for `binary`: for the built quoralt, the stand-in that
+// QUORALT_TEST_BINARY names when it is set (scripts/windows runs the tests
+// so, with quoralt.exe under Wine).
+std::string ProgramFor(const std::string& binary);
+
+// True when the tests run quoralt.exe (QUORALT_TEST_WINDOWS is set). An
+// interrupt then comes to it as Ctrl-C, and Windows has no SIGTERM.
+bool TestingWindowsBuild();
+
+// The status of a run that an interrupt (SIGINT) ended, as RunBinary gives
+// it: 130, or on Windows STATUS_CONTROL_C_EXIT, whose low byte (58) is the
+// status that Wine passes on.
+int InterruptedStatus();
+
 // The bytes of a file; empty when it cannot be read.
 std::string ReadFileBytes(const std::string& path);
 

@@ -147,7 +147,8 @@ TEST(BrowserTest, SampleReportRendersEveryRegionAndDoorWithoutConsoleErrors) {
   EXPECT_EQ(rows, std::stoi(Between(dom, "id=\"set-count\">", "<")));
   EXPECT_GT(doorsChecked, 1000);
 
-  const fs::path shot = fs::path(QUORALT_BUILD_DIR) / "sample-report.png";
+  const fs::path shot = fs::path(QUORALT_BUILD_DIR) /
+                        (TestingWindowsBuild() ? "sample-report-windows.png" : "sample-report.png");
   fs::remove(shot);
   BinaryRun screenshot = RunChromium(
       chromium, scratch.path / "profile-shot",

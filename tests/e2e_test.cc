@@ -341,6 +341,12 @@ TEST(EndToEndTest, HostileInput) {
        1},
   };
   for (const Case& c : cases) {
+    // Windows gives no file a name with a control character in it.
+    bool controlInName = false;
+    for (const auto& [name, bytes] : c.files) {
+      for (unsigned char ch : name) controlInName |= ch < 0x20;
+    }
+    if (controlInName && TestingWindowsBuild()) continue;
     BinaryRun run = RunBinary(QUORALT_BINARY, c.args, c.files, c.input);
     EXPECT_EQ(run.status, c.status) << c.name;
     EXPECT_EQ(run.out, c.out) << c.name;
@@ -456,13 +462,16 @@ TEST(EndToEndTest, WriteFailureIsReportedOnStandardError) {
 
 TEST(EndToEndTest, ASignalInTheMiddleOfAWriteLeavesWholeLines) {
   const std::map<std::string, std::string> files = {{"sample.dat", ReadFileBytes(QUORALT_SAMPLE)}};
+  // Windows has no SIGTERM (a process ended from outside ends at once).
+  const std::vector<int> signals =
+      TestingWindowsBuild() ? std::vector<int>{SIGINT} : std::vector<int>{SIGINT, SIGTERM};
   for (const char* engine : {"--engine=fast", "--engine=reference"}) {
-    for (int signal : {SIGINT, SIGTERM}) {
+    for (int signal : signals) {
       // Every pair is reported, megabytes of lines: the run is held by the
       // full pipe long before it ends.
       BinaryRun run =
           RunBinaryInterrupted(QUORALT_BINARY, {engine, "sample.dat"}, files, "1\n-1\n2\n", signal);
-      EXPECT_EQ(run.status, 128 + signal) << engine;
+      EXPECT_EQ(run.status, signal == SIGINT ? InterruptedStatus() : 128 + signal) << engine;
       std::size_t start = run.out.find(kSize);
       ASSERT_NE(start, std::string::npos) << engine;
       std::string report = run.out.substr(start + kSize.size());

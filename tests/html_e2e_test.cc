@@ -103,24 +103,39 @@ TEST(HtmlEndToEndTest, UnwritablePathIsOneLineAndStatusOneBeforeAnyQuestion) {
 
 // Starts quoralt on the sample with `args`, standard input from `answers`
 // and output to /dev/null, interrupts it after `delay` and returns its
-// wait status.
+// wait status. Under Wine the delay counts from the program's first output
+// (its signal guard is then in place): an interrupt while Wine itself still
+// starts up ends Wine, not quoralt.exe.
 int RunAndInterrupt(const std::vector<std::string>& args, const fs::path& answers,
                     std::chrono::milliseconds delay) {
+  const bool windows = TestingWindowsBuild();
+  const fs::path output = answers.parent_path() / "output";
   const pid_t pid = fork();
   if (pid == 0) {
     const int in = open(answers.c_str(), O_RDONLY);
-    const int out = open("/dev/null", O_WRONLY);
+    const int out = windows ? open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644)
+                            : open("/dev/null", O_WRONLY);
     if (in < 0 || out < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0) _exit(125);
-    std::vector<char*> argv{const_cast<char*>(QUORALT_BINARY)};
+    const std::string program = ProgramFor(QUORALT_BINARY);
+    std::vector<char*> argv{const_cast<char*>(program.c_str())};
     for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
-    execv(QUORALT_BINARY, argv.data());
+    execv(program.c_str(), argv.data());
     _exit(126);
+  }
+  if (windows) {
+    for (int i = 0; i < 2000; ++i) {
+      std::error_code error;
+      const std::uintmax_t size = fs::file_size(output, error);
+      if (!error && size > 0) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
   }
   std::this_thread::sleep_for(delay);
   kill(pid, SIGINT);
   int status = 0;
   waitpid(pid, &status, 0);
+  fs::remove(output);
   return status;
 }
 
@@ -136,13 +151,25 @@ TEST(HtmlEndToEndTest, InterruptedRunLeavesNoHalfPageAndNoOtherFile) {
   for (int delay : {0, 20, 60, 120, 200, 350}) {
     const int status = RunAndInterrupt({"--html=" + page.string(), QUORALT_SAMPLE}, answers,
                                        std::chrono::milliseconds(delay));
-    std::vector<std::string> left;
-    for (const auto& entry : fs::directory_iterator(page.parent_path())) {
-      left.push_back(entry.path().filename().string());
-    }
     // A run ended by the signal may still have renamed its page just before.
-    if (!WIFSIGNALED(status) || !left.empty()) {
-      EXPECT_EQ(left, std::vector<std::string>{"report.html"}) << "after " << delay << " ms";
+    const bool interrupted =
+        WIFSIGNALED(status) ||
+        (WIFEXITED(status) && WEXITSTATUS(status) == InterruptedStatus() && TestingWindowsBuild());
+    // quoralt.exe removes its temporary page as Windows does an open file:
+    // when the file's last handle closes, which Wine does a moment after
+    // the process has ended.
+    std::vector<std::string> left;
+    for (int wait = 0; wait < (TestingWindowsBuild() && interrupted ? 200 : 1); ++wait) {
+      if (wait > 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      left.clear();
+      for (const auto& entry : fs::directory_iterator(page.parent_path())) {
+        left.push_back(entry.path().filename().string());
+      }
+      if (left.empty() || left == std::vector<std::string>{"report.html"}) break;
+    }
+    if (!interrupted || !left.empty()) {
+      EXPECT_EQ(left, std::vector<std::string>{"report.html"})
+          << "after " << delay << " ms, wait status " << status;
       const std::string text = ReadFileBytes(page.string());
       EXPECT_TRUE(text.size() >= 8 && text.substr(text.size() - 8) == "</html>\n")
           << "after " << delay << " ms: a page of " << text.size() << " bytes";

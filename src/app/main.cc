@@ -1,8 +1,6 @@
 // Entry point: the command line read, standard streams set up (standard
 // output under the signal guard, so that SIGINT and SIGTERM leave whole
 // lines), the dialogue run and failures reported.
-#include <signal.h>
-#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -12,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/console.h"
 #include "app/driver.h"
 #include "app/options.h"
 #include "app/progress.h"
@@ -48,21 +47,6 @@ int WriteHelpOrVersion(const Options& options) {
     return 1;
   }
   return 0;
-}
-
-// The columns of a regions entry: 80, so that a report written to a file
-// or a pipe is the same everywhere; on a terminal its width, from the
-// terminal itself, or else from COLUMNS. Never fewer than 40.
-int RegionsWidth(bool stdoutIsTerminal) {
-  if (!stdoutIsTerminal) return 80;
-  int columns = 0;
-  winsize size{};
-  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0) columns = size.ws_col;
-  if (columns <= 0) {
-    if (const char* text = std::getenv("COLUMNS")) columns = std::atoi(text);
-  }
-  if (columns <= 0) return 80;
-  return columns < 40 ? 40 : columns;
 }
 
 // What the options ask of the run; the streams, the progress line and the
@@ -110,12 +94,7 @@ int RunReported(const RunSettings& settings, TextInput& console, TextOutput& out
   }
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  // A closed pipe is reported as a write error instead of killing the process.
-  signal(SIGPIPE, SIG_IGN);
-
+int Run(int argc, char** argv) {
   const Options options = ParseOptions(std::vector<std::string>(argv + 1, argv + argc));
   if (!options.error.empty()) {
     std::fprintf(stderr, "quoralt: %s (see quoralt --help)\n", options.error.c_str());
@@ -175,4 +154,13 @@ int main(int argc, char** argv) {
                  dialogueIsTerminal);
   screen = &out;
   return RunReported(settings, console, out, progress.get());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  PrepareConsole();
+  const int status = Run(argc, argv);
+  KeepConsoleOpen();
+  return status;
 }

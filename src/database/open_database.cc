@@ -22,7 +22,13 @@ namespace {
 // (PATH_MAX counts the closing NUL, so PATH_MAX characters never open): a
 // longer line keeps PATH_MAX of them, which cannot open either, so the
 // answer is the same "not found" that the whole name would get.
+// (Windows' PATH_MAX is 260, shorter than the paths some of its file
+// systems take; a name is taken there as long as on Linux.)
+#ifdef _WIN32
+constexpr std::size_t kMaxName = 4096;
+#else
 constexpr std::size_t kMaxName = PATH_MAX;
+#endif
 
 // A name is read as a string; the rest of its input line is discarded.
 std::string ReadName(TextInput& console) {
@@ -36,12 +42,18 @@ std::string ReadName(TextInput& console) {
 // memory.
 constexpr std::size_t kMaxMapBytes = std::size_t{64} << 20;
 
+#ifdef _WIN32
+constexpr int kOpenFlags = O_RDONLY | O_BINARY;  // no newline translation
+#else
+constexpr int kOpenFlags = O_RDONLY | O_CLOEXEC;
+#endif
+
 // Opens `name` and reads all of it. Any failure to open, a directory or a
 // name that the system cannot take as a path included, counts as not found
 // (false); a read error or a file above kMaxMapBytes throws RunError.
 bool ReadWholeFile(const std::string& name, std::string& bytes) {
   if (name.find('\0') != std::string::npos) return false;
-  int fd = open(name.c_str(), O_RDONLY | O_CLOEXEC);
+  int fd = open(name.c_str(), kOpenFlags);
   if (fd < 0) return false;
   struct stat info;
   if (fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {

@@ -63,6 +63,9 @@ TEST_F(OpenDatabaseTest, NamesWithADotAreTriedUnchanged) {
 }
 
 TEST_F(OpenDatabaseTest, LongNamesAreUsedWhole) {
+#ifdef _WIN32
+  GTEST_SKIP() << "a Windows path is limited to 260 characters where long paths are not enabled";
+#endif
   std::string dir;  // 600 characters in six directories
   for (int i = 0; i < 6; ++i) dir += std::string(99, static_cast<char>('a' + i)) + "/";
   fs::create_directories(dir);

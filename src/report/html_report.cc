@@ -4,6 +4,13 @@
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#ifdef _WIN32
+#include <io.h>
+#include <windows.h>
+
+#include <atomic>
+#include <mutex>
+#endif
 
 #include <cerrno>
 #include <csignal>
@@ -21,14 +28,159 @@ std::string Failure(const std::string& path, const char* what, int error) {
   return "cannot " + std::string(what) + " HTML report " + path + ": " + std::strerror(error);
 }
 
+#ifdef _WIN32
+constexpr const char* kSeparators = "/\\:";
+#else
+constexpr const char* kSeparators = "/";
+#endif
+
 // The template of a temporary name in the directory of `path`.
 std::string TemporaryTemplate(const std::string& path) {
-  std::size_t slash = path.rfind('/');
+  std::size_t slash = path.find_last_of(kSeparators);
   std::string dir = slash == std::string::npos ? "" : path.substr(0, slash + 1);
   std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
   return dir + "." + name + ".XXXXXX";
 }
 
+#ifdef _WIN32
+// Windows: Ctrl-C, Ctrl-Break and a closed console window come to console
+// control handlers, in a thread of their own, the last one added first.
+// While a temporary page is written, one of them removes it and passes the
+// event on to the handler that ends the process. A page is created so
+// that it can be removed while it is open (it goes when its handle closes).
+
+char pendingName[4096];
+bool pending = false;
+std::mutex holdLock;  // held while a temporary file and its remover come into being
+
+BOOL WINAPI RemovePendingAndEnd(DWORD) {
+  std::lock_guard<std::mutex> lock(holdLock);
+  if (pending) DeleteFileA(pendingName);
+  return FALSE;  // on to the next handler, which ends the process
+}
+
+// While it lives, the console events remove the temporary file `name`
+// before they end the process.
+class RemoveOnSignal {
+ public:
+  explicit RemoveOnSignal(const std::string& name) {
+    if (name.size() >= sizeof pendingName) return;
+    name.copy(pendingName, name.size());
+    pendingName[name.size()] = '\0';
+    pending = true;  // under the HoldEndingSignals that it is made in
+    SetConsoleCtrlHandler(RemovePendingAndEnd, TRUE);
+  }
+  ~RemoveOnSignal() {
+    {
+      std::lock_guard<std::mutex> lock(holdLock);
+      pending = false;
+    }
+    SetConsoleCtrlHandler(RemovePendingAndEnd, FALSE);
+  }
+  RemoveOnSignal(const RemoveOnSignal&) = delete;
+  RemoveOnSignal& operator=(const RemoveOnSignal&) = delete;
+};
+
+// Holds the console events back while it lives: their handler waits for it.
+class HoldEndingSignals {
+ public:
+  HoldEndingSignals() {
+    holdLock.lock();
+    SetConsoleCtrlHandler(RemovePendingAndEnd, TRUE);
+  }
+  ~HoldEndingSignals() {
+    holdLock.unlock();
+    SetConsoleCtrlHandler(RemovePendingAndEnd, FALSE);
+  }
+  HoldEndingSignals(const HoldEndingSignals&) = delete;
+  HoldEndingSignals& operator=(const HoldEndingSignals&) = delete;
+};
+
+// The errno of the Windows errors that creating and renaming a page meet.
+int ErrnoOf(DWORD error) {
+  switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_NAME:
+    case ERROR_INVALID_DRIVE:
+    case ERROR_BAD_NETPATH:
+    case ERROR_BAD_PATHNAME:
+      return ENOENT;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+    case ERROR_WRITE_PROTECT:
+      return EACCES;
+    case ERROR_FILE_EXISTS:
+    case ERROR_ALREADY_EXISTS:
+      return EEXIST;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+      return ENOSPC;
+    case ERROR_DIRECTORY:
+      return EISDIR;
+    default:
+      return EIO;
+  }
+}
+
+// A temporary file that removes itself unless it was renamed.
+class TemporaryFile {
+ public:
+  explicit TemporaryFile(const std::string& path) {
+    static std::atomic<unsigned> counter{0};
+    const std::string pattern = TemporaryTemplate(path);
+    const std::string stem = pattern.substr(0, pattern.size() - 6);
+    unsigned long long seed = GetTickCount64() ^ (GetCurrentProcessId() * 2654435761ULL);
+    for (int attempt = 0;; ++attempt) {
+      unsigned long long x = seed + 0x9E3779B97F4A7C15ULL * (counter++ + 1);
+      std::string suffix;
+      for (int i = 0; i < 6; ++i, x /= 36) suffix += "0123456789abcdefghijklmnopqrstuvwxyz"[x % 36];
+      name_ = stem + suffix;
+      HANDLE handle = CreateFileA(name_.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                                  nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+      if (handle != INVALID_HANDLE_VALUE) {
+        fd_ = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY | _O_BINARY);
+        if (fd_ < 0) {
+          CloseHandle(handle);
+          DeleteFileA(name_.c_str());
+          throw RunError(Failure(path, "create", EMFILE));
+        }
+        return;
+      }
+      const DWORD error = GetLastError();
+      if ((error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) || attempt == 100) {
+        throw RunError(Failure(path, "create", ErrnoOf(error)));
+      }
+    }
+  }
+  ~TemporaryFile() {
+    if (fd_ >= 0) close(fd_);
+    if (!renamed_) DeleteFileA(name_.c_str());
+  }
+  int fd() const { return fd_; }
+  const std::string& name() const { return name_; }
+  // Closes the page and moves it to `path`, in place of any file there.
+  void RenameTo(const std::string& path) {
+    int failure = 0;
+    if (_commit(fd_) != 0) failure = errno;
+    if (close(fd_) != 0 && failure == 0) failure = errno;
+    fd_ = -1;
+    if (failure != 0) throw RunError(Failure(path, "write", failure));
+    if (!MoveFileExA(name_.c_str(), path.c_str(),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+      throw RunError(Failure(path, "write", ErrnoOf(GetLastError())));
+    }
+    renamed_ = true;
+  }
+
+ private:
+  std::string name_;
+  int fd_ = -1;
+  bool renamed_ = false;
+};
+
+#else
 // The temporary file being written, for the signal handler: a signal that
 // ends the run while the page is written removes it, so an interrupted run
 // leaves neither half a page nor a stray file.
@@ -124,6 +276,8 @@ class TemporaryFile {
   int fd_ = -1;
   bool renamed_ = false;
 };
+
+#endif  // _WIN32
 
 }  // namespace
 

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <random>
 
 #include "analysis/testing/test_maps.h"
 #include "textio/run_error.h"
@@ -18,9 +19,11 @@ namespace fs = std::filesystem;
 class HtmlReportTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char name[] = "/tmp/quoralt-html-XXXXXX";
-    ASSERT_NE(mkdtemp(name), nullptr);
-    dir_ = name;
+    // A new directory among the system's temporary files.
+    std::random_device random;
+    do {
+      dir_ = fs::temp_directory_path() / ("quoralt-html-" + std::to_string(random()));
+    } while (!fs::create_directory(dir_));
   }
   void TearDown() override { fs::remove_all(dir_); }
   std::vector<std::string> Entries() const {

@@ -2,9 +2,11 @@
 
 #include <graphviz/gvc.h>
 #include <graphviz/gvplugin.h>
+#ifndef _WIN32
 #include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -25,6 +27,11 @@ extern "C" {
 extern gvplugin_library_t gvplugin_core_LTX_library;
 extern gvplugin_library_t gvplugin_dot_layout_LTX_library;
 extern gvplugin_library_t gvplugin_neato_layout_LTX_library;
+#ifdef _WIN32
+// From the Windows build of Graphviz (cmake/graphviz-mingw/rand.h): its
+// random generators put back as a new process has them.
+void quoralt_gv_reset_random(void);
+#endif
 }
 
 namespace quoralt {
@@ -70,6 +77,12 @@ SvgLayout::~SvgLayout() { gvFreeContext(context_); }
 
 std::string SvgLayout::Render(std::string_view dot, const char* engine) {
   std::string text(dot);  // agmemread needs a terminated string
+#ifdef _WIN32
+  // Every picture is laid out in this one process (see RenderAll); each
+  // starts from the random state of a new process, as a layout worker on
+  // Linux does, so that the same graph gets the same layout every time.
+  quoralt_gv_reset_random();
+#endif
   GraphHolder holder{context_, agmemread(text.c_str())};
   if (holder.graph == nullptr)
     throw RunError("Graphviz: cannot read a generated graph" + LastError());
@@ -160,11 +173,17 @@ std::vector<std::string> RenderAll(const std::vector<LayoutJob>& jobs, int worke
   std::vector<std::string> out(jobs.size());
   const int cores = std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
   workers = std::max(1, std::min({workers, cores, static_cast<int>(jobs.size())}));
+#ifdef _WIN32
+  // Windows has no fork, and Graphviz lays out one graph at a time in a
+  // process: the pictures are drawn one after another.
+  workers = 1;
+#endif
   const std::vector<std::vector<int>> shares = Balance(jobs, workers);
   if (workers == 1) {
     TakeReply(RenderShare(jobs, shares[0]), shares[0], out);
     return out;
   }
+#ifndef _WIN32
 
   struct Worker {
     pid_t pid = -1;
@@ -244,6 +263,7 @@ std::vector<std::string> RenderAll(const std::vector<LayoutJob>& jobs, int worke
   if (!startFailure.empty()) throw RunError("cannot start layout workers: " + startFailure);
   if (!allExited) throw RunError("Graphviz: a layout worker failed");
   for (int w = 0; w < workers; ++w) TakeReply(running[w].reply, shares[w], out);
+#endif
   return out;
 }
 
