@@ -68,7 +68,7 @@ SeparatorFamily FindSeparatorFamily(const WarpGraph& g, int center, int maxSize,
   family.maxSize = maxSize;
   family.byLargest.resize(n + 1);
   for (std::size_t i = 0; i < all.size(); ++i) {
-    family.members.Add(std::span<const std::uint16_t>(all[i].sectors.data(), all[i].size));
+    family.separators.Add(std::span<const std::uint16_t>(all[i].sectors.data(), all[i].size));
     family.cut.Add(cuts[i]);
     for (std::uint16_t x : cuts[i]) {
       const std::uint32_t index = x >> 6;
