@@ -202,55 +202,58 @@ void UndoableFlow::Push(int from, int to, std::uint32_t edge) {
 namespace {
 
 // The most sector-disjoint ways from the center into the region avoiding
-// the separator, by plain augmenting paths on a residual graph built here.
+// the separator, by plain augmenting paths on a residual graph built here
+// (arcs in pairs, a to b at 2i and b to a at 2i + 1, listed per state).
 int MaxWaysFromScratch(const WarpGraph& g, int center, const RegionState& state) {
   const int n = g.sectorCount;
-  struct Arc {
-    int to;
-    int room;
-  };
-  std::vector<Arc> arcs;
-  std::vector<std::vector<int>> out(2 * (n + 1) + 1);
   const int sink = 2 * (n + 1);
-  auto add = [&](int from, int to, int room = 1) {
-    out[from].push_back(static_cast<int>(arcs.size()));
-    arcs.push_back({to, room});
-    out[to].push_back(static_cast<int>(arcs.size()));
-    arcs.push_back({from, 0});
+  std::vector<int> to;
+  std::vector<int> room;
+  std::vector<int> first(sink + 1, -1);  // each state's arcs: first, then next
+  std::vector<int> next;
+  auto list = [&](int from, int target, int capacity) {
+    to.push_back(target);
+    room.push_back(capacity);
+    next.push_back(first[from]);
+    first[from] = static_cast<int>(to.size()) - 1;
   };
-  auto open = [&](int s) { return !state.InRegion(s) && !state.InSeparator(s); };
+  auto add = [&](int from, int target, int capacity = 1) {
+    list(from, target, capacity);
+    list(target, from, 0);
+  };
   for (int v = 1; v <= n; ++v) {
     if (state.InRegion(v)) {
       add(2 * v, sink, n);  // any number of ways may end at one sector
       continue;
     }
-    if (!open(v)) continue;
+    if (state.InSeparator(v)) continue;
     if (v != center) add(2 * v, 2 * v + 1);
     for (const int w : g.succ[v]) {
       if (w != center && !state.InSeparator(w)) add(2 * v + 1, 2 * w);
     }
   }
   int ways = 0;
-  for (;;) {
-    std::vector<int> via(out.size(), -1);
-    std::deque<int> queue{2 * center + 1};
+  std::vector<int> via(sink + 1);
+  std::deque<int> queue;
+  for (;; ++ways) {
+    std::fill(via.begin(), via.end(), -1);
+    queue.assign(1, 2 * center + 1);
     via[2 * center + 1] = -2;
     while (!queue.empty() && via[sink] == -1) {
       const int s = queue.front();
       queue.pop_front();
-      for (const int a : out[s]) {
-        if (arcs[a].room > 0 && via[arcs[a].to] == -1) {
-          via[arcs[a].to] = a;
-          queue.push_back(arcs[a].to);
+      for (int a = first[s]; a >= 0; a = next[a]) {
+        if (room[a] > 0 && via[to[a]] == -1) {
+          via[to[a]] = a;
+          queue.push_back(to[a]);
         }
       }
     }
     if (via[sink] == -1) return ways;
-    for (int s = sink; via[s] >= 0; s = arcs[via[s] ^ 1].to) {
-      --arcs[via[s]].room;
-      ++arcs[via[s] ^ 1].room;
+    for (int s = sink; via[s] >= 0; s = to[via[s] ^ 1]) {
+      --room[via[s]];
+      ++room[via[s] ^ 1];
     }
-    ++ways;
   }
 }
 
@@ -268,18 +271,18 @@ std::string UndoableFlow::Check(bool maximal) const {
     }
   }
   for (int v = 1; v <= n; ++v) {
-    const std::string at = "sector " + std::to_string(v);
+    auto at = [v] { return "sector " + std::to_string(v); };
     const int through = sectorFlow_[v];
-    if (through > 1) return at + " carries more than one way";
+    if (through > 1) return at() + " carries more than one way";
     if (v == center_) {
-      if (through != 0 || in[v] != 0) return at + ", the center, is entered";
+      if (through != 0 || in[v] != 0) return at() + ", the center, is entered";
     } else if (state_.InSeparator(v)) {
-      if (through + in[v] + out[v] != 0) return at + " is in the separator and on a way";
+      if (through + in[v] + out[v] != 0) return at() + " is in the separator and on a way";
     } else if (state_.InRegion(v)) {
-      if (through + out[v] != 0) return at + " is in the region and a way leaves it";
+      if (through + out[v] != 0) return at() + " is in the region and a way leaves it";
     } else if (in[v] != through || out[v] != through) {
-      return at + ": " + std::to_string(in[v]) + " in, " + std::to_string(through) + " through, " +
-             std::to_string(out[v]) + " out";
+      return at() + ": " + std::to_string(in[v]) + " in, " + std::to_string(through) +
+             " through, " + std::to_string(out[v]) + " out";
     }
   }
   if (maximal) {
