@@ -13,7 +13,8 @@
 // Found per sector by branching (region of sectors that reach x, grown
 // one entering sector at a time: the sector joins the separator or the
 // region), pruned by the number of sector-disjoint ways from the center
-// into the region, which no separator of the region can be smaller than.
+// into the region, which no separator of the region can be smaller than
+// (RegionSearch, in region_search.h).
 #pragma once
 
 #include <cstdint>

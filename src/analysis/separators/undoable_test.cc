@@ -57,7 +57,7 @@ struct Walk {
           if (!undecided(s)) continue;
           bool entersRegion = false;
           for (const int t : g.succ[s]) entersRegion = entersRegion || state.InRegion(t);
-          if (entersRegion || kind == 0) choices.push_back(s);
+          if (entersRegion || kind <= 1) choices.push_back(s);
         }
         if (choices.empty()) continue;
         const int s = choices[pick(0, static_cast<int>(choices.size()) - 1)];
