@@ -31,5 +31,22 @@ TEST(EpochTest, MarksNeverSurviveAWrap) {
   }
 }
 
+// The same for both values of a pair: an earlier epoch's marks, of
+// either kind, lie below the current first value.
+TEST(EpochTest, PairMarksStayBelowTheCurrentPair) {
+  for (std::uint32_t limit : {3u, 4u, 7u}) {
+    EpochPair epoch(limit);
+    std::vector<std::uint32_t> marks(5, 0);
+    for (int round = 0; round < 50; ++round) {
+      epoch.Advance([&] { std::fill(marks.begin(), marks.end(), 0); });
+      ASSERT_GE(epoch.first(), 1u);
+      ASSERT_EQ(epoch.second(), epoch.first() + 1);
+      ASSERT_LT(epoch.second(), limit);
+      for (std::uint32_t m : marks) ASSERT_LT(m, epoch.first()) << "limit " << limit;
+      marks[round % marks.size()] = round % 2 ? epoch.first() : epoch.second();
+    }
+  }
+}
+
 }  // namespace
 }  // namespace quoralt

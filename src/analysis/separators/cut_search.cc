@@ -11,14 +11,14 @@ FamilyCut::FamilyCut(const SeparatorFamily& family, int sectorCount)
     : family_(family), bits_(static_cast<std::size_t>(sectorCount) / 64 + 1, 0) {}
 
 template <typename Visit>
-void FamilyCut::ForEachMemberInside(std::span<const std::uint16_t> set, Visit visit) const {
+void FamilyCut::ForEachSeparatorInside(std::span<const std::uint16_t> set, Visit visit) const {
   assert(static_cast<int>(set.size()) <= MaxCutVertices);
   const std::uint64_t signs = SectorSigns(set);
   for (std::uint16_t s : set) {
     for (const SeparatorFamily::Ending& ending : family_.byLargest[s]) {
       if ((ending.others & ~signs) != 0) continue;
-      std::span<const std::uint16_t> members = family_.members[ending.id];
-      if (std::includes(set.begin(), set.end(), members.begin(), members.end() - 1)) {
+      std::span<const std::uint16_t> separator = family_.separators[ending.id];
+      if (std::includes(set.begin(), set.end(), separator.begin(), separator.end() - 1)) {
         visit(ending.id);
       }
     }
@@ -29,7 +29,7 @@ void FamilyCut::Of(std::span<const std::uint16_t> set, std::vector<std::uint16_t
   cut.clear();
   std::size_t lowest = bits_.size();
   std::size_t highest = 0;
-  ForEachMemberInside(set, [&](int id) {
+  ForEachSeparatorInside(set, [&](int id) {
     const std::uint32_t begin = family_.cutStart[id];
     const std::uint32_t end = family_.cutStart[id + 1];
     lowest = std::min<std::size_t>(lowest, family_.cutWords[begin].index);
@@ -46,7 +46,7 @@ void FamilyCut::Of(std::span<const std::uint16_t> set, std::vector<std::uint16_t
 
 void FamilyCut::Of(std::span<const std::uint16_t> set, SectorBits& cut) {
   cut.words.assign(bits_.size(), 0);
-  ForEachMemberInside(set, [&](int id) {
+  ForEachSeparatorInside(set, [&](int id) {
     for (std::uint32_t i = family_.cutStart[id]; i < family_.cutStart[id + 1]; ++i) {
       cut.words[family_.cutWords[i].index] |= family_.cutWords[i].bits;
     }
@@ -66,8 +66,8 @@ void FamilyCut::WithLast(int last, SectorBits& cut) {
   for (const SeparatorFamily::Ending& ending : family_.byLargest[last]) {
     if ((ending.others & ~prefixSigns_) != 0) continue;
     const int id = ending.id;
-    std::span<const std::uint16_t> members = family_.members[id];
-    if (std::includes(prefix_.begin(), prefix_.end(), members.begin(), members.end() - 1)) {
+    std::span<const std::uint16_t> separator = family_.separators[id];
+    if (std::includes(prefix_.begin(), prefix_.end(), separator.begin(), separator.end() - 1)) {
       for (std::uint32_t i = family_.cutStart[id]; i < family_.cutStart[id + 1]; ++i) {
         cut.words[family_.cutWords[i].index] |= family_.cutWords[i].bits;
       }

@@ -16,8 +16,9 @@
 namespace quoralt {
 
 // What a set of at most the family's maxSize sectors cuts off, read from
-// the family: the union of what its members inside the set cut off. The
-// members inside are found among those whose largest sector is in the set.
+// the family: the union of what its separators inside the set cut off.
+// The separators inside are found among those whose largest sector is in
+// the set.
 class FamilyCut {
  public:
   FamilyCut(const SeparatorFamily& family, int sectorCount);
@@ -30,15 +31,15 @@ class FamilyCut {
   // For many sets that share all members but the last: SetPrefix takes the
   // shared members (ascending, fewer than family.maxSize) and gathers what
   // they cut off once; WithLast then sets `cut` (sized for the map) to what
-  // the prefix and `last` cut off, adding only the members whose largest
+  // the prefix and `last` cut off, adding only the separators whose largest
   // sector is `last`. REQUIRES: `last` above every member of the prefix.
   void SetPrefix(std::span<const std::uint16_t> prefix);
   void WithLast(int last, SectorBits& cut);
 
  private:
-  // Calls visit(id) for every member inside `set`.
+  // Calls visit(id) for every separator of the family inside `set`.
   template <typename Visit>
-  void ForEachMemberInside(std::span<const std::uint16_t> set, Visit visit) const;
+  void ForEachSeparatorInside(std::span<const std::uint16_t> set, Visit visit) const;
 
   const SeparatorFamily& family_;
   std::vector<std::uint64_t> bits_;  // the union being gathered, one bit per sector

@@ -1,12 +1,13 @@
 // Minimal protecting sets from the separator family.
 //
-// A minimal protecting set S is a union of family members (a member of S
-// that lies in no family member inside S changes nothing). Split S into
-// the parts that family members inside S link together (two members are
-// linked when they share a sector): what S cuts off is the union of what
-// its parts cut off, since every member inside S lies in one part. So:
-//   Step 1: list every block, a union of at most k sectors of family
-//           members that are linked (grown one member at a time).
+// A minimal protecting set S is a union of the family's separators (a
+// sector of S that lies in no separator inside S changes nothing). Split S
+// into the parts that separators inside S link together (two separators
+// are linked when they share a sector): what S cuts off is the union of
+// what its parts cut off, since every separator inside S lies in one part.
+// So:
+//   Step 1: list every block, a union of at most k sectors of separators
+//           that are linked (grown one separator at a time).
 //   Step 2: combine disjoint blocks, largest cut first, into sets of at
 //           most k sectors whose blocks' cuts together pass the minimum;
 //           the bound: every later block cuts no more than the last one.
@@ -62,28 +63,28 @@ struct Blocks {
 };
 
 Blocks ListBlocks(const SeparatorFamily& family, int maxSize, int sectorCount) {
-  std::vector<std::vector<int>> containing(sectorCount + 1);  // family members holding sector s
-  for (int id = 0; id < family.members.Count(); ++id) {
-    if (static_cast<int>(family.members[id].size()) > maxSize) continue;
-    for (std::uint16_t s : family.members[id]) containing[s].push_back(id);
+  std::vector<std::vector<int>> containing(sectorCount + 1);  // separators holding sector s
+  for (int id = 0; id < family.separators.Count(); ++id) {
+    if (static_cast<int>(family.separators[id].size()) > maxSize) continue;
+    for (std::uint16_t s : family.separators[id]) containing[s].push_back(id);
   }
   std::unordered_set<PackedSet, PackedSetHash> seen;
   std::vector<std::vector<std::uint16_t>> blocks;
-  for (int id = 0; id < family.members.Count(); ++id) {
-    std::span<const std::uint16_t> m = family.members[id];
+  for (int id = 0; id < family.separators.Count(); ++id) {
+    std::span<const std::uint16_t> m = family.separators[id];
     if (static_cast<int>(m.size()) > maxSize) continue;
     std::vector<std::uint16_t> block(m.begin(), m.end());
     if (seen.insert(Pack(block)).second) blocks.push_back(std::move(block));
   }
-  // Grow each block by every member that shares a sector with it; new
+  // Grow each block by every separator that shares a sector with it; new
   // blocks are appended and grown in turn.
   std::vector<std::uint16_t> grown;
   for (std::size_t b = 0; b < blocks.size(); ++b) {
-    if (static_cast<int>(blocks[b].size()) == maxSize) continue;  // no member can join it
+    if (static_cast<int>(blocks[b].size()) == maxSize) continue;  // no separator can join it
     for (std::size_t i = 0; i < blocks[b].size(); ++i) {
       const std::uint16_t s = blocks[b][i];
       for (int id : containing[s]) {
-        std::span<const std::uint16_t> m = family.members[id];
+        std::span<const std::uint16_t> m = family.separators[id];
         grown.clear();
         std::set_union(blocks[b].begin(), blocks[b].end(), m.begin(), m.end(),
                        std::back_inserter(grown));

@@ -5,7 +5,7 @@
 // member and x never belongs to its own separators.
 //
 // What a set S of at most k sectors cuts off is the union of what the
-// members of the family inside S cut off: a sector x that S cuts off is
+// separators of the family inside S cut off: a sector x that S cuts off is
 // separated by S, hence by an inclusion-minimal subset of S, which lies in
 // the family; the other direction holds because closing more never reaches
 // more. So the family decides every count of sets of size up to k.
@@ -13,7 +13,8 @@
 // Found per sector by branching (region of sectors that reach x, grown
 // one entering sector at a time: the sector joins the separator or the
 // region), pruned by the number of sector-disjoint ways from the center
-// into the region, which no separator of the region can be smaller than.
+// into the region, which no separator of the region can be smaller than
+// (RegionSearch, in region_search.h).
 #pragma once
 
 #include <cstdint>
@@ -42,9 +43,9 @@ struct SectorLists {
 
 struct SeparatorFamily {
   int maxSize = 0;
-  bool complete = true;  // false: the search ran out of its budget; the lists are empty
-  SectorLists members;   // separator i, in ascending order of (size, members)
-  SectorLists cut;       // what separator i cuts off, ascending
+  bool complete = true;    // false: the search ran out of its budget; the lists are empty
+  SectorLists separators;  // separator i, in ascending order of (size, sectors)
+  SectorLists cut;         // what separator i cuts off, ascending
   // The same as the nonzero 64-bit words of a bit set, for uniting cuts a
   // word at a time: separator i's are cutWords[cutStart[i] .. cutStart[i+1]),
   // ascending by index.

@@ -41,8 +41,8 @@ TEST(SeparatorFamilyTest, IsExactlyTheMinimalSeparatorsOfEverySector) {
     }
     SeparatorFamily family = FindSeparatorFamily(map.g, map.center, k, 1 + seed % 3);
     std::set<Sectors> got;
-    for (int i = 0; i < family.members.Count(); ++i) {
-      Sectors members(family.members[i].begin(), family.members[i].end());
+    for (int i = 0; i < family.separators.Count(); ++i) {
+      Sectors members(family.separators[i].begin(), family.separators[i].end());
       EXPECT_EQ(Sectors(family.cut[i].begin(), family.cut[i].end()), map.Cut(members))
           << "seed " << seed;
       EXPECT_TRUE(got.insert(members).second) << "seed " << seed << ": listed twice";
