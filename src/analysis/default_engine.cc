@@ -12,12 +12,19 @@ namespace {
 
 // The family's budget at k = 4 on universes of up to 1000 sectors.
 constexpr std::uint64_t kFamilyStatesAtK4 = 4'000'000;
+constexpr std::uint64_t kMinimalCombinations = 16'000'000;
+// Up to this many sectors the trees take k = 3 in at most seconds.
+constexpr int kTreesAtThreeUpTo = 1000;
 
 class DefaultEngine : public BlockingSetEngine {
  public:
   std::unique_ptr<SearchPlan> Plan(const SearchSetup& setup) const override {
-    if (setup.k <= 3) return MakeTreeEngine()->Plan(setup);
-    return MakeSeparatorEngine(MakeTreeEngine(), FamilyBudget(setup.k, setup.n))->Plan(setup);
+    if (setup.k <= 2 || (setup.k == 3 && setup.n <= kTreesAtThreeUpTo)) {
+      return MakeTreeEngine()->Plan(setup);
+    }
+    return MakeSeparatorEngine(MakeTreeEngine(), FamilyBudget(setup.k, setup.n),
+                               MinimalCombinationsBudget())
+        ->Plan(setup);
   }
 };
 
@@ -28,6 +35,8 @@ std::uint64_t FamilyBudget(int k, int sectorCount) {
   const std::uint64_t thousands = static_cast<std::uint64_t>(std::max(1, sectorCount / 1000));
   return kFamilyStatesAtK4 * thousands * thousands;
 }
+
+std::uint64_t MinimalCombinationsBudget() { return kMinimalCombinations; }
 
 std::unique_ptr<BlockingSetEngine> MakeDefaultEngine() { return std::make_unique<DefaultEngine>(); }
 

@@ -29,11 +29,19 @@ enum class EngineKind {
 // docs/benchmarks.md.
 std::uint64_t FamilyBudget(int k, int sectorCount);
 
-// The default engine: the trees for k up to 3 (a few hundred thousand trees
-// at most, and a long report costs them little); for k = 4 and 5 the
-// separator family, whose cost follows the map's small separators and the
-// report rather than the number of sets, with the trees again at k = 4
-// when the family passes its budget.
+// The combinations of the family's blocks the search for the minimal sets
+// may try before the tree engine plans the search instead: the minimal
+// sets' memory grows with them, and at a low minimum they grow past any
+// machine's memory, while the trees stream the same report in little.
+std::uint64_t MinimalCombinationsBudget();
+
+// The default engine: the trees for k up to 3 on universes of up to 1000
+// sectors (a few hundred thousand trees at most, and a long report costs
+// them little); for k = 4 and 5, and for k = 3 on larger universes (where
+// the trees' work grows with the cube of the size), the separator family,
+// whose cost follows the map's small separators and the report rather than
+// the number of sets. The trees take over, before anything is written,
+// when the family passes its budget (at k = 4) or the minimal sets theirs.
 std::unique_ptr<BlockingSetEngine> MakeDefaultEngine();
 
 std::unique_ptr<BlockingSetEngine> MakeEngine(EngineKind kind);

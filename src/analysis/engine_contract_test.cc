@@ -262,6 +262,20 @@ TEST_P(EngineContractTest, MatchesTheReferenceWithFiveDigitSectorNumbers) {
   }
 }
 
+// Past 1000 sectors the default engine takes k = 3 from the separators:
+// the same bytes as the trees.
+TEST(DefaultEngineTest, MatchesTheTreesAtThreeOnALargerUniverse) {
+  const int n = 1200;
+  auto db = RandomMap(21, n);
+  for (int minimum : {40, 120}) {
+    SearchQuery query = MakeQuery(n, 1, minimum, 3);
+    query.threads = 2;
+    const std::string expected = RunEngine(*MakeEngine(EngineKind::kTree), *db, query);
+    EXPECT_NE(expected, "");
+    EXPECT_TRUE(RunEngine(*MakeDefaultEngine(), *db, query) == expected) << "minimum " << minimum;
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(EveryEngine, EngineContractTest,
                          testing::Values(EngineCase{"reference", EngineKind::kReference},
                                          EngineCase{"tree", EngineKind::kTree},

@@ -113,15 +113,26 @@ Blocks ListBlocks(const SeparatorFamily& family, int maxSize, int sectorCount) {
   return ranked;
 }
 
+// What the threads share of a budget: the distinct combinations tried so
+// far (each thread adds its own in steps, and counts those not yet added
+// when it compares), and whether the search has given up.
+struct SharedBudget {
+  static constexpr std::uint64_t kStep = 1024;  // combinations a thread counts before it adds them
+  std::uint64_t limit = 0;                      // 0: none
+  std::atomic<std::uint64_t> tried{0};
+  std::atomic<bool> exceeded{false};
+};
+
 // One thread's combinations of blocks.
 class Combiner {
  public:
   Combiner(const Blocks& blocks, const SeparatorFamily& family, int sectorCount, int minimum,
-           int maxSize, bool withProtected)
+           int maxSize, bool withProtected, SharedBudget& budget)
       : blocks_(blocks),
         withProtected_(withProtected),
         minimum_(minimum),
         maxSize_(maxSize),
+        budget_(budget),
         cutOf_(family, sectorCount),
         cover_(sectorCount + 1, 0),
         used_(sectorCount + 1, 0) {}
@@ -143,6 +154,8 @@ class Combiner {
   const bool withProtected_;
   const int minimum_;
   const int maxSize_;
+  SharedBudget& budget_;
+  std::uint64_t uncounted_ = 0;  // combinations tried, not yet added to budget_.tried
   FamilyCut cutOf_;
   // The combination being built.
   std::vector<int> chosen_;
@@ -165,6 +178,7 @@ void Combiner::AddBlock(int rank, int delta) {
 // Adds the block of `rank` (`size` sectors, `room` left before it) to the
 // combination and goes on from there.
 void Combiner::Choose(int rank, int size, int room) {
+  if (budget_.exceeded.load(std::memory_order_relaxed)) return;
   AddBlock(rank, 1);
   chosen_.push_back(rank);
   if (covered_ > minimum_) {
@@ -200,6 +214,15 @@ void Combiner::Consider() {
   }
   std::sort(set.begin(), set.end());
   if (!tried_.insert(Pack(set)).second) return;
+  if (budget_.limit != 0) {
+    if (++uncounted_ == SharedBudget::kStep) {
+      budget_.tried.fetch_add(SharedBudget::kStep, std::memory_order_relaxed);
+      uncounted_ = 0;
+    }
+    if (budget_.tried.load(std::memory_order_relaxed) + uncounted_ > budget_.limit) {
+      budget_.exceeded = true;
+    }
+  }
   for (std::size_t drop = 0; drop < set.size(); ++drop) {
     scratch_.assign(set.begin(), set.end());
     scratch_.erase(scratch_.begin() + static_cast<std::ptrdiff_t>(drop));
@@ -216,6 +239,14 @@ void Combiner::Consider() {
 
 std::vector<MinimalSet> FindMinimalSets(const WarpGraph& g, const SeparatorFamily& family,
                                         int minimum, int maxSize, bool withProtected, int threads) {
+  MinimalSetsBudget unlimited;
+  return FindMinimalSets(g, family, minimum, maxSize, withProtected, threads, unlimited);
+}
+
+std::vector<MinimalSet> FindMinimalSets(const WarpGraph& g, const SeparatorFamily& family,
+                                        int minimum, int maxSize, bool withProtected, int threads,
+                                        MinimalSetsBudget& budget) {
+  budget.exceeded = false;
   if (minimum < 0) return {};
   const Blocks blocks = ListBlocks(family, maxSize, g.sectorCount);
   // The first blocks of the combinations, each the start of one piece of
@@ -231,12 +262,20 @@ std::vector<MinimalSet> FindMinimalSets(const WarpGraph& g, const SeparatorFamil
   threads = std::max(1, std::min<int>(threads, static_cast<int>(firsts.size())));
   std::vector<std::vector<MinimalSet>> found(threads);
   std::atomic<std::size_t> next{0};
+  SharedBudget shared;
+  shared.limit = budget.combinations;
   auto combine = [&](int t) {
-    Combiner combiner(blocks, family, g.sectorCount, minimum, maxSize, withProtected);
-    for (std::size_t i; (i = next.fetch_add(1)) < firsts.size();) combiner.CombineFrom(firsts[i]);
+    Combiner combiner(blocks, family, g.sectorCount, minimum, maxSize, withProtected, shared);
+    for (std::size_t i; !shared.exceeded && (i = next.fetch_add(1)) < firsts.size();) {
+      combiner.CombineFrom(firsts[i]);
+    }
     found[t] = combiner.TakeFound();
   };
   RunOnThreads(threads, combine);
+  if (shared.exceeded) {
+    budget.exceeded = true;
+    return {};
+  }
   // Threads that began from different blocks may have found the same set.
   std::vector<MinimalSet> all;
   for (std::vector<MinimalSet>& part : found) {

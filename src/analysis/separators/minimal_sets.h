@@ -28,10 +28,22 @@ struct MinimalSet {
 std::vector<MinimalSet> FindMinimalSets(const SectorDatabase& db, const SearchQuery& query,
                                         int threads = 0);
 
+// How far a search for the minimal sets may go: the most distinct
+// combinations of blocks it may try, which is what its memory grows with
+// (0: no limit). Past it the search gives up and says so in `exceeded`.
+struct MinimalSetsBudget {
+  std::uint64_t combinations = 0;
+  bool exceeded = false;
+};
+
 // The same on a prepared map and its complete separator family of size at
 // least maxSize; without `withProtected` the protected sectors are left empty.
 std::vector<MinimalSet> FindMinimalSets(const WarpGraph& g, const SeparatorFamily& family,
                                         int minimum, int maxSize, bool withProtected = true,
                                         int threads = 1);
+// The same within `budget`; none when the search passes it.
+std::vector<MinimalSet> FindMinimalSets(const WarpGraph& g, const SeparatorFamily& family,
+                                        int minimum, int maxSize, bool withProtected, int threads,
+                                        MinimalSetsBudget& budget);
 
 }  // namespace quoralt

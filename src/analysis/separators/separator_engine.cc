@@ -404,11 +404,16 @@ std::vector<Task> PlanTasks(const Problem& p) {
 // The minimal sets and the tasks, from a complete family.
 class SeparatorPlan : public SearchPlan {
  public:
-  SeparatorPlan(const SearchSetup& setup, SeparatorFamily family) : p_(setup) {
+  // With a budget of minimal sets that the search passes, the plan has no
+  // tasks and outOfBudget() says so.
+  SeparatorPlan(const SearchSetup& setup, SeparatorFamily family, std::uint64_t minimalBudget)
+      : p_(setup) {
     p_.family = std::move(family);
+    budget_.combinations = minimalBudget;
     FindMinimal(setup.threads);
-    tasks_ = PlanTasks(p_);
+    if (!budget_.exceeded) tasks_ = PlanTasks(p_);
   }
+  bool outOfBudget() const { return budget_.exceeded; }
   std::size_t TaskCount() const override { return tasks_.size(); }
   std::uint64_t SetsOf(std::size_t task) const override { return tasks_[task].sets; }
   std::unique_ptr<TaskWorker> MakeWorker() const override {
@@ -419,6 +424,7 @@ class SeparatorPlan : public SearchPlan {
   void FindMinimal(int threads);
 
   Problem p_;
+  MinimalSetsBudget budget_;
   std::vector<Task> tasks_;
 };
 
@@ -427,7 +433,8 @@ void SeparatorPlan::FindMinimal(int threads) {
   p.emptySetPasses = p.minimum < 0;
   p.bySmallest.resize(p.n + 1);
   if (p.emptySetPasses) return;
-  for (MinimalSet& m : FindMinimalSets(p.graph, p.family, p.minimum, p.k, false, threads)) {
+  for (MinimalSet& m :
+       FindMinimalSets(p.graph, p.family, p.minimum, p.k, false, threads, budget_)) {
     const int size = static_cast<int>(m.members.size());
     const int smallest = m.members[0];
     p.bySmallest[smallest].push_back(static_cast<int>(p.minimal.size()));
@@ -449,27 +456,34 @@ void SeparatorPlan::FindMinimal(int threads) {
 
 class SeparatorEngine : public BlockingSetEngine {
  public:
-  SeparatorEngine(std::unique_ptr<BlockingSetEngine> fallback, std::uint64_t familyBudget)
+  // No budget without a fallback.
+  SeparatorEngine(std::unique_ptr<BlockingSetEngine> fallback, std::uint64_t familyBudget,
+                  std::uint64_t minimalBudget)
       : fallback_(std::move(fallback)),
-        familyBudget_(fallback_ ? familyBudget : 0) {}  // no budget without a fallback
+        familyBudget_(fallback_ ? familyBudget : 0),
+        minimalBudget_(fallback_ ? minimalBudget : 0) {}
 
   std::unique_ptr<SearchPlan> Plan(const SearchSetup& setup) const override {
     SeparatorFamily family =
         FindSeparatorFamily(setup.graph, setup.center, setup.k, setup.threads, familyBudget_);
     if (!family.complete) return fallback_->Plan(setup);
-    return std::make_unique<SeparatorPlan>(setup, std::move(family));
+    auto plan = std::make_unique<SeparatorPlan>(setup, std::move(family), minimalBudget_);
+    if (plan->outOfBudget()) return fallback_->Plan(setup);
+    return plan;
   }
 
  private:
   std::unique_ptr<BlockingSetEngine> fallback_;
   std::uint64_t familyBudget_;
+  std::uint64_t minimalBudget_;
 };
 
 }  // namespace
 
 std::unique_ptr<BlockingSetEngine> MakeSeparatorEngine(std::unique_ptr<BlockingSetEngine> fallback,
-                                                       std::uint64_t familyBudget) {
-  return std::make_unique<SeparatorEngine>(std::move(fallback), familyBudget);
+                                                       std::uint64_t familyBudget,
+                                                       std::uint64_t minimalBudget) {
+  return std::make_unique<SeparatorEngine>(std::move(fallback), familyBudget, minimalBudget);
 }
 
 }  // namespace quoralt

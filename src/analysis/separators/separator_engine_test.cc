@@ -54,5 +54,22 @@ TEST(SeparatorEngineTest, HandsOverToTheFallbackWhenTheFamilyTakesTooLong) {
   }
 }
 
+// So does a search for the minimal sets that passes its budget: the family
+// is complete, the combinations of its blocks too many.
+TEST(SeparatorEngineTest, HandsOverToTheFallbackWhenTheMinimalSetsAreTooMany) {
+  auto db = SeparatorRichMap(9, 30);
+  for (int minimum : {0, 3}) {
+    SearchQuery query = MakeQuery(30, 1, minimum, 3);
+    query.threads = 2;
+    const std::string expected = RunEngine(*MakeReferenceEngine(), *db, query);
+    for (std::uint64_t budget : {1u, 100000000u}) {
+      int fallbacks = 0;
+      auto engine = MakeSeparatorEngine(std::make_unique<CountingReference>(fallbacks), 0, budget);
+      EXPECT_EQ(RunEngine(*engine, *db, query), expected) << budget;
+      EXPECT_EQ(fallbacks, budget == 1 ? 1 : 0) << "minimum " << minimum << " budget " << budget;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace quoralt
