@@ -66,8 +66,8 @@ constexpr Choice<RecordFormat> kFormats[] = {
 
 constexpr Choice<EngineKind> kEngines[] = {
     {"fast", EngineKind::kDefault,
-     "picks the faster method per run (default): dominator\n"
-     "trees for k = 1 to 3, separators for k = 4 and 5"},
+     "picks the method per run (default): dominator trees\n"
+     "for k = 1, 2 and 3 up to 1000 sectors, else separators"},
     {"tree", EngineKind::kTree, "the search by dominator trees, for every k"},
     {"separators", EngineKind::kSeparators, "the search from the small separators, for every k"},
     {"reference", EngineKind::kReference,
