@@ -76,6 +76,19 @@ BinaryRun RunChromium(const std::string& chromium, const fs::path& profile,
   return RunBinary(chromium, args, {}, "");
 }
 
+// The DOM Chromium renders of `page`, with the console's messages; the
+// reason in `skip` when Chromium does not start here.
+BinaryRun DumpDom(const std::string& chromium, const fs::path& scratch, const std::string& page,
+                  std::string& skip) {
+  BinaryRun dump = RunChromium(chromium, scratch / "profile-dom",
+                               {"--enable-logging=stderr", "--v=0", "--dump-dom"}, page);
+  if (dump.status != 0 || dump.out.find("<html") == std::string::npos) {
+    skip = "Chromium does not start here (status " + std::to_string(dump.status) +
+           "): " + dump.err.substr(0, 400);
+  }
+  return dump;
+}
+
 TEST(BrowserTest, SampleReportRendersEveryRegionAndDoorWithoutConsoleErrors) {
   const std::string chromium = FindChromium();
   if (chromium.empty()) GTEST_SKIP() << "no Chromium on the PATH";
@@ -85,12 +98,9 @@ TEST(BrowserTest, SampleReportRendersEveryRegionAndDoorWithoutConsoleErrors) {
                             {{"sample.dat", ReadFileBytes(QUORALT_SAMPLE)}}, "1\n25\n2\n");
   ASSERT_EQ(run.status, 0) << run.out;
 
-  BinaryRun dump = RunChromium(chromium, scratch.path / "profile-dom",
-                               {"--enable-logging=stderr", "--v=0", "--dump-dom"}, page);
-  if (dump.status != 0 || dump.out.find("<html") == std::string::npos) {
-    GTEST_SKIP() << "Chromium does not start here (status " << dump.status
-                 << "): " << dump.err.substr(0, 400);
-  }
+  std::string skip;
+  const BinaryRun dump = DumpDom(chromium, scratch.path, page, skip);
+  if (!skip.empty()) GTEST_SKIP() << skip;
   const std::string& dom = dump.out;
   // The page has no scripts: any console message is a fault, for example a
   // resource that could not be loaded.
@@ -169,12 +179,9 @@ TEST(BrowserTest, UnexploredSectorIsDrawnApartAndItsRegionProvisional) {
   BinaryRun run = RunBinary(QUORALT_BINARY, {"--html=" + page, "bubble.txt"},
                             {{"bubble.txt", warpspec}}, "1\n1\n1\n");
   ASSERT_EQ(run.status, 0) << run.out;
-  BinaryRun dump = RunChromium(chromium, scratch.path / "profile-dom",
-                               {"--enable-logging=stderr", "--v=0", "--dump-dom"}, page);
-  if (dump.status != 0 || dump.out.find("<html") == std::string::npos) {
-    GTEST_SKIP() << "Chromium does not start here (status " << dump.status
-                 << "): " << dump.err.substr(0, 400);
-  }
+  std::string skip;
+  const BinaryRun dump = DumpDom(chromium, scratch.path, page, skip);
+  if (!skip.empty()) GTEST_SKIP() << skip;
   const std::string& dom = dump.out;
   EXPECT_EQ(dump.err.find(":CONSOLE"), std::string::npos) << dump.err;
   // {2} protects 3 and 4: one region, drawn with 4 apart from 3.
