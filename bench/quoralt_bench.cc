@@ -10,11 +10,11 @@
 // For each map: the time to load it; dominator-tree builds per second;
 // k = 2 with both engines and their ratio (above 1000 sectors the
 // reference's k = 2 is projected as its k = 3 is); k = 3 and up to --max-k
-// (default 4) with the fast engine, and the reference engine's time per set
+// (default 4) with the tree engine, and the reference engine's time per set
 // measured on the first sets of the same enumeration (200,000 on 1000
 // sectors, fewer on larger maps), from which the reference's whole time is
 // projected;
-// beyond --max-k the fast engine's time, projected from its time per
+// beyond --max-k the tree engine's time, projected from its time per
 // (k-1)-member prefix at --max-k. For k >= 3, also the time of the minimal
 // sets of 1..k members beside the plain report's. Then, for k = 3 to 5, the
 // separator engine's whole time (at the map's minimum and, on the sample
@@ -267,7 +267,7 @@ bool Measure(const std::string& path, int center, int minimum, int maxK, int thr
   const double buildsPerSecond = TreeBuildsPerSecond(*db, center);
   std::printf("  dominator tree builds: %.0f per second (one thread)\n", buildsPerSecond);
 
-  auto fast = MakeTreeEngine();
+  auto trees = MakeTreeEngine();
   auto reference = MakeReferenceEngine();
   SearchQuery query;
   query.sectorCount = n;
@@ -278,22 +278,22 @@ bool Measure(const std::string& path, int center, int minimum, int maxK, int thr
   for (int k = 1; k <= maxK; ++k) {
     query.k = k;
     const double sets = static_cast<double>(SetCount(n - 1, k));
-    Run f = Time(*fast, *db, query, *base, baseCount);
+    Run f = Time(*trees, *db, query, *base, baseCount);
     lastSeconds = f.seconds;
-    std::printf("  k = %d: fast %s, %llu lines, %.3g sets/s per core\n", k,
+    std::printf("  k = %d: trees %s, %llu lines, %.3g sets/s per core\n", k,
                 Duration(f.seconds).c_str(), static_cast<unsigned long long>(f.lines),
                 sets / f.seconds / cores);
     // The whole reference run where it takes seconds, a projection where
     // it would take hours.
     if (k == 1 || (k == 2 && n <= MaxSector)) {
       Run r = Time(*reference, *db, query, *base, baseCount);
-      std::printf("         reference %s, %llu lines; fast is %.0f times sooner\n",
+      std::printf("         reference %s, %llu lines; trees are %.0f times sooner\n",
                   Duration(r.seconds).c_str(), static_cast<unsigned long long>(r.lines),
                   r.seconds / f.seconds);
     } else {
       double perSet =
           ReferenceSecondsPerSet(*db, center, k, 200000L * MaxSector / std::max(n, MaxSector));
-      std::printf("         reference %.2f us per set, projected %s; fast is %.0f times sooner\n",
+      std::printf("         reference %.2f us per set, projected %s; trees are %.0f times sooner\n",
                   perSet * 1e6, Duration(perSet * sets).c_str(), perSet * sets / f.seconds);
       Run m = TimeMinimal(threads, *db, query, *base, baseCount);
       std::printf(
@@ -304,7 +304,7 @@ bool Measure(const std::string& path, int center, int minimum, int maxK, int thr
     }
     std::fflush(stdout);
   }
-  // Beyond maxK: the fast engine's work goes with the number of
+  // Beyond maxK: the tree engine's work goes with the number of
   // (k-1)-member prefixes (each an updated tree), so scale the time per
   // prefix of the last k measured; before k = 3, when nothing was
   // measured that way, count one tree build per prefix.
@@ -313,12 +313,12 @@ bool Measure(const std::string& path, int center, int minimum, int maxK, int thr
   for (int k = maxK + 1; k <= MaxCutVertices; ++k) {
     const double prefixes = static_cast<double>(SetCount(n - 1, k - 1));
     if (secondsPerPrefix > 0) {
-      std::printf("  k = %d: fast projected %s (%.3g prefixes at %.2f us each, from k = %d)\n", k,
+      std::printf("  k = %d: trees projected %s (%.3g prefixes at %.2f us each, from k = %d)\n", k,
                   Duration(prefixes * secondsPerPrefix).c_str(), prefixes, secondsPerPrefix * 1e6,
                   maxK);
     } else {
       std::printf(
-          "  k = %d: fast projected %s (%.3g trees at %.0f per second on each of %d threads)\n", k,
+          "  k = %d: trees projected %s (%.3g trees at %.0f per second on each of %d threads)\n", k,
           Duration(prefixes / buildsPerSecond / cores).c_str(), prefixes, buildsPerSecond, cores);
     }
   }

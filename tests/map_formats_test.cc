@@ -62,7 +62,7 @@ TEST(MapFormatsTest, EveryFormatOfOneUniverseGivesTheSameReport) {
   }
 }
 
-TEST(MapFormatsTest, FastEngineMatchesTheReferenceOnLargerUniverses) {
+TEST(MapFormatsTest, DefaultEngineMatchesTheReferenceOnLargerUniverses) {
   // A generated 5000-sector capture, and a small map whose sector numbers
   // need five columns.
   const std::string fiveDigits =

@@ -189,8 +189,8 @@ const std::vector<OptionSpec>& OptionTable() {
          return "unknown engine \"" + *v + "\" (" + ChoiceNames<EngineKind>(kEngines) + ")";
        }},
       {"--threads", true, "--threads=N",
-       "worker threads for the fast engines (default: one per\n"
-       "hardware thread they may use)",
+       "worker threads of the search (default: one per\n"
+       "hardware thread the process may use)",
        [](Options& o, const std::string* v) {
          if (v != nullptr && ParseNumber(*v, 1, kMaxThreads, o.threads)) return std::string();
          return "--threads needs a number from 1 to " + std::to_string(kMaxThreads);

@@ -1,4 +1,4 @@
-// Slow, plainly correct checks of the dominator trees the fast engine relies
+// Slow, plainly correct checks of the dominator trees the tree engine relies
 // on: a built tree against the definition of dominance, and an updated tree
 // against one built afresh. The tests run them on many graphs; a debug run
 // or the benchmark (--verify) can run them on a real map.
