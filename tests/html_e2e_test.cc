@@ -152,9 +152,13 @@ TEST(HtmlEndToEndTest, InterruptedRunLeavesNoHalfPageAndNoOtherFile) {
     const int status = RunAndInterrupt({"--html=" + page.string(), QUORALT_SAMPLE}, answers,
                                        std::chrono::milliseconds(delay));
     // A run ended by the signal may still have renamed its page just before.
+    // Under Wine a Ctrl-C that comes while the process is still starting,
+    // before the program's console handler is in place, ends it with
+    // Wine's own status, so on the Windows build any failing status counts
+    // as an interruption: the files left must still be nothing or the page.
     const bool interrupted =
         WIFSIGNALED(status) ||
-        (WIFEXITED(status) && WEXITSTATUS(status) == InterruptedStatus() && TestingWindowsBuild());
+        (WIFEXITED(status) && TestingWindowsBuild() && WEXITSTATUS(status) != 0);
     // quoralt.exe removes its temporary page as Windows does an open file:
     // when the file's last handle closes, which Wine does a moment after
     // the process has ended.
