@@ -282,17 +282,17 @@ Options ParseOptions(const std::vector<std::string>& args) {
       value = arg.substr(eq + 1);
       hasValue = true;
     }
-    const OptionSpec* spec = nullptr;
+    const OptionSpec* chosen = nullptr;
     for (const OptionSpec& option : OptionTable()) {
-      if (option.name == name && (option.takesValue || !hasValue)) spec = &option;
+      if (option.name == name && (option.takesValue || !hasValue)) chosen = &option;
     }
-    if (spec == nullptr) {
+    if (chosen == nullptr) {
       options.error = "unknown option " + arg;
       return options;
     }
-    const bool missing = spec->takesValue && !hasValue && i + 1 >= args.size();
-    if (spec->takesValue && !hasValue && !missing) value = args[++i];
-    options.error = spec->apply(options, missing ? nullptr : &value);
+    const bool missing = chosen->takesValue && !hasValue && i + 1 >= args.size();
+    if (chosen->takesValue && !hasValue && !missing) value = args[++i];
+    options.error = chosen->apply(options, missing ? nullptr : &value);
     if (!options.error.empty()) return options;
   }
   if (options.minimal && options.shardCount > 1) {
