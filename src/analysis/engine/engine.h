@@ -101,9 +101,14 @@ class TaskWorker {
   virtual void Run(std::size_t task, SetEmitter& emit) = 0;
 };
 
+// TaskCount() of a plan whose tasks are too many to hold: it makes each
+// task as a worker claims it (SearchPlan::MakeTask).
+inline constexpr std::size_t kTasksMadeInOrder = std::numeric_limits<std::size_t>::max();
+
 // An engine's work for one run: the shard's part of the order cut into
 // tasks, numbered in the report's order. What the plan holds, its workers
-// read and nobody writes while the search runs.
+// read and nobody writes while the search runs, but for what MakeTask
+// keeps of where it has come.
 class SearchPlan {
  public:
   virtual ~SearchPlan() = default;
@@ -111,6 +116,11 @@ class SearchPlan {
   // How many sets of the shard task `task` tries (for the progress).
   virtual std::uint64_t SetsOf(std::size_t task) const = 0;
   virtual std::unique_ptr<TaskWorker> MakeWorker() const = 0;
+  // For a plan of kTasksMadeInOrder: makes task `id` for `worker`, one of
+  // this plan's, to run next, with how many sets of the shard it tries in
+  // `sets`; false when there is no task `id`, which ends the tasks. Called
+  // for id = 0, 1, ... in order, one call at a time.
+  virtual bool MakeTask(std::size_t id, TaskWorker& worker, std::uint64_t& sets) const;
 };
 
 class BlockingSetEngine {

@@ -1,8 +1,10 @@
 #include "analysis/engine/search_runner.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cassert>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <thread>
 
@@ -111,6 +113,8 @@ class SearchRun {
       // The lines waiting may take 32 chunks and 4 per thread: enough for
       // the threads to run well ahead of a long task.
       OrderedOutput ordered(tasks, 64 * workers + 64, (4 * workers + 32) * query_.chunkBytes);
+      const bool madeInOrder = tasks == kTasksMadeInOrder;
+      std::atomic<std::uint64_t> setsTried{0};  // by the tasks run so far
       auto work = [&] {
         try {
           const std::unique_ptr<TaskWorker> worker = plan_.MakeWorker();
@@ -118,10 +122,16 @@ class SearchRun {
           ReportChunk chunk;
           emit.chunk_ = &chunk;
           emit.ordered_ = &ordered;
-          while (ordered.Claim(emit.task_)) {
+          std::uint64_t sets = 0;
+          const std::function<bool(std::size_t)> make = [&](std::size_t id) {
+            return plan_.MakeTask(id, *worker, sets);
+          };
+          while (madeInOrder ? ordered.Claim(emit.task_, make) : ordered.Claim(emit.task_)) {
+            if (!madeInOrder) sets = plan_.SetsOf(emit.task_);
             chunk.clear();
             emit.lines_ = 0;
             worker->Run(emit.task_, emit);
+            setsTried += sets;
             ordered.Hand(emit.task_, chunk, emit.lines_, true);
           }
         } catch (...) {
@@ -137,9 +147,9 @@ class SearchRun {
         for (int i = 0; i < threads; ++i) pool.emplace_back(work);
         ordered.Write(
             out, [&](const ReportChunk& chunk) { Observe(chunk); },
-            [&](std::size_t id, std::uint64_t lines, bool final) {
+            [&](std::size_t, std::uint64_t lines, bool final) {
               progress.linesWritten += lines;
-              if (final) progress.setsTried += plan_.SetsOf(id);
+              if (final) progress.setsTried = setsTried;
               if (query_.progress) query_.progress(progress);
             });
       } catch (...) {
@@ -175,6 +185,8 @@ class SearchRun {
   const SearchQuery& query_;
   const SearchPlan& plan_;
 };
+
+bool SearchPlan::MakeTask(std::size_t, TaskWorker&, std::uint64_t&) const { return false; }
 
 void BlockingSetEngine::Search(const SectorDatabase& db, const SearchQuery& query,
                                const SectorSet& baseSet, int baseCount, TextOutput& out) const {

@@ -9,13 +9,21 @@ OrderedOutput::OrderedOutput(std::size_t tasks, std::size_t window, std::size_t 
   assert(window >= 1 && waitingBytes >= 1);
 }
 
-bool OrderedOutput::Claim(std::size_t& id) {
+bool OrderedOutput::Claim(std::size_t& id) { return Claim(id, nullptr); }
+
+bool OrderedOutput::Claim(std::size_t& id, const std::function<bool(std::size_t)>& makeTask) {
   std::unique_lock lock(mutex_);
   workerWake_.wait(lock, [&] {
     return stop_ || nextClaim_ >= tasks_ ||
            (nextClaim_ < nextWrite_ + slots_.size() && waitingBytes_ < byteLimit_);
   });
   if (stop_ || nextClaim_ >= tasks_) return false;
+  if (makeTask && !makeTask(nextClaim_)) {
+    tasks_ = nextClaim_;  // the tasks have ended
+    workerWake_.notify_all();
+    writerWake_.notify_one();
+    return false;
+  }
   id = nextClaim_++;
   return true;
 }

@@ -12,6 +12,8 @@
 // budget and a few chunks per worker, while a long task does not hold up
 // the tasks after it. Written chunks come back to the workers to reuse.
 // A worker's failure (Fail) stops the others and is rethrown by Write.
+// The tasks are either counted in advance or made one by one as they are
+// claimed, for a search whose tasks are too many to hold.
 // The search runner (analysis/engine/search_runner.h) puts the pieces
 // together for every engine.
 #pragma once
@@ -21,6 +23,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <limits>
 #include <mutex>
 #include <string>
@@ -50,6 +53,8 @@ struct ReportChunk {
 
 class OrderedOutput {
  public:
+  // `tasks`: how many, or the largest size_t when they are made as they
+  // are claimed (Claim's makeTask).
   // REQUIRES: window >= 1, waitingBytes >= 1.
   OrderedOutput(std::size_t tasks, std::size_t window,
                 std::size_t waitingBytes = std::numeric_limits<std::size_t>::max());
@@ -59,6 +64,10 @@ class OrderedOutput {
   // ahead of the next task to be written, or the waiting strings fill the
   // budget.
   bool Claim(std::size_t& id);
+  // The same for tasks made as they are claimed: makeTask(id) makes task
+  // `id` for the claiming worker, or says there is none (false), which ends
+  // the tasks. It is called for id = 0, 1, ... in order, one call at a time.
+  bool Claim(std::size_t& id, const std::function<bool(std::size_t)>& makeTask);
 
   // Hands over `lines` (`count` of them) of task `id`; `final` when the
   // task is done. `lines` comes back empty, with storage to reuse. A chunk
@@ -92,7 +101,7 @@ class OrderedOutput {
   // Takes a chunk to hand back to a worker, empty. REQUIRES: the lock.
   ReportChunk Spare();
 
-  const std::size_t tasks_;
+  std::size_t tasks_;  // the count, once known
   const std::size_t byteLimit_;
   std::vector<Slot> slots_;         // task id's lines wait in slots_[id % window]
   std::size_t waitingBytes_ = 0;    // the storage of the chunks waiting in slots
@@ -110,21 +119,25 @@ template <typename Observe, typename Written>
 void OrderedOutput::Write(TextOutput& out, Observe observe, Written written) {
   std::vector<ReportChunk> chunks;
   std::vector<ReportChunk> done;  // written chunks, to keep as spares or free
-  while (nextWrite_ < tasks_) {
+  for (;;) {
     std::uint64_t count = 0;
     bool final = false;
-    std::size_t id = nextWrite_;
+    std::size_t id = 0;
     {
       std::unique_lock lock(mutex_);
+      if (nextWrite_ >= tasks_) break;
+      id = nextWrite_;
       for (ReportChunk& chunk : done) {
         if (spare_.size() >= kSpares) break;
         chunk.clear();
         spare_.push_back(std::move(chunk));
       }
       Slot& slot = slots_[id % slots_.size()];
-      const bool handed = writerWake_.wait_for(lock, std::chrono::milliseconds(250),
-                                               [&] { return failure_ || !slot.chunks.empty(); });
+      const bool handed = writerWake_.wait_for(lock, std::chrono::milliseconds(250), [&] {
+        return failure_ || !slot.chunks.empty() || id >= tasks_;
+      });
       if (failure_) std::rethrow_exception(failure_);
+      if (id >= tasks_) break;
       if (handed) {
         chunks.swap(slot.chunks);
         for (const ReportChunk& chunk : chunks) waitingBytes_ -= chunk.capacity();

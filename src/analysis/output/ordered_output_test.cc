@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
+#include <limits>
 #include <random>
 #include <stdexcept>
 #include <thread>
@@ -26,51 +28,61 @@ std::string WriteAll(OrderedOutput& ordered) {
 
 // Workers finish their tasks in a scrambled order, some tasks in several
 // chunks; the writer still writes every task's lines in task order, and
-// reports each task as final exactly once.
+// reports each task as final exactly once, whether the tasks were counted
+// in advance or made as they were claimed.
 TEST(OrderedOutputTest, TasksFinishedOutOfOrderAreWrittenInOrder) {
   constexpr std::size_t kTasks = 60;
-  for (std::size_t window : {1, 3, 8}) {
-    OrderedOutput ordered(kTasks, window);
-    auto work = [&](unsigned seed) {
-      std::mt19937 random(seed);
-      std::size_t id = 0;
-      ReportChunk lines;
-      try {
-        while (ordered.Claim(id)) {
-          std::this_thread::sleep_for(std::chrono::microseconds(random() % 300));
-          const int chunks = 1 + static_cast<int>(id % 3);
-          for (int c = 0; c < chunks; ++c) {
-            lines.text = TaskText(id, c);
-            ordered.Hand(id, lines, 1, c + 1 == chunks);
+  for (const bool made : {false, true})
+    for (std::size_t window : {1, 3, 8}) {
+      OrderedOutput ordered(made ? std::numeric_limits<std::size_t>::max() : kTasks, window);
+      std::size_t madeCount = 0;  // tasks made so far, in order
+      const std::function<bool(std::size_t)> make = [&](std::size_t id) {
+        EXPECT_EQ(id, madeCount);
+        if (id == kTasks) return false;
+        ++madeCount;
+        return true;
+      };
+      auto work = [&](unsigned seed) {
+        std::mt19937 random(seed);
+        std::size_t id = 0;
+        ReportChunk lines;
+        try {
+          while (made ? ordered.Claim(id, make) : ordered.Claim(id)) {
+            std::this_thread::sleep_for(std::chrono::microseconds(random() % 300));
+            const int chunks = 1 + static_cast<int>(id % 3);
+            for (int c = 0; c < chunks; ++c) {
+              lines.text = TaskText(id, c);
+              ordered.Hand(id, lines, 1, c + 1 == chunks);
+            }
           }
+        } catch (...) {
+          ordered.Fail(std::current_exception());
         }
-      } catch (...) {
-        ordered.Fail(std::current_exception());
+      };
+      std::vector<std::thread> pool;
+      for (unsigned t = 0; t < 4; ++t) pool.emplace_back(work, t);
+      std::string written;
+      std::vector<int> finals(kTasks, 0);
+      std::uint64_t lineCount = 0;
+      {
+        TextOutput out(MakeStringSink(written), false);
+        ordered.Write(
+            out, [](const ReportChunk&) {},
+            [&](std::size_t id, std::uint64_t lines, bool final) {
+              lineCount += lines;
+              if (final) ++finals[id];
+            });
       }
-    };
-    std::vector<std::thread> pool;
-    for (unsigned t = 0; t < 4; ++t) pool.emplace_back(work, t);
-    std::string written;
-    std::vector<int> finals(kTasks, 0);
-    std::uint64_t lineCount = 0;
-    {
-      TextOutput out(MakeStringSink(written), false);
-      ordered.Write(
-          out, [](const ReportChunk&) {},
-          [&](std::size_t id, std::uint64_t lines, bool final) {
-            lineCount += lines;
-            if (final) ++finals[id];
-          });
+      for (std::thread& t : pool) t.join();
+      std::string expected;
+      for (std::size_t id = 0; id < kTasks; ++id) {
+        for (int c = 0; c < 1 + static_cast<int>(id % 3); ++c) expected += TaskText(id, c);
+      }
+      const std::string where = "window " + std::to_string(window) + (made ? ", made" : "");
+      EXPECT_EQ(written, expected) << where;
+      EXPECT_EQ(lineCount, kTasks * 2) << where;  // 1 + 2 + 3 per three tasks
+      EXPECT_EQ(finals, std::vector<int>(kTasks, 1)) << where;
     }
-    for (std::thread& t : pool) t.join();
-    std::string expected;
-    for (std::size_t id = 0; id < kTasks; ++id) {
-      for (int c = 0; c < 1 + static_cast<int>(id % 3); ++c) expected += TaskText(id, c);
-    }
-    EXPECT_EQ(written, expected) << "window " << window;
-    EXPECT_EQ(lineCount, kTasks * 2) << "window " << window;  // 1 + 2 + 3 per three tasks
-    EXPECT_EQ(finals, std::vector<int>(kTasks, 1)) << "window " << window;
-  }
 }
 
 // No task is claimed a whole window ahead of the next one to be written,

@@ -1,6 +1,7 @@
 #include "analysis/separators/separator_engine.h"
 
 #include <algorithm>
+#include <memory>
 #include <stdexcept>
 #include <utility>
 #include <vector>
@@ -64,19 +65,20 @@ struct Task {
 // One thread's walk through the k-sets of its tasks.
 class Writer : public TaskWorker {
  public:
-  Writer(const Problem& p, const std::vector<Task>& tasks)
+  explicit Writer(const Problem& p)
       : p_(p),
         shard_(p.shard),
-        tasks_(tasks),
         cutOf_(p.family, p.n),
         search_(p.graph, p.center),
         closed_(p.n + 1, 0),
         tree_(p.n) {}
 
+  // The task that Run runs next.
+  void Assign(const Task& task) { task_ = task; }
+
   // Emits every reported set of the shard in the task.
-  void Run(std::size_t id, SetEmitter& emit) override {
+  void Run(std::size_t, SetEmitter& emit) override {
     emit_ = &emit;
-    task_ = tasks_[id];
     const int first = task_.first;
     if (p_.k <= 2 && !shard_.Contains(p_.k == 1 ? 0 : first, 0)) return;
     touching_[1].clear();
@@ -271,7 +273,6 @@ class Writer : public TaskWorker {
 
   const Problem& p_;
   const ShardRange& shard_;
-  const std::vector<Task>& tasks_;
   SetEmitter* emit_ = nullptr;
   Task task_;
   FamilyCut cutOf_;
@@ -323,85 +324,138 @@ std::vector<double> LinesBound(const Problem& p) {
 // sets of a first member with many are cut into tasks of up to 16 second
 // members, fewer when their pairs hold many lines: a pair that contains a
 // minimal protecting set is reported with every completion, and when that
-// is many lines its completions are cut by third member.
-std::vector<Task> PlanTasks(const Problem& p) {
-  const ShardRange& shard = p.shard;
-  constexpr std::uint64_t kTaskLines = 1 << 13;
-  constexpr int kSecondMembersPerTask = 16;
-  std::vector<Task> tasks;
-  if (p.k <= 2) {
-    for (int a = 1; a <= p.n - p.k + 1; ++a) {
-      const std::uint64_t sets = SetCount(p.candidatesAbove[a], p.k - 1);
-      if (a == p.center || sets == 0 || !shard.Contains(p.k == 1 ? 0 : a, 0)) continue;
-      tasks.push_back({a, a + 1, p.n, 0, p.n, sets});
+// is many lines its completions are cut by third member. At a low minimum
+// the tasks are too many to hold (every set is reported at a negative
+// one), so they are made one after another as the threads claim them.
+class TaskMaker {
+ public:
+  explicit TaskMaker(const Problem& p) : p_(p), single_(p.n + 1, 0), pairs_(p.n + 1, 0) {
+    if (p.k <= 2) return;
+    lines_ = LinesBound(p);
+    for (const std::vector<std::uint16_t>& m : p.minimal) {
+      if (m.size() == 1) single_[m[0]] = 1;
     }
-    return tasks;
   }
-  const std::vector<double> lines = LinesBound(p);
-  std::vector<std::uint8_t> single(p.n + 1, 0);  // {s} is a minimal set
-  std::vector<std::uint8_t> pairs(p.n + 1, 0);   // {a, s} is one, for the a at hand
-  for (const std::vector<std::uint16_t>& m : p.minimal) {
-    if (m.size() == 1) single[m[0]] = 1;
+
+  // The next task in the order; false after the last.
+  bool Next(Task& task) {
+    while (next_ == ready_.size()) {
+      ready_.clear();
+      next_ = 0;
+      if (split_ != 0) {
+        SplitSecond();
+      } else if (a_ <= p_.n - p_.k + 1) {
+        StartFirst();
+      } else {
+        return false;
+      }
+    }
+    task = ready_[next_++];
+    return true;
   }
-  for (int a = 1; a <= p.n - p.k + 1; ++a) {
-    if (a == p.center) continue;
-    if (lines[a] <= kTaskLines) {
+
+ private:
+  static constexpr std::uint64_t kTaskLines = 1 << 13;
+  static constexpr int kSecondMembersPerTask = 16;
+
+  // The tasks of first member a_, or the start of cutting them by second
+  // member.
+  void StartFirst() {
+    const Problem& p = p_;
+    const int a = a_++;
+    if (a == p.center) return;
+    if (p.k <= 2) {
+      const std::uint64_t sets = SetCount(p.candidatesAbove[a], p.k - 1);
+      if (sets != 0 && p.shard.Contains(p.k == 1 ? 0 : a, 0)) {
+        ready_.push_back({a, a + 1, p.n, 0, p.n, sets});
+      }
+      return;
+    }
+    if (lines_[a] <= kTaskLines) {
       Task whole{a, a + 1, p.n, 0, p.n, 0};
       for (int b = a + 1; b <= p.n - p.k + 2; ++b) {
-        if (b != p.center && shard.Contains(a, b)) {
+        if (b != p.center && p.shard.Contains(a, b)) {
           whole.sets += SetCount(p.candidatesAbove[b], p.k - 2);
         }
       }
-      if (whole.sets != 0) tasks.push_back(whole);
-      continue;
+      if (whole.sets != 0) ready_.push_back(whole);
+      return;
     }
-    for (int id : p.bySmallest[a]) {
-      if (p.minimal[id].size() == 2) pairs[p.minimal[id][1]] = 1;
+    MarkPairs(a, 1);
+    split_ = a;
+    b_ = a + 1;
+    block_ = {};
+    weight_ = 0;
+    secondMembers_ = 0;
+  }
+
+  // The tasks that second member b_ of first member split_ closes.
+  void SplitSecond() {
+    const Problem& p = p_;
+    const int a = split_;
+    const int b = b_++;
+    if (b > p.n - p.k + 2) {
+      Close();
+      MarkPairs(a, 0);
+      split_ = 0;
+      return;
     }
-    Task block;
-    std::uint64_t weight = 0;
-    int secondMembers = 0;
-    auto close = [&] {
-      if (block.sets != 0) tasks.push_back(block);
-      block = {};
-      weight = 0;
-      secondMembers = 0;
-    };
-    for (int b = a + 1; b <= p.n - p.k + 2; ++b) {
-      if (b == p.center || !shard.Contains(a, b)) continue;
-      const std::uint64_t sets = SetCount(p.candidatesAbove[b], p.k - 2);
-      const bool everySet = p.emptySetPasses || single[a] || single[b] || pairs[b];
-      if (everySet && p.k >= 4 && sets > kTaskLines) {
-        close();
-        Task part;
-        for (int c = b + 1; c <= p.n - p.k + 3; ++c) {
-          if (c == p.center) continue;
-          if (part.sets == 0) part = {a, b, b, c, c, 0};
-          part.thirdHi = c;
-          part.sets += SetCount(p.candidatesAbove[c], p.k - 3);
-          if (part.sets >= kTaskLines) {
-            tasks.push_back(part);
-            part = {};
-          }
+    if (b == p.center || !p.shard.Contains(a, b)) return;
+    const std::uint64_t sets = SetCount(p.candidatesAbove[b], p.k - 2);
+    const bool everySet = p.emptySetPasses || single_[a] || single_[b] || pairs_[b];
+    if (everySet && p.k >= 4 && sets > kTaskLines) {
+      Close();
+      Task part;
+      for (int c = b + 1; c <= p.n - p.k + 3; ++c) {
+        if (c == p.center) continue;
+        if (part.sets == 0) part = {a, b, b, c, c, 0};
+        part.thirdHi = c;
+        part.sets += SetCount(p.candidatesAbove[c], p.k - 3);
+        if (part.sets >= kTaskLines) {
+          ready_.push_back(part);
+          part = {};
         }
-        if (part.sets != 0) tasks.push_back(part);
-        continue;
       }
-      if (block.sets == 0) block = {a, b, b, 0, p.n, 0};
-      block.secondHi = b;
-      block.sets += sets;
-      weight += everySet ? sets : 1;
-      if (++secondMembers == kSecondMembersPerTask || weight >= kTaskLines) close();
+      if (part.sets != 0) ready_.push_back(part);
+      return;
     }
-    close();
-    for (int id : p.bySmallest[a]) {
-      if (p.minimal[id].size() == 2) pairs[p.minimal[id][1]] = 0;
+    if (block_.sets == 0) block_ = {a, b, b, 0, p.n, 0};
+    block_.secondHi = b;
+    block_.sets += sets;
+    weight_ += everySet ? sets : 1;
+    if (++secondMembers_ == kSecondMembersPerTask || weight_ >= kTaskLines) Close();
+  }
+
+  void Close() {
+    if (block_.sets != 0) ready_.push_back(block_);
+    block_ = {};
+    weight_ = 0;
+    secondMembers_ = 0;
+  }
+
+  // Marks (1) or clears (0) the second members s of the minimal pairs {a, s}.
+  void MarkPairs(int a, std::uint8_t mark) {
+    for (int id : p_.bySmallest[a]) {
+      if (p_.minimal[id].size() == 2) pairs_[p_.minimal[id][1]] = mark;
     }
   }
-  return tasks;
-}
 
-// The minimal sets and the tasks, from a complete family.
+  const Problem& p_;
+  std::vector<double> lines_;         // LinesBound
+  std::vector<std::uint8_t> single_;  // {s} is a minimal set
+  std::vector<std::uint8_t> pairs_;   // {split_, s} is one
+  std::vector<Task> ready_;           // tasks made, not yet handed out from next_ on
+  std::size_t next_ = 0;
+  int a_ = 1;      // the next first member to start
+  int split_ = 0;  // the first member whose tasks are being cut by second member; 0: none
+  int b_ = 0;      // its next second member
+  Task block_;     // second members gathered into one task so far
+  std::uint64_t weight_ = 0;
+  int secondMembers_ = 0;
+};
+
+// The minimal sets from a complete family, and the tasks made from them
+// as the threads claim them.
 class SeparatorPlan : public SearchPlan {
  public:
   // With a budget of minimal sets that the search passes, the plan has no
@@ -411,13 +465,18 @@ class SeparatorPlan : public SearchPlan {
     p_.family = std::move(family);
     budget_.combinations = minimalBudget;
     FindMinimal(setup.threads);
-    if (!budget_.exceeded) tasks_ = PlanTasks(p_);
+    if (!budget_.exceeded) maker_ = std::make_unique<TaskMaker>(p_);
   }
   bool outOfBudget() const { return budget_.exceeded; }
-  std::size_t TaskCount() const override { return tasks_.size(); }
-  std::uint64_t SetsOf(std::size_t task) const override { return tasks_[task].sets; }
-  std::unique_ptr<TaskWorker> MakeWorker() const override {
-    return std::make_unique<Writer>(p_, tasks_);
+  std::size_t TaskCount() const override { return maker_ ? kTasksMadeInOrder : 0; }
+  std::uint64_t SetsOf(std::size_t) const override { return 0; }
+  std::unique_ptr<TaskWorker> MakeWorker() const override { return std::make_unique<Writer>(p_); }
+  bool MakeTask(std::size_t, TaskWorker& worker, std::uint64_t& sets) const override {
+    Task task;
+    if (!maker_->Next(task)) return false;
+    sets = task.sets;
+    static_cast<Writer&>(worker).Assign(task);
+    return true;
   }
 
  private:
@@ -425,7 +484,7 @@ class SeparatorPlan : public SearchPlan {
 
   Problem p_;
   MinimalSetsBudget budget_;
-  std::vector<Task> tasks_;
+  std::unique_ptr<TaskMaker> maker_;  // advanced by MakeTask
 };
 
 void SeparatorPlan::FindMinimal(int threads) {
