@@ -123,6 +123,28 @@ class SearchPlan {
   virtual bool MakeTask(std::size_t id, TaskWorker& worker, std::uint64_t& sets) const;
 };
 
+// The first two members of the sets a task begins with (k >= 3).
+struct Lead {
+  int first = 0;  // 0: no task
+  int second = 0;
+};
+
+// A plan whose tasks are made in order and can hand the rest of the order
+// over to another at the lead of its next task: the plan that gives it up
+// stops making tasks, and the one that takes it starts there, so no set is
+// tried twice or left out.
+class LeadPlan : public SearchPlan {
+ public:
+  std::size_t TaskCount() const override { return kTasksMadeInOrder; }
+  std::uint64_t SetsOf(std::size_t) const override { return 0; }
+  // Where its next task would begin; first 0 when it has no task left, or
+  // its next task does not begin a lead. Called between MakeTask calls.
+  virtual Lead NextLead() const = 0;
+  // Makes its tasks from the sets led by `lead` on, those of the lead first.
+  // REQUIRES: k >= 3; no task made yet.
+  virtual void StartAt(Lead lead) = 0;
+};
+
 class BlockingSetEngine {
  public:
   virtual ~BlockingSetEngine() = default;

@@ -31,64 +31,106 @@ int SubtreeThreshold(int minimum, int cutByPrefix) {
   return cutByPrefix > minimum ? 0 : minimum - cutByPrefix + 1;
 }
 
-// The tasks of the shard's part of the order (all of it for 1 of 1).
-std::vector<Task> PlanTasks(const SearchSetup& p) {
-  std::vector<Task> tasks;
-  const ShardRange& shard = p.shard;
-  const int n = p.n;
-  const int k = p.k;
-  if (k == 1) {
-    if (shard.Contains(0, 0)) tasks.push_back({0, 0, 0, SetCount(p.candidatesAbove[0], 1)});
-    return tasks;
+// The tasks of the shard's part of the order (all of it for 1 of 1), made
+// one after another as the threads claim them. Each first member's range
+// of second members is cut into chunks of about equal numbers of
+// (k-1)-prefixes, the unit of work, and of at most kTaskPrefixes, so that
+// a plan that takes the order over (LeadPlan) soon finds a task's end.
+class TaskMaker {
+ public:
+  explicit TaskMaker(const SearchSetup& p)
+      : p_(p),
+        target_(
+            std::clamp<std::uint64_t>(p.shard.work() / (p.threads * 256ULL), 1, kTaskPrefixes)) {}
+
+  void StartAt(Lead lead) {
+    a_ = lead.first;
+    b_ = lead.second;
   }
-  if (k == 2) {
-    for (int a = 1; a <= n - k + 1; ++a) {
-      if (a != p.center && shard.Contains(a, 0)) {
-        tasks.push_back({a, 0, 0, SetCount(p.candidatesAbove[a], 1)});
+
+  // Where the next task begins; first 0 after the last.
+  Lead NextLead() {
+    if (!Peek()) return {};
+    return {next_.first, next_.secondLo};
+  }
+
+  // The next task in the order; false after the last.
+  bool Next(Task& task) {
+    if (!Peek()) return false;
+    task = next_;
+    made_ = false;
+    return true;
+  }
+
+ private:
+  static constexpr std::uint64_t kTaskPrefixes = 1 << 17;
+
+  // Makes the next task into next_ unless it is there; false after the last.
+  bool Peek() {
+    if (made_) return true;
+    const SearchSetup& p = p_;
+    const int n = p.n;
+    const int k = p.k;
+    if (k == 1) {  // one task, first 0
+      if (a_ != 1) return false;
+      a_ = 2;
+      next_ = {0, 0, 0, SetCount(p.candidatesAbove[0], 1)};
+      return made_ = p.shard.Contains(0, 0);
+    }
+    for (; a_ <= n - k + 1; ++a_, b_ = 0) {
+      if (a_ == p.center) continue;
+      if (k == 2) {
+        if (b_ != 0 || !p.shard.Contains(a_, 0)) continue;
+        b_ = a_ + 1;
+        next_ = {a_, 0, 0, SetCount(p.candidatesAbove[a_], 1)};
+        return made_ = true;
+      }
+      if (b_ == 0) b_ = a_ + 1;
+      Task task{a_, 0, 0, 0};
+      std::uint64_t work = 0;
+      for (; b_ <= n - k + 2; ++b_) {
+        if (b_ == p.center || !p.shard.Contains(a_, b_)) continue;
+        if (task.secondLo == 0) task.secondLo = b_;
+        task.secondHi = b_;
+        task.sets += SetCount(p.candidatesAbove[b_], k - 2);
+        work += SetCount(p.candidatesAbove[b_], k - 3);
+        if (work >= target_) break;
+      }
+      if (task.secondLo != 0) {
+        ++b_;
+        next_ = task;
+        return made_ = true;
       }
     }
-    return tasks;
+    return false;
   }
-  // Cut each first member's range of second members into chunks of about
-  // equal numbers of (k-1)-prefixes, the unit of work.
-  const std::uint64_t target = std::max<std::uint64_t>(1, shard.work() / (p.threads * 256ULL));
-  for (int a = 1; a <= n - k + 1; ++a) {
-    if (a == p.center) continue;
-    Task task{a, 0, 0, 0};
-    std::uint64_t work = 0;
-    for (int b = a + 1; b <= n - k + 2; ++b) {
-      if (b == p.center || !shard.Contains(a, b)) continue;
-      if (task.secondLo == 0) task.secondLo = b;
-      task.secondHi = b;
-      task.sets += SetCount(p.candidatesAbove[b], k - 2);
-      work += SetCount(p.candidatesAbove[b], k - 3);
-      if (work >= target) {
-        tasks.push_back(task);
-        task = Task{a, 0, 0, 0};
-        work = 0;
-      }
-    }
-    if (task.secondLo != 0) tasks.push_back(task);
-  }
-  return tasks;
-}
+
+  const SearchSetup& p_;
+  const std::uint64_t target_;  // prefixes per task
+  int a_ = 1;                   // where the next task begins: first member
+  int b_ = 0;                   // and second (0: the first one there is)
+  Task next_;
+  bool made_ = false;  // next_ holds the next task
+};
 
 // One thread's search state: a tree per prefix length, reused while the
 // prefix grows by members that change nothing.
 class Worker : public TaskWorker {
  public:
-  Worker(const SearchSetup& p, const std::vector<Task>& tasks)
-      : p_(p), tasks_(tasks), closed_(p.n + 1, 0), update_(p.n) {
+  explicit Worker(const SearchSetup& p) : p_(p), closed_(p.n + 1, 0), update_(p.n) {
     for (int i = 0; i < p.k; ++i) trees_.push_back(std::make_unique<DominatorTree>(p.n));
     trees_[0]->Build(p.graph, p.center, closed_);
     tree_[0] = trees_[0].get();
     queue_.resize(p.n + 1);
   }
 
+  // The task that Run runs next.
+  void Assign(const Task& task) { task_ = task; }
+
   // Emits the task's reported sets.
-  void Run(std::size_t id, SetEmitter& emit) override {
+  void Run(std::size_t, SetEmitter& emit) override {
     emit_ = &emit;
-    const Task& task = tasks_[id];
+    const Task& task = task_;
     if (p_.k == 1) {
       LastLevel(1);
       return;
@@ -316,7 +358,7 @@ class Worker : public TaskWorker {
   }
 
   const SearchSetup& p_;
-  const std::vector<Task>& tasks_;
+  Task task_;
   SetEmitter* emit_ = nullptr;
   std::vector<std::uint8_t> closed_;
   std::vector<std::unique_ptr<DominatorTree>> trees_;  // storage, one per prefix length
@@ -340,15 +382,40 @@ class Worker : public TaskWorker {
   std::vector<int> cut_;
 };
 
+class TreePlan : public LeadPlan {
+ public:
+  explicit TreePlan(const SearchSetup& setup) : setup_(setup), maker_(setup) {}
+  std::unique_ptr<TaskWorker> MakeWorker() const override {
+    return std::make_unique<Worker>(setup_);
+  }
+  bool MakeTask(std::size_t, TaskWorker& worker, std::uint64_t& sets) const override {
+    Task task;
+    if (!maker_.Next(task)) return false;
+    sets = task.sets;
+    static_cast<Worker&>(worker).Assign(task);
+    return true;
+  }
+  Lead NextLead() const override { return maker_.NextLead(); }
+  void StartAt(Lead lead) override { maker_.StartAt(lead); }
+
+ private:
+  const SearchSetup& setup_;
+  mutable TaskMaker maker_;  // advanced by MakeTask
+};
+
 class TreeEngine : public BlockingSetEngine {
  public:
   std::unique_ptr<SearchPlan> Plan(const SearchSetup& setup) const override {
-    return std::make_unique<TaskListPlan<Task, Worker>>(setup, PlanTasks(setup));
+    return MakeTreePlan(setup);
   }
 };
 
 }  // namespace
 
 std::unique_ptr<BlockingSetEngine> MakeTreeEngine() { return std::make_unique<TreeEngine>(); }
+
+std::unique_ptr<LeadPlan> MakeTreePlan(const SearchSetup& setup) {
+  return std::make_unique<TreePlan>(setup);
+}
 
 }  // namespace quoralt

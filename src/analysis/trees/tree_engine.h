@@ -12,9 +12,14 @@
 #include <memory>
 
 #include "analysis/engine/engine.h"
+#include "analysis/engine/search_runner.h"
 
 namespace quoralt {
 
 std::unique_ptr<BlockingSetEngine> MakeTreeEngine();
+
+// The tree engine's plan, which can start at a lead or hand the rest of
+// the order over at one.
+std::unique_ptr<LeadPlan> MakeTreePlan(const SearchSetup& setup);
 
 }  // namespace quoralt
