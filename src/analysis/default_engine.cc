@@ -1,8 +1,10 @@
 #include "analysis/default_engine.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include "analysis/engine/search_runner.h"
+#include "analysis/hand_over_plan.h"
 #include "analysis/reference/reference_engine.h"
 #include "analysis/separators/separator_engine.h"
 #include "analysis/trees/tree_engine.h"
@@ -16,16 +18,41 @@ constexpr std::uint64_t kMinimalCombinations = 16'000'000;
 // Up to this many sectors the trees take k = 3 in at most seconds.
 constexpr int kTreesAtThreeUpTo = 1000;
 
+// The trees from the start, and the separators prepared beside them, which
+// take the order over when ready (or at task `handOverAt`).
+std::unique_ptr<SearchPlan> TreesThenSeparators(const SearchSetup& setup,
+                                                std::uint64_t familyBudget,
+                                                std::uint64_t minimalBudget,
+                                                std::size_t handOverAt) {
+  return std::make_unique<HandOverPlan>(
+      MakeTreePlan(setup),
+      [&setup, familyBudget, minimalBudget](const std::atomic<bool>& cancel) {
+        return PrepareSeparatorPlan(setup, familyBudget, minimalBudget, cancel);
+      },
+      handOverAt);
+}
+
 class DefaultEngine : public BlockingSetEngine {
  public:
   std::unique_ptr<SearchPlan> Plan(const SearchSetup& setup) const override {
     if (setup.k <= 2 || (setup.k == 3 && setup.n <= kTreesAtThreeUpTo)) {
-      return MakeTreeEngine()->Plan(setup);
+      return MakeTreePlan(setup);
     }
-    return MakeSeparatorEngine(MakeTreeEngine(), FamilyBudget(setup.k, setup.n),
-                               MinimalCombinationsBudget())
-        ->Plan(setup);
+    return TreesThenSeparators(setup, FamilyBudget(setup.k, setup.n), MinimalCombinationsBudget(),
+                               HandOverPlan::kWhenReady);
   }
+};
+
+class HandOverEngine : public BlockingSetEngine {
+ public:
+  explicit HandOverEngine(std::size_t handOverAt) : handOverAt_(handOverAt) {}
+  std::unique_ptr<SearchPlan> Plan(const SearchSetup& setup) const override {
+    if (setup.k <= 2) return MakeTreePlan(setup);
+    return TreesThenSeparators(setup, 0, 0, handOverAt_);
+  }
+
+ private:
+  std::size_t handOverAt_;
 };
 
 }  // namespace
@@ -39,6 +66,10 @@ std::uint64_t FamilyBudget(int k, int sectorCount) {
 std::uint64_t MinimalCombinationsBudget() { return kMinimalCombinations; }
 
 std::unique_ptr<BlockingSetEngine> MakeDefaultEngine() { return std::make_unique<DefaultEngine>(); }
+
+std::unique_ptr<BlockingSetEngine> MakeHandOverEngine(std::size_t handOverAt) {
+  return std::make_unique<HandOverEngine>(handOverAt);
+}
 
 std::unique_ptr<BlockingSetEngine> MakeEngine(EngineKind kind) {
   switch (kind) {

@@ -2,6 +2,7 @@
 // the default engine, with the budgets it chooses by.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -45,5 +46,10 @@ std::uint64_t MinimalCombinationsBudget();
 std::unique_ptr<BlockingSetEngine> MakeDefaultEngine();
 
 std::unique_ptr<BlockingSetEngine> MakeEngine(EngineKind kind);
+
+// The default engine's way from the trees to the separators, without
+// budgets, with the separators taking the order over at task `handOverAt`
+// exactly (for k >= 3): tests place the hand-over with it.
+std::unique_ptr<BlockingSetEngine> MakeHandOverEngine(std::size_t handOverAt);
 
 }  // namespace quoralt

@@ -17,12 +17,18 @@ namespace {
 struct EngineCase {
   const char* name;
   EngineKind kind;
+  // Not 0: the trees hand the order to the separators at task handOverAt - 1.
+  std::size_t handOverAt = 0;
   friend void PrintTo(const EngineCase& engine, std::ostream* out) { *out << engine.name; }
 };
 
 class EngineContractTest : public testing::TestWithParam<EngineCase> {
  protected:
-  std::unique_ptr<BlockingSetEngine> Engine() const { return MakeEngine(GetParam().kind); }
+  std::unique_ptr<BlockingSetEngine> Engine() const {
+    const EngineCase& engine = GetParam();
+    if (engine.handOverAt != 0) return MakeHandOverEngine(engine.handOverAt - 1);
+    return MakeEngine(engine.kind);
+  }
   bool IsReference() const { return GetParam().kind == EngineKind::kReference; }
   // What the engine must write for `query`.
   std::string Expected(const SectorDatabase& db, const SearchQuery& query) const {
@@ -280,7 +286,11 @@ INSTANTIATE_TEST_SUITE_P(EveryEngine, EngineContractTest,
                          testing::Values(EngineCase{"reference", EngineKind::kReference},
                                          EngineCase{"tree", EngineKind::kTree},
                                          EngineCase{"separators", EngineKind::kSeparators},
-                                         EngineCase{"default", EngineKind::kDefault}),
+                                         EngineCase{"default", EngineKind::kDefault},
+                                         EngineCase{"handOverAtTask0", EngineKind::kDefault, 1},
+                                         EngineCase{"handOverAtTask1", EngineKind::kDefault, 2},
+                                         EngineCase{"handOverAtTask6", EngineKind::kDefault, 7},
+                                         EngineCase{"handOverAtTask40", EngineKind::kDefault, 41}),
                          [](const testing::TestParamInfo<EngineCase>& info) {
                            return std::string(info.param.name);
                          });

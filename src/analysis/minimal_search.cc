@@ -114,8 +114,8 @@ class FamilyMinimalPlan : public SearchPlan {
 class FamilyMinimalEngine : public BlockingSetEngine {
  public:
   std::unique_ptr<SearchPlan> Plan(const SearchSetup& setup) const override {
-    const SeparatorFamily family = FindSeparatorFamily(setup.graph, setup.center, setup.k,
-                                                       setup.threads, FamilyBudget(setup.k, setup.n));
+    const SeparatorFamily family = FindSeparatorFamily(
+        setup.graph, setup.center, setup.k, setup.threads, FamilyBudget(setup.k, setup.n));
     outOfBudget_ = !family.complete;
     return std::make_unique<FamilyMinimalPlan>(setup, family);
   }

@@ -123,10 +123,13 @@ class SearchPlan {
   virtual bool MakeTask(std::size_t id, TaskWorker& worker, std::uint64_t& sets) const;
 };
 
-// The first two members of the sets a task begins with (k >= 3).
+// The first members of the sets a task begins with (k >= 3): from the
+// set led by first, second and third (0: the first third member there is)
+// on, in the order.
 struct Lead {
   int first = 0;  // 0: no task
   int second = 0;
+  int third = 0;
 };
 
 // A plan whose tasks are made in order and can hand the rest of the order
@@ -137,8 +140,8 @@ class LeadPlan : public SearchPlan {
  public:
   std::size_t TaskCount() const override { return kTasksMadeInOrder; }
   std::uint64_t SetsOf(std::size_t) const override { return 0; }
-  // Where its next task would begin; first 0 when it has no task left, or
-  // its next task does not begin a lead. Called between MakeTask calls.
+  // Where its next task would begin; first 0 when it has no task left.
+  // Called between MakeTask calls.
   virtual Lead NextLead() const = 0;
   // Makes its tasks from the sets led by `lead` on, those of the lead first.
   // REQUIRES: k >= 3; no task made yet.

@@ -121,6 +121,7 @@ struct SharedBudget {
   std::uint64_t limit = 0;                      // 0: none
   std::atomic<std::uint64_t> tried{0};
   std::atomic<bool> exceeded{false};
+  const std::atomic<bool>* cancel = nullptr;  // not null: gives up when set
 };
 
 // One thread's combinations of blocks.
@@ -223,6 +224,7 @@ void Combiner::Consider() {
       budget_.exceeded = true;
     }
   }
+  if (budget_.cancel != nullptr && *budget_.cancel) budget_.exceeded = true;
   for (std::size_t drop = 0; drop < set.size(); ++drop) {
     scratch_.assign(set.begin(), set.end());
     scratch_.erase(scratch_.begin() + static_cast<std::ptrdiff_t>(drop));
@@ -264,6 +266,7 @@ std::vector<MinimalSet> FindMinimalSets(const WarpGraph& g, const SeparatorFamil
   std::atomic<std::size_t> next{0};
   SharedBudget shared;
   shared.limit = budget.combinations;
+  shared.cancel = budget.cancel;
   auto combine = [&](int t) {
     Combiner combiner(blocks, family, g.sectorCount, minimum, maxSize, withProtected, shared);
     for (std::size_t i; !shared.exceeded && (i = next.fetch_add(1)) < firsts.size();) {

@@ -4,6 +4,7 @@
 // every k-set that contains one is reported.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -34,6 +35,7 @@ std::vector<MinimalSet> FindMinimalSets(const SectorDatabase& db, const SearchQu
 struct MinimalSetsBudget {
   std::uint64_t combinations = 0;
   bool exceeded = false;
+  const std::atomic<bool>* cancel = nullptr;  // when set meanwhile, the search gives up too
 };
 
 // The same on a prepared map and its complete separator family of size at

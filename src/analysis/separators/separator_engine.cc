@@ -1,6 +1,7 @@
 #include "analysis/separators/separator_engine.h"
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 #include <stdexcept>
 #include <utility>
@@ -337,6 +338,21 @@ class TaskMaker {
     }
   }
 
+  // Makes the tasks from the sets led by `lead` on: its first member's
+  // are cut by second member from lead.second.
+  void StartAt(Lead lead) {
+    a_ = lead.first + 1;
+    if (lead.first == p_.center || lead.first > p_.n - p_.k + 1) return;
+    MarkPairs(lead.first, 1);
+    split_ = lead.first;
+    b_ = lead.second;
+    Close();
+    if (lead.third != 0) {  // the rest of the lead's pair, then the pairs after it
+      CutByThird(lead.second, lead.third);
+      b_ = lead.second + 1;
+    }
+  }
+
   // The next task in the order; false after the last.
   bool Next(Task& task) {
     while (next_ == ready_.size()) {
@@ -405,18 +421,7 @@ class TaskMaker {
     const bool everySet = p.emptySetPasses || single_[a] || single_[b] || pairs_[b];
     if (everySet && p.k >= 4 && sets > kTaskLines) {
       Close();
-      Task part;
-      for (int c = b + 1; c <= p.n - p.k + 3; ++c) {
-        if (c == p.center) continue;
-        if (part.sets == 0) part = {a, b, b, c, c, 0};
-        part.thirdHi = c;
-        part.sets += SetCount(p.candidatesAbove[c], p.k - 3);
-        if (part.sets >= kTaskLines) {
-          ready_.push_back(part);
-          part = {};
-        }
-      }
-      if (part.sets != 0) ready_.push_back(part);
+      CutByThird(b, b + 1);
       return;
     }
     if (block_.sets == 0) block_ = {a, b, b, 0, p.n, 0};
@@ -424,6 +429,24 @@ class TaskMaker {
     block_.sets += sets;
     weight_ += everySet ? sets : 1;
     if (++secondMembers_ == kSecondMembersPerTask || weight_ >= kTaskLines) Close();
+  }
+
+  // The tasks of the pair (split_, b) from third member `from` on, cut by
+  // third member.
+  void CutByThird(int b, int from) {
+    const Problem& p = p_;
+    Task part;
+    for (int c = from; c <= p.n - p.k + 3; ++c) {
+      if (c == p.center) continue;
+      if (part.sets == 0) part = {split_, b, b, c, c, 0};
+      part.thirdHi = c;
+      part.sets += SetCount(p.candidatesAbove[c], p.k - 3);
+      if (part.sets >= kTaskLines) {
+        ready_.push_back(part);
+        part = {};
+      }
+    }
+    if (part.sets != 0) ready_.push_back(part);
   }
 
   void Close() {
@@ -456,20 +479,20 @@ class TaskMaker {
 
 // The minimal sets from a complete family, and the tasks made from them
 // as the threads claim them.
-class SeparatorPlan : public SearchPlan {
+class SeparatorPlan : public LeadPlan {
  public:
   // With a budget of minimal sets that the search passes, the plan has no
   // tasks and outOfBudget() says so.
-  SeparatorPlan(const SearchSetup& setup, SeparatorFamily family, std::uint64_t minimalBudget)
+  SeparatorPlan(const SearchSetup& setup, SeparatorFamily family, std::uint64_t minimalBudget,
+                const std::atomic<bool>* cancel = nullptr)
       : p_(setup) {
     p_.family = std::move(family);
     budget_.combinations = minimalBudget;
+    budget_.cancel = cancel;
     FindMinimal(setup.threads);
     if (!budget_.exceeded) maker_ = std::make_unique<TaskMaker>(p_);
   }
   bool outOfBudget() const { return budget_.exceeded; }
-  std::size_t TaskCount() const override { return maker_ ? kTasksMadeInOrder : 0; }
-  std::uint64_t SetsOf(std::size_t) const override { return 0; }
   std::unique_ptr<TaskWorker> MakeWorker() const override { return std::make_unique<Writer>(p_); }
   bool MakeTask(std::size_t, TaskWorker& worker, std::uint64_t& sets) const override {
     Task task;
@@ -478,6 +501,9 @@ class SeparatorPlan : public SearchPlan {
     static_cast<Writer&>(worker).Assign(task);
     return true;
   }
+  // It only ever takes the order over.
+  Lead NextLead() const override { return {}; }
+  void StartAt(Lead lead) override { maker_->StartAt(lead); }
 
  private:
   void FindMinimal(int threads);
@@ -538,6 +564,17 @@ class SeparatorEngine : public BlockingSetEngine {
 };
 
 }  // namespace
+
+std::unique_ptr<LeadPlan> PrepareSeparatorPlan(const SearchSetup& setup, std::uint64_t familyBudget,
+                                               std::uint64_t minimalBudget,
+                                               const std::atomic<bool>& cancel) {
+  SeparatorFamily family =
+      FindSeparatorFamily(setup.graph, setup.center, setup.k, setup.threads, familyBudget, &cancel);
+  if (!family.complete || cancel) return nullptr;
+  auto plan = std::make_unique<SeparatorPlan>(setup, std::move(family), minimalBudget, &cancel);
+  if (plan->outOfBudget() || cancel) return nullptr;
+  return plan;
+}
 
 std::unique_ptr<BlockingSetEngine> MakeSeparatorEngine(std::unique_ptr<BlockingSetEngine> fallback,
                                                        std::uint64_t familyBudget,

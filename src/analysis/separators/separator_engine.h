@@ -15,10 +15,12 @@
 // has many lines by second and third member too.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 
 #include "analysis/engine/engine.h"
+#include "analysis/engine/search_runner.h"
 
 namespace quoralt {
 
@@ -30,5 +32,13 @@ namespace quoralt {
 std::unique_ptr<BlockingSetEngine> MakeSeparatorEngine(
     std::unique_ptr<BlockingSetEngine> fallback = nullptr, std::uint64_t familyBudget = 0,
     std::uint64_t minimalBudget = 0);
+
+// The separator engine's plan, prepared within the budgets (0: none) of
+// states of the family's search and of combinations of the minimal sets;
+// null when it passes one, or when `cancel` is set meanwhile. The plan
+// only takes the order over (LeadPlan::StartAt) or runs it from the start.
+std::unique_ptr<LeadPlan> PrepareSeparatorPlan(const SearchSetup& setup, std::uint64_t familyBudget,
+                                               std::uint64_t minimalBudget,
+                                               const std::atomic<bool>& cancel);
 
 }  // namespace quoralt

@@ -12,7 +12,7 @@
 namespace quoralt {
 
 SeparatorFamily FindSeparatorFamily(const WarpGraph& g, int center, int maxSize, int threads,
-                                    std::uint64_t budget) {
+                                    std::uint64_t budget, const std::atomic<bool>* cancel) {
   assert(center >= 1 && center <= g.sectorCount && maxSize >= 1 && maxSize <= MaxCutVertices);
   const int n = g.sectorCount;
   if (threads <= 0) threads = AvailableThreads();
@@ -30,6 +30,7 @@ SeparatorFamily FindSeparatorFamily(const WarpGraph& g, int center, int maxSize,
     for (int x; !givenUp && (x = nextSector.fetch_add(1)) <= n;) {
       if (x != center && base[x]) regions.FindFor(x, found[t]);
       if (budget != 0 && (examined += regions.TakeExamined()) > budget) givenUp = true;
+      if (cancel != nullptr && *cancel) givenUp = true;
     }
   };
   RunOnThreads(threads, search);

@@ -17,6 +17,7 @@
 // (RegionSearch, in region_search.h).
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -78,7 +79,9 @@ inline std::uint64_t SectorSigns(std::span<const std::uint16_t> set) {
 // search gives up and returns an incomplete family. The work grows when
 // the center itself has few ways out (most regions can then grow over the
 // whole map), which the budget lets a caller notice in time.
+// A `cancel` set meanwhile makes it give up too.
 SeparatorFamily FindSeparatorFamily(const WarpGraph& g, int center, int maxSize, int threads = 1,
-                                    std::uint64_t budget = 0);
+                                    std::uint64_t budget = 0,
+                                    const std::atomic<bool>* cancel = nullptr);
 
 }  // namespace quoralt

@@ -20,6 +20,10 @@ struct Task {
   int first = 0;
   int secondLo = 0;
   int secondHi = 0;
+  // For k >= 4, a task of one second member may take only the third
+  // members thirdLo..thirdHi (0: every one).
+  int thirdLo = 0;
+  int thirdHi = 0;
   std::uint64_t sets = 0;  // how many sets the task tries
 };
 
@@ -34,8 +38,9 @@ int SubtreeThreshold(int minimum, int cutByPrefix) {
 // The tasks of the shard's part of the order (all of it for 1 of 1), made
 // one after another as the threads claim them. Each first member's range
 // of second members is cut into chunks of about equal numbers of
-// (k-1)-prefixes, the unit of work, and of at most kTaskPrefixes, so that
-// a plan that takes the order over (LeadPlan) soon finds a task's end.
+// (k-1)-prefixes, the unit of work, and of at most kTaskPrefixes (a
+// second member with more is cut by third member), so that a plan that
+// takes the order over (LeadPlan) soon finds a task's end.
 class TaskMaker {
  public:
   explicit TaskMaker(const SearchSetup& p)
@@ -46,12 +51,13 @@ class TaskMaker {
   void StartAt(Lead lead) {
     a_ = lead.first;
     b_ = lead.second;
+    c_ = lead.third;
   }
 
   // Where the next task begins; first 0 after the last.
   Lead NextLead() {
     if (!Peek()) return {};
-    return {next_.first, next_.secondLo};
+    return {next_.first, next_.secondLo, next_.thirdLo};
   }
 
   // The next task in the order; false after the last.
@@ -74,7 +80,7 @@ class TaskMaker {
     if (k == 1) {  // one task, first 0
       if (a_ != 1) return false;
       a_ = 2;
-      next_ = {0, 0, 0, SetCount(p.candidatesAbove[0], 1)};
+      next_ = {0, 0, 0, 0, 0, SetCount(p.candidatesAbove[0], 1)};
       return made_ = p.shard.Contains(0, 0);
     }
     for (; a_ <= n - k + 1; ++a_, b_ = 0) {
@@ -82,14 +88,19 @@ class TaskMaker {
       if (k == 2) {
         if (b_ != 0 || !p.shard.Contains(a_, 0)) continue;
         b_ = a_ + 1;
-        next_ = {a_, 0, 0, SetCount(p.candidatesAbove[a_], 1)};
+        next_ = {a_, 0, 0, 0, 0, SetCount(p.candidatesAbove[a_], 1)};
         return made_ = true;
       }
       if (b_ == 0) b_ = a_ + 1;
-      Task task{a_, 0, 0, 0};
+      Task task{a_, 0, 0, 0, 0, 0};
       std::uint64_t work = 0;
       for (; b_ <= n - k + 2; ++b_) {
         if (b_ == p.center || !p.shard.Contains(a_, b_)) continue;
+        if (task.secondLo == 0 &&
+            (c_ != 0 || (k >= 4 && SetCount(p.candidatesAbove[b_], k - 3) > target_))) {
+          if (CutByThird()) return made_ = true;
+          continue;
+        }
         if (task.secondLo == 0) task.secondLo = b_;
         task.secondHi = b_;
         task.sets += SetCount(p.candidatesAbove[b_], k - 2);
@@ -105,10 +116,35 @@ class TaskMaker {
     return false;
   }
 
+  // Makes into next_ the next task of second member b_ cut by third member
+  // from c_ (0: the first one there is); false after the last, with c_ 0.
+  bool CutByThird() {
+    const SearchSetup& p = p_;
+    if (c_ == 0) c_ = b_ + 1;
+    Task task{a_, b_, b_, 0, 0, 0};
+    std::uint64_t work = 0;
+    for (; c_ <= p.n - p.k + 3; ++c_) {
+      if (c_ == p.center) continue;
+      if (task.thirdLo == 0) task.thirdLo = c_;
+      task.thirdHi = c_;
+      task.sets += SetCount(p.candidatesAbove[c_], p.k - 3);
+      work += SetCount(p.candidatesAbove[c_], p.k - 4);
+      if (work >= target_) break;
+    }
+    if (task.thirdLo == 0) {
+      c_ = 0;
+      return false;
+    }
+    ++c_;
+    next_ = task;
+    return true;
+  }
+
   const SearchSetup& p_;
   const std::uint64_t target_;  // prefixes per task
   int a_ = 1;                   // where the next task begins: first member
   int b_ = 0;                   // and second (0: the first one there is)
+  int c_ = 0;                   // and third, when b_ is cut by third member (0: not)
   Task next_;
   bool made_ = false;  // next_ holds the next task
 };
@@ -142,7 +178,16 @@ class Worker : public TaskWorker {
       for (int b = task.secondLo; b <= task.secondHi; ++b) {
         if (b == p_.center) continue;
         Enter(1, b);
-        Descend(2, b + 1);
+        if (task.thirdLo == 0) {
+          Descend(2, b + 1);
+        } else {
+          for (int c = task.thirdLo; c <= task.thirdHi; ++c) {
+            if (c == p_.center) continue;
+            Enter(2, c);
+            Descend(3, c + 1);
+            Leave(2);
+          }
+        }
         Leave(1);
       }
     }

@@ -1,0 +1,65 @@
+#include "analysis/hand_over_plan.h"
+
+#include <utility>
+
+namespace quoralt {
+
+// A worker of each plan; the second made when the prepared plan takes over.
+class HandOverPlan::Worker : public TaskWorker {
+ public:
+  explicit Worker(std::unique_ptr<TaskWorker> first) : first_(std::move(first)) {}
+  void Run(std::size_t task, SetEmitter& emit) override { current_->Run(task, emit); }
+
+ private:
+  friend class HandOverPlan;
+  std::unique_ptr<TaskWorker> first_;
+  std::unique_ptr<TaskWorker> second_;
+  TaskWorker* current_ = nullptr;  // the one of the task made last
+};
+
+HandOverPlan::HandOverPlan(std::unique_ptr<LeadPlan> first, Prepare prepare, std::size_t handOverAt)
+    : first_(std::move(first)), handOverAt_(handOverAt) {
+  preparing_ = std::thread([this, prepare = std::move(prepare)] {
+    try {
+      prepared_ = prepare(cancel_);
+    } catch (...) {
+      failure_ = std::current_exception();
+    }
+    ready_ = true;
+  });
+}
+
+HandOverPlan::~HandOverPlan() {
+  cancel_ = true;
+  if (preparing_.joinable()) preparing_.join();
+}
+
+std::unique_ptr<TaskWorker> HandOverPlan::MakeWorker() const {
+  return std::make_unique<Worker>(first_->MakeWorker());
+}
+
+void HandOverPlan::Decide(std::size_t id) const {
+  if (decided_) return;
+  if (handOverAt_ == kWhenReady ? !ready_.load() : id < handOverAt_) return;
+  decided_ = true;
+  preparing_.join();  // has ended, or is waited for at handOverAt_
+  if (failure_) std::rethrow_exception(failure_);
+  const Lead lead = first_->NextLead();
+  if (prepared_ == nullptr || lead.first == 0) return;  // the first plan runs on
+  next_ = std::move(prepared_);
+  next_->StartAt(lead);
+}
+
+bool HandOverPlan::MakeTask(std::size_t id, TaskWorker& worker, std::uint64_t& sets) const {
+  Decide(id);
+  Worker& w = static_cast<Worker&>(worker);
+  if (next_ == nullptr) {
+    w.current_ = w.first_.get();
+    return first_->MakeTask(id, *w.first_, sets);
+  }
+  if (w.second_ == nullptr) w.second_ = next_->MakeWorker();
+  w.current_ = w.second_.get();
+  return next_->MakeTask(id, *w.second_, sets);
+}
+
+}  // namespace quoralt
