@@ -25,7 +25,9 @@ HandOverPlan::HandOverPlan(std::unique_ptr<LeadPlan> first, Prepare prepare, std
     } catch (...) {
       failure_ = std::current_exception();
     }
+    std::lock_guard lock(readyMutex_);
     ready_ = true;
+    readyWake_.notify_all();
   });
 }
 
@@ -40,6 +42,10 @@ std::unique_ptr<TaskWorker> HandOverPlan::MakeWorker() const {
 
 void HandOverPlan::Decide(std::size_t id) const {
   if (decided_) return;
+  if (handOverAt_ == kWhenReady && id == 0) {
+    std::unique_lock lock(readyMutex_);
+    readyWake_.wait_for(lock, kPreparationHeadStart, [this] { return ready_.load(); });
+  }
   if (handOverAt_ == kWhenReady ? !ready_.load() : id < handOverAt_) return;
   decided_ = true;
   preparing_.join();  // has ended, or is waited for at handOverAt_

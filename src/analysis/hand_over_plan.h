@@ -3,15 +3,20 @@
 // is ready, and the prepared plan takes the order over at the lead of the
 // first plan's next task. Both write the same bytes, so the report reads
 // as if one plan had run; when the preparation gives up (a budget) the
-// first plan runs to the end.
+// first plan runs to the end. A preparation that ends within
+// kPreparationHeadStart runs alone: the first plan's tasks in flight at a
+// hand-over must still end, and a long one would hold the report up.
 #pragma once
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <exception>
 #include <functional>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 #include "analysis/engine/engine.h"
@@ -25,6 +30,7 @@ class HandOverPlan : public SearchPlan {
   using Prepare = std::function<std::unique_ptr<LeadPlan>(const std::atomic<bool>& cancel)>;
   // `handOverAt` when the plan is taken over as soon as it is ready.
   static constexpr std::size_t kWhenReady = std::numeric_limits<std::size_t>::max();
+  static constexpr std::chrono::milliseconds kPreparationHeadStart{500};
 
   // Prepares on a thread of its own. With `handOverAt` given, the
   // prepared plan takes over at that task exactly (waiting for it, if need
@@ -48,6 +54,8 @@ class HandOverPlan : public SearchPlan {
   const std::size_t handOverAt_;
   std::atomic<bool> cancel_{false};
   std::atomic<bool> ready_{false};  // the preparation has ended
+  mutable std::mutex readyMutex_;   // for readyWake_, which the end of the preparation wakes
+  mutable std::condition_variable readyWake_;
   // Set by the preparing thread before ready_, read after it.
   mutable std::unique_ptr<LeadPlan> prepared_;
   std::exception_ptr failure_;

@@ -69,7 +69,7 @@ class TaskMaker {
   }
 
  private:
-  static constexpr std::uint64_t kTaskPrefixes = 1 << 17;
+  static constexpr std::uint64_t kTaskPrefixes = 1 << 10;
 
   // Makes the next task into next_ unless it is there; false after the last.
   bool Peek() {
