@@ -1,14 +1,13 @@
-// What closing a set of sectors cuts off from the center, found three
-// ways: by one search with the set closed (CutSearch, and MarkReached under
-// it), by one search that follows 64 sets at once (BatchCutSearch), and
-// from the separator family without a search (FamilyCut). The engines
-// check each against another.
+// What closing a set of sectors cuts off from the center, read from the
+// separator family without a search (FamilyCut). The engines check it
+// against the searches of analysis/graph/closed_search.h.
 #pragma once
 
 #include <cstdint>
 #include <span>
 #include <vector>
 
+#include "analysis/graph/closed_search.h"
 #include "analysis/graph/sector_bits.h"
 #include "analysis/graph/warp_graph.h"
 #include "analysis/separators/separator_family.h"
@@ -46,87 +45,6 @@ class FamilyCut {
   std::vector<std::uint16_t> prefix_;
   std::uint64_t prefixSigns_ = 0;  // bit s % 64 for every member s of the prefix
   SectorBits prefixCut_;           // what the prefix cuts off
-};
-
-// Marks in `reached` (size n + 1) the sectors the center reaches when the
-// sectors with closed[s] != 0 may be entered but not left; returns how many.
-// `queue` is scratch space of at least n + 1 entries.
-int MarkReached(const WarpGraph& g, int center, const std::vector<std::uint8_t>& closed,
-                std::vector<std::uint8_t>& reached, std::vector<std::uint16_t>& queue);
-
-// What closing a set cuts off, found by a search with the set closed: the
-// sectors of `base` (those the center reaches with nothing closed) that the
-// center no longer reaches. One per thread; `base` must outlive it.
-class CutSearch {
- public:
-  CutSearch(const WarpGraph& g, int center, const std::vector<std::uint8_t>& base)
-      : g_(g),
-        center_(center),
-        base_(base),
-        closed_(g.sectorCount + 1, 0),
-        reached_(g.sectorCount + 1, 0),
-        queue_(g.sectorCount + 1) {}
-
-  // Sets `cut` to the sectors, ascending, that closing the members of `set`
-  // cuts off.
-  template <typename Set, typename Sector>
-  void Of(const Set& set, std::vector<Sector>& cut) {
-    for (auto s : set) closed_[s] = 1;
-    MarkReached(g_, center_, closed_, reached_, queue_);
-    for (auto s : set) closed_[s] = 0;
-    cut.clear();
-    for (int s = 1; s <= g_.sectorCount; ++s) {
-      if (base_[s] && !reached_[s]) cut.push_back(static_cast<Sector>(s));
-    }
-  }
-
- private:
-  const WarpGraph& g_;
-  int center_;
-  const std::vector<std::uint8_t>& base_;
-  std::vector<std::uint8_t> closed_;
-  std::vector<std::uint8_t> reached_;
-  std::vector<std::uint16_t> queue_;
-};
-
-// What closing each of up to 64 sets cuts off, found by one search that
-// follows them all at once: bit j of a sector's mask says the center
-// reaches it with set j closed. A sector is searched from again whenever
-// its mask grows, so the result is exactly that of 64 separate searches,
-// for the work of a few.
-//
-// The search starts from a tree of ways from the center (breadth-first,
-// nothing closed): a sector whose way in the tree passes no member of set
-// j is reached with set j closed. Only the sectors with a member of some
-// set on their way, a few hundred of a thousand in a batch of 64 with
-// members in common, are searched from their warps in. One per thread.
-class BatchCutSearch {
- public:
-  static constexpr int kBatch = 64;
-
-  BatchCutSearch(const WarpGraph& g, int center);
-
-  // REQUIRES: 1 <= count <= kBatch; sets[j] holds the members of set j.
-  // Sets cuts[j] (sized for the map) to the sectors that closing set j
-  // cuts off.
-  void Of(std::span<const std::span<const std::uint16_t>> sets, SectorBits* cuts);
-  // The same as ascending lists.
-  void Of(std::span<const std::span<const std::uint16_t>> sets, std::vector<std::uint16_t>* cuts);
-
- private:
-  const WarpGraph& g_;
-  int center_;
-  // The tree: the reached sectors, the center first and each after its
-  // parent, and each sector's parent.
-  std::vector<std::uint16_t> order_;
-  std::vector<std::uint16_t> parent_;
-  std::vector<std::uint64_t> closedMask_;   // bit j: the sector is in set j
-  std::vector<std::uint64_t> reachedMask_;  // bit j: the center reaches it with set j closed
-  std::vector<std::uint64_t> onWay_;        // bit j: a member of set j is on the sector's way
-  std::vector<std::uint16_t> searched_;     // the sectors with some bit in onWay_
-  std::vector<std::uint8_t> queued_;
-  std::vector<std::uint16_t> queue_;  // a ring: each sector is in it at most once
-  SectorBits bits_[kBatch];           // for the lists
 };
 
 }  // namespace quoralt

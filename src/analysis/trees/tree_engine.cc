@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <span>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 #include "analysis/engine/search_runner.h"
+#include "analysis/graph/closed_search.h"
 #include "analysis/graph/sector_bits.h"
 #include "analysis/trees/dominator_tree.h"
 #include "analysis/trees/tree_update.h"
@@ -153,11 +155,11 @@ class TaskMaker {
 // prefix grows by members that change nothing.
 class Worker : public TaskWorker {
  public:
-  explicit Worker(const SearchSetup& p) : p_(p), closed_(p.n + 1, 0), update_(p.n) {
+  explicit Worker(const SearchSetup& p)
+      : p_(p), closed_(p.n + 1, 0), update_(p.n), search_(p.graph, p.center) {
     for (int i = 0; i < p.k; ++i) trees_.push_back(std::make_unique<DominatorTree>(p.n));
     trees_[0]->Build(p.graph, p.center, closed_);
     tree_[0] = trees_[0].get();
-    queue_.resize(p.n + 1);
   }
 
   // The task that Run runs next.
@@ -166,7 +168,12 @@ class Worker : public TaskWorker {
   // Emits the task's reported sets.
   void Run(std::size_t, SetEmitter& emit) override {
     emit_ = &emit;
-    const Task& task = task_;
+    RunTask(task_);
+    Flush();
+  }
+
+ private:
+  void RunTask(const Task& task) {
     if (p_.k == 1) {
       LastLevel(1);
       return;
@@ -194,7 +201,6 @@ class Worker : public TaskWorker {
     Leave(0);
   }
 
- private:
   // Makes `member` the prefix's member at `depth` and gives the prefix of
   // depth + 1 members its tree. The last member of the prefix gets the
   // tree of the one before it (for k = 2 the center's own tree), updated
@@ -298,15 +304,16 @@ class Worker : public TaskWorker {
       }
     }
     // What the prefix and v (which dominates some sector) protect.
-    void ListProtected(int v, int /*cutByPrefix*/, std::vector<int>& cut) const {
+    void WriteLineOf(int v, int /*cutByPrefix*/) const {
       SectorBits bits = w.PrefixCut(tree);
       tree.AddStrictSubtree(tree.NumberOf(v), bits);
-      ListSectors(bits, cut);
+      ListSectors(bits, w.cut_);
+      w.WriteLine(v, w.cut_);
     }
   };
   // The tree of the k-1 members, updated from the one of the first k-2. A
   // reported set's sectors are found by a search with the set closed, which
-  // also checks the tree's count.
+  // also checks the tree's count; the searches go 64 sets at a time.
   struct UpdatedTree {
     Worker& w;
     int reachedCount() const { return w.update_.reachedCount(); }
@@ -325,8 +332,8 @@ class Worker : public TaskWorker {
       w.update_.CollectLarger(threshold, w.larger_);
       for (TreeNumber number : w.larger_) sectors.push_back(w.update_.SectorAt(number));
     }
-    void ListProtected(int v, int cutByPrefix, std::vector<int>& cut) const {
-      w.SearchProtected(v, cutByPrefix + SubtreeOf(v) - 1, cut);
+    void WriteLineOf(int v, int cutByPrefix) const {
+      w.WriteSearchedLine(v, cutByPrefix + SubtreeOf(v) - 1);
     }
   };
 
@@ -340,8 +347,7 @@ class Worker : public TaskWorker {
       for (int v = first; v <= p_.n; ++v) {
         if (v == p_.center) continue;
         if (tree.SubtreeOf(v) >= 2) {
-          tree.ListProtected(v, cutByPrefix, cut_);
-          WriteLine(v, cut_);
+          tree.WriteLineOf(v, cutByPrefix);
         } else {
           WriteLine(v, prefixCut_);
         }
@@ -353,8 +359,7 @@ class Worker : public TaskWorker {
     std::erase_if(passing_, [first](int v) { return v < first; });
     std::sort(passing_.begin(), passing_.end());
     for (int v : passing_) {
-      tree.ListProtected(v, cutByPrefix, cut_);
-      WriteLine(v, cut_);
+      tree.WriteLineOf(v, cutByPrefix);
     }
   }
 
@@ -365,39 +370,34 @@ class Worker : public TaskWorker {
     return cut;
   }
 
-  // Lists in `cut` what a search finds cut off with v closed too;
-  // `expected` is how many the tree says there are.
-  void SearchProtected(int v, int expected, std::vector<int>& cut) {
-    SectorBits bits = p_.base;
-    closed_[v] = 1;
-    ClearReached(bits);
-    closed_[v] = 0;
-    if (bits.Count() != expected) throw std::logic_error("updated tree disagrees with a search");
-    ListSectors(bits, cut);
+  // Writes the line of the prefix and last member v when a search has
+  // found what they protect, which the tree says is `expected` sectors.
+  // The lines wait for their search in order.
+  void WriteSearchedLine(int v, int expected) {
+    std::uint16_t* set = waiting_[waitingCount_];
+    for (int i = 0; i + 1 < p_.k; ++i) set[i] = static_cast<std::uint16_t>(members_[i]);
+    set[p_.k - 1] = static_cast<std::uint16_t>(v);
+    expected_[waitingCount_] = expected;
+    if (++waitingCount_ == BatchCutSearch::kBatch) Flush();
   }
-  // Removes from `set` every sector the center reaches with closed_ closed.
-  void ClearReached(SectorBits& set) {
-    const WarpGraph& g = p_.graph;
-    std::uint16_t* queue = queue_.data();
-    int head = 0;
-    int tail = 0;
-    SectorBits seen(p_.n);
-    seen.Set(p_.center);
-    queue[tail++] = static_cast<std::uint16_t>(p_.center);
-    while (head < tail) {
-      const int s = queue[head++];
-      set.words[s >> 6] &= ~(std::uint64_t{1} << (s & 63));
-      if (closed_[s]) continue;
-      for (const int t : g.succ[s]) {
-        if (!seen.Test(t)) {
-          seen.Set(t);
-          queue[tail++] = static_cast<std::uint16_t>(t);
-        }
+  // Searches for the waiting lines and writes them.
+  void Flush() {
+    if (waitingCount_ == 0) return;
+    std::span<const std::uint16_t> sets[BatchCutSearch::kBatch];
+    for (int j = 0; j < waitingCount_; ++j) sets[j] = {waiting_[j], static_cast<std::size_t>(p_.k)};
+    search_.Of(std::span(sets, waitingCount_), found_);
+    const int count = std::exchange(waitingCount_, 0);
+    for (int j = 0; j < count; ++j) {
+      for (int i = 0; i < p_.k; ++i) line_[i] = waiting_[j][i];
+      if (static_cast<int>(emit_->Emit(std::span<const int>(line_, p_.k), found_[j])) !=
+          expected_[j]) {
+        throw std::logic_error("updated tree disagrees with a search");
       }
     }
   }
   // The line of the prefix and last member v, which protect `cut`.
   void WriteLine(int v, const std::vector<int>& cut) {
+    Flush();
     members_[p_.k - 1] = v;
     emit_->Emit(std::span<const int>(members_, p_.k), cut);
   }
@@ -411,7 +411,6 @@ class Worker : public TaskWorker {
   // Of the last prefix member, in the tree it was closed on.
   TreeNumber memberNumber_ = kNotReached;
   std::vector<TreeNumber> larger_;
-  std::vector<std::uint16_t> queue_;
   // What the prefix of the first i members has for a tree.
   enum class Level {
     kBuilt,          // tree_[i] is its tree (built for it, or for a shorter
@@ -425,6 +424,14 @@ class Worker : public TaskWorker {
   std::vector<int> passing_;
   std::vector<int> prefixCut_;  // what the prefix alone protects, when every v passes
   std::vector<int> cut_;
+  // Lines waiting for their search, and how many sectors the tree says each
+  // protects; what the searches found.
+  BatchCutSearch search_;
+  std::uint16_t waiting_[BatchCutSearch::kBatch][MaxCutVertices] = {};
+  int expected_[BatchCutSearch::kBatch] = {};
+  int waitingCount_ = 0;
+  SectorBits found_[BatchCutSearch::kBatch];
+  int line_[MaxCutVertices] = {};
 };
 
 class TreePlan : public LeadPlan {
