@@ -56,6 +56,12 @@ class TaskMaker {
     c_ = lead.third;
   }
 
+  // While another plan may take the order over, the tasks are of at most
+  // kPendingTaskPrefixes (a task in flight holds the report up after a
+  // hand-over, and each task builds the trees of its first members anew);
+  // else of target_ prefixes.
+  void SetHandOverPending(bool pending) { pending_ = pending; }
+
   // Where the next task begins; first 0 after the last.
   Lead NextLead() {
     if (!Peek()) return {};
@@ -72,6 +78,11 @@ class TaskMaker {
 
  private:
   static constexpr std::uint64_t kTaskPrefixes = 1 << 10;
+  static constexpr std::uint64_t kPendingTaskPrefixes = 64;
+
+  std::uint64_t Target() const {
+    return pending_ ? std::min(target_, kPendingTaskPrefixes) : target_;
+  }
 
   // Makes the next task into next_ unless it is there; false after the last.
   bool Peek() {
@@ -99,7 +110,7 @@ class TaskMaker {
       for (; b_ <= n - k + 2; ++b_) {
         if (b_ == p.center || !p.shard.Contains(a_, b_)) continue;
         if (task.secondLo == 0 &&
-            (c_ != 0 || (k >= 4 && SetCount(p.candidatesAbove[b_], k - 3) > target_))) {
+            (c_ != 0 || (k >= 4 && SetCount(p.candidatesAbove[b_], k - 3) > Target()))) {
           if (CutByThird()) return made_ = true;
           continue;
         }
@@ -107,7 +118,7 @@ class TaskMaker {
         task.secondHi = b_;
         task.sets += SetCount(p.candidatesAbove[b_], k - 2);
         work += SetCount(p.candidatesAbove[b_], k - 3);
-        if (work >= target_) break;
+        if (work >= Target()) break;
       }
       if (task.secondLo != 0) {
         ++b_;
@@ -131,7 +142,7 @@ class TaskMaker {
       task.thirdHi = c_;
       task.sets += SetCount(p.candidatesAbove[c_], p.k - 3);
       work += SetCount(p.candidatesAbove[c_], p.k - 4);
-      if (work >= target_) break;
+      if (work >= Target()) break;
     }
     if (task.thirdLo == 0) {
       c_ = 0;
@@ -147,6 +158,7 @@ class TaskMaker {
   int a_ = 1;                   // where the next task begins: first member
   int b_ = 0;                   // and second (0: the first one there is)
   int c_ = 0;                   // and third, when b_ is cut by third member (0: not)
+  bool pending_ = false;        // SetHandOverPending
   Task next_;
   bool made_ = false;  // next_ holds the next task
 };
@@ -287,6 +299,7 @@ class Worker : public TaskWorker {
   // The tree of the k-1 members as LastLevelOn reads it: built for them
   // (or for a shorter prefix whose extra members change nothing).
   struct BuiltTree {
+    static constexpr bool kSearchesLines = false;
     Worker& w;
     DominatorTree& tree;
     int reachedCount() const { return tree.reachedCount(); }
@@ -315,6 +328,7 @@ class Worker : public TaskWorker {
   // reported set's sectors are found by a search with the set closed, which
   // also checks the tree's count; the searches go 64 sets at a time.
   struct UpdatedTree {
+    static constexpr bool kSearchesLines = true;
     Worker& w;
     int reachedCount() const { return w.update_.reachedCount(); }
     int SubtreeOf(int v) const {
@@ -342,6 +356,13 @@ class Worker : public TaskWorker {
   void LastLevelOn(const Tree& tree, int first) {
     const int cutByPrefix = p_.baseCount - tree.reachedCount();
     const int threshold = SubtreeThreshold(p_.minimum, cutByPrefix);
+    if (threshold == 0 && Tree::kSearchesLines) {  // every v passes, each line searched
+      for (int v = first; v <= p_.n; ++v) {
+        if (v == p_.center) continue;
+        WriteSearchedLine(v, cutByPrefix + std::max(0, tree.SubtreeOf(v) - 1));
+      }
+      return;
+    }
     if (threshold == 0) {  // every v passes
       ListSectors(tree.PrefixCut(), prefixCut_);
       for (int v = first; v <= p_.n; ++v) {
@@ -449,6 +470,7 @@ class TreePlan : public LeadPlan {
   }
   Lead NextLead() const override { return maker_.NextLead(); }
   void StartAt(Lead lead) override { maker_.StartAt(lead); }
+  void SetHandOverPending(bool pending) const override { maker_.SetHandOverPending(pending); }
 
  private:
   const SearchSetup& setup_;
