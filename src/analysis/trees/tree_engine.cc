@@ -234,7 +234,7 @@ class Worker : public TaskWorker {
       level = Level::kBuilt;  // only the last level is ever updated or left out
     } else if (last && !LastLevelCanPass(below, member)) {
       level = Level::kNothingPasses;
-    } else if (last) {
+    } else if (last && !EveryLastPasses(below, member)) {
       const int lost = below.SubtreeSize(below.NumberOf(member)) - 1;
       const int cut = p_.baseCount - below.reachedCount() + lost;
       if (update_.Close(member, SubtreeThreshold(p_.minimum, cut))) {
@@ -268,6 +268,15 @@ class Worker : public TaskWorker {
       Descend(depth + 1, u + 1);
       Leave(depth);
     }
+  }
+
+  // Whether the prefix with `member` closed last, on the tree `below`,
+  // passes the minimum alone, so that every last member makes a line: its
+  // tree is then built, whose subtrees list the lines' sectors without the
+  // search an updated tree needs for each.
+  bool EveryLastPasses(const DominatorTree& below, int member) const {
+    const int lost = below.SubtreeSize(below.NumberOf(member)) - 1;
+    return SubtreeThreshold(p_.minimum, p_.baseCount - below.reachedCount() + lost) == 0;
   }
 
   // Whether closing `member` as the last member of the prefix, on the tree
