@@ -12,7 +12,9 @@ namespace {
 
 // The family's budget at k = 4 on universes of up to 1000 sectors.
 constexpr std::uint64_t kFamilyStatesAtK4 = 4'000'000;
-constexpr std::uint64_t kMinimalCombinations = 16'000'000;
+// What the minimal sets found may take, the threads' together: with the
+// separator family and the report's buffers, a run stays under 512 MB.
+constexpr std::uint64_t kMinimalSetsBytes = std::uint64_t{256} << 20;
 // Up to this many sectors the trees take k = 3 in at most seconds.
 constexpr int kTreesAtThreeUpTo = 1000;
 
@@ -22,8 +24,7 @@ class DefaultEngine : public BlockingSetEngine {
     if (setup.k <= 2 || (setup.k == 3 && setup.n <= kTreesAtThreeUpTo)) {
       return MakeTreeEngine()->Plan(setup);
     }
-    return MakeSeparatorEngine(MakeTreeEngine(), FamilyBudget(setup.k, setup.n),
-                               MinimalCombinationsBudget())
+    return MakeSeparatorEngine(MakeTreeEngine(), FamilyBudget(setup.k, setup.n), MinimalSetsBytes())
         ->Plan(setup);
   }
 };
@@ -36,7 +37,7 @@ std::uint64_t FamilyBudget(int k, int sectorCount) {
   return kFamilyStatesAtK4 * thousands * thousands;
 }
 
-std::uint64_t MinimalCombinationsBudget() { return kMinimalCombinations; }
+std::uint64_t MinimalSetsBytes() { return kMinimalSetsBytes; }
 
 std::unique_ptr<BlockingSetEngine> MakeDefaultEngine() { return std::make_unique<DefaultEngine>(); }
 

@@ -26,7 +26,7 @@ TEST(MinimalSetsTest, MatchBruteForce) {
     std::stable_sort(sets.begin(), sets.end(),
                      [](const Sectors& a, const Sectors& b) { return a.size() < b.size(); });
     for (int minimum : {0, 1, 2, n / 3, n / 2}) {
-      std::vector<MinimalSet> expected;
+      std::vector<Sectors> expected;
       for (const Sectors& set : sets) {
         Sectors cut = map.Cut(set);
         if (static_cast<int>(cut.size()) <= minimum) continue;
@@ -36,16 +36,48 @@ TEST(MinimalSetsTest, MatchBruteForce) {
           fewer.erase(fewer.begin() + static_cast<std::ptrdiff_t>(drop));
           minimal = static_cast<int>(map.Cut(fewer).size()) <= minimum;
         }
-        if (minimal) expected.push_back({set, cut});
+        if (minimal) expected.push_back(set);
       }
       // On 1 to 3 threads, which may find a set twice.
-      std::vector<MinimalSet> got =
+      std::vector<PackedSet> got =
           FindMinimalSets(*db, MakeQuery(n, center, minimum, k), 1 + static_cast<int>(seed % 3));
       ASSERT_EQ(got.size(), expected.size()) << "seed " << seed << " minimum " << minimum;
       for (std::size_t i = 0; i < got.size(); ++i) {
-        EXPECT_EQ(got[i].members, expected[i].members) << "seed " << seed << " #" << i;
-        EXPECT_EQ(got[i].protectedSectors, expected[i].protectedSectors) << "seed " << seed;
+        EXPECT_EQ(Sectors(got[i].begin(), got[i].end()), expected[i])
+            << "seed " << seed << " #" << i;
       }
+    }
+  }
+}
+
+// Packed sets keep their members and order as the lists they come from:
+// smaller sets first, then lexicographic, every slot and the widest sectors.
+TEST(MinimalSetsTest, PackedSetsOrderAsTheirLists) {
+  const std::vector<Sectors> sets = {{7},
+                                     {65535},
+                                     {1, 2},
+                                     {1, 65535},
+                                     {2, 3},
+                                     {1, 2, 3},
+                                     {1, 2, 4},
+                                     {1, 3, 4},
+                                     {3, 4, 5, 6},
+                                     {3, 4, 5, 7},
+                                     {3, 4, 6, 7},
+                                     {1, 2, 3, 4, 5},
+                                     {1, 2, 3, 4, 6},
+                                     {1, 2, 3, 5, 6},
+                                     {1, 2, 4, 5, 6},
+                                     {1, 3, 4, 5, 6},
+                                     {2, 3, 4, 5, 6},
+                                     {9, 20000, 30000, 40000, 65535}};
+  for (std::size_t i = 0; i < sets.size(); ++i) {
+    const PackedSet a(sets[i]);
+    EXPECT_EQ(Sectors(a.begin(), a.end()), sets[i]);
+    for (std::size_t j = 0; j < sets.size(); ++j) {
+      const PackedSet b(sets[j]);
+      EXPECT_EQ(a < b, i < j) << i << " " << j;
+      EXPECT_EQ(a == b, i == j) << i << " " << j;
     }
   }
 }

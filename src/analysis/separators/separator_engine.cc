@@ -1,6 +1,7 @@
 #include "analysis/separators/separator_engine.h"
 
 #include <algorithm>
+#include <span>
 #include <stdexcept>
 #include <utility>
 #include <vector>
@@ -13,6 +14,16 @@
 
 namespace quoralt {
 namespace {
+
+// The ids of the minimal sets by their smallest member s:
+// ids[at[s] .. at[s + 1]), ascending, so smallest sets first.
+struct IdsBySmallest {
+  std::vector<std::uint32_t> at;  // n + 2 entries, from sector 0
+  std::vector<int> ids;
+  std::span<const int> operator[](int s) const {
+    return {ids.data() + at[s], ids.data() + at[s + 1]};
+  }
+};
 
 // What every worker reads and nobody writes during the search: the
 // setup's, and what the family and the minimal sets make of it.
@@ -38,9 +49,9 @@ struct Problem {
   SeparatorFamily family;
   // The minimal protecting sets; none when the empty set passes already
   // (a negative minimum), and then every set is reported.
-  std::vector<std::vector<std::uint16_t>> minimal;
+  std::vector<PackedSet> minimal;
   // The minimal sets whose smallest member is s, smallest sets first.
-  std::vector<std::vector<int>> bySmallest;
+  IdsBySmallest bySmallest;
   // largestSmallest[b]: the largest smallest member of a nonempty minimal
   // set of at most b sectors (0: none).
   int largestSmallest[MaxCutVertices + 1] = {};
@@ -106,7 +117,7 @@ class Writer : public TaskWorker {
     int left;  // minimal[id].size() - next
   };
   Touching Begin(int id) const {
-    const std::vector<std::uint16_t>& m = p_.minimal[id];
+    const PackedSet& m = p_.minimal[id];
     return {id, 1, m[1], static_cast<int>(m.size()) - 1};
   }
   Touching Advance(const Touching& t) const {
@@ -340,7 +351,7 @@ std::vector<Task> PlanTasks(const Problem& p) {
   const std::vector<double> lines = LinesBound(p);
   std::vector<std::uint8_t> single(p.n + 1, 0);  // {s} is a minimal set
   std::vector<std::uint8_t> pairs(p.n + 1, 0);   // {a, s} is one, for the a at hand
-  for (const std::vector<std::uint16_t>& m : p.minimal) {
+  for (const PackedSet& m : p.minimal) {
     if (m.size() == 1) single[m[0]] = 1;
   }
   for (int a = 1; a <= p.n - p.k + 1; ++a) {
@@ -409,7 +420,7 @@ class SeparatorPlan : public SearchPlan {
   SeparatorPlan(const SearchSetup& setup, SeparatorFamily family, std::uint64_t minimalBudget)
       : p_(setup) {
     p_.family = std::move(family);
-    budget_.combinations = minimalBudget;
+    budget_.bytes = minimalBudget;
     FindMinimal(setup.threads);
     if (!budget_.exceeded) tasks_ = PlanTasks(p_);
   }
@@ -431,26 +442,27 @@ class SeparatorPlan : public SearchPlan {
 void SeparatorPlan::FindMinimal(int threads) {
   Problem& p = p_;
   p.emptySetPasses = p.minimum < 0;
-  p.bySmallest.resize(p.n + 1);
+  p.bySmallest.at.assign(p.n + 2, 0);
   if (p.emptySetPasses) return;
-  for (MinimalSet& m :
-       FindMinimalSets(p.graph, p.family, p.minimum, p.k, false, threads, budget_)) {
-    const int size = static_cast<int>(m.members.size());
-    const int smallest = m.members[0];
-    p.bySmallest[smallest].push_back(static_cast<int>(p.minimal.size()));
-    for (int b = size; b <= MaxCutVertices; ++b) {
-      p.largestSmallest[b] = std::max(p.largestSmallest[b], smallest);
+  p.minimal = FindMinimalSets(p.graph, p.family, p.minimum, p.k, threads, budget_);
+  // The sets come smallest first, so the ids of each smallest member, in
+  // ascending order, are too: a counting sort keeps them so.
+  std::vector<int> fewest(p.n + 1, MaxCutVertices + 1);  // the smallest size with smallest member s
+  for (const PackedSet& m : p.minimal) {
+    ++p.bySmallest.at[m[0] + 1];
+    fewest[m[0]] = std::min(fewest[m[0]], static_cast<int>(m.size()));
+  }
+  for (int s = 1; s <= p.n + 1; ++s) p.bySmallest.at[s] += p.bySmallest.at[s - 1];
+  p.bySmallest.ids.resize(p.minimal.size());
+  std::vector<std::uint32_t> fill(p.bySmallest.at.begin(), p.bySmallest.at.end() - 1);
+  for (std::size_t id = 0; id < p.minimal.size(); ++id) {
+    p.bySmallest.ids[fill[p.minimal[id][0]]++] = static_cast<int>(id);
+  }
+  for (int s = 1; s <= p.n; ++s) {
+    for (int b = fewest[s]; b <= MaxCutVertices; ++b) {
+      p.largestSmallest[b] = s;
+      p.starts[b].push_back(s);
     }
-    for (int b = size; b <= MaxCutVertices; ++b) p.starts[b].push_back(smallest);
-    p.minimal.push_back(std::move(m.members));
-  }
-  for (std::vector<int>& ids : p.bySmallest) {
-    std::stable_sort(ids.begin(), ids.end(),
-                     [&](int x, int y) { return p.minimal[x].size() < p.minimal[y].size(); });
-  }
-  for (std::vector<int>& starts : p.starts) {
-    std::sort(starts.begin(), starts.end());
-    starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
   }
 }
 

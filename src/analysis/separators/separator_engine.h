@@ -23,10 +23,10 @@
 namespace quoralt {
 
 // When `fallback` is given and finding the family takes more than
-// `familyBudget` search states, or finding the minimal sets more than
-// `minimalBudget` combinations of the family's blocks (0: no limit), the
-// search is planned by `fallback` instead (nothing has been written by
-// then). Without a fallback the family and the minimal sets always go on.
+// `familyBudget` search states, or the minimal sets found take more than
+// `minimalBudget` bytes (0: no limit), the search is planned by `fallback`
+// instead (nothing has been written by then). Without a fallback the family and the minimal sets
+// always go on.
 std::unique_ptr<BlockingSetEngine> MakeSeparatorEngine(
     std::unique_ptr<BlockingSetEngine> fallback = nullptr, std::uint64_t familyBudget = 0,
     std::uint64_t minimalBudget = 0);
