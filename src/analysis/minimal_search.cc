@@ -69,7 +69,7 @@ class FamilyMinimalPlan : public SearchPlan {
         family_(std::move(family)),
         sets_(family_.complete
                   ? FindMinimalSets(setup.graph, family_, setup.minimum, setup.k, setup.threads)
-                  : std::vector<PackedSet>{}) {
+                  : PackedSets()) {
     base_.assign(setup.n + 1, 0);
     for (int s = 1; s <= setup.n; ++s) base_[s] = setup.baseSet[s] ? 1 : 0;
   }
@@ -89,7 +89,7 @@ class FamilyMinimalPlan : public SearchPlan {
           search_(plan.setup_.graph, plan.setup_.center, plan.base_),
           cutOf_(plan.family_, plan.setup_.n) {}
     void Run(std::size_t task, SetEmitter& emit) override {
-      const std::vector<PackedSet>& sets = plan_.sets_;
+      const PackedSets& sets = plan_.sets_;
       const std::size_t end = std::min(sets.size(), (task + 1) * kSetsPerTask);
       for (std::size_t i = task * kSetsPerTask; i < end; ++i) {
         members_.assign(sets[i].begin(), sets[i].end());
@@ -114,7 +114,7 @@ class FamilyMinimalPlan : public SearchPlan {
   const SearchSetup& setup_;
   std::vector<std::uint8_t> base_;
   const SeparatorFamily family_;
-  const std::vector<PackedSet> sets_;
+  const PackedSets sets_;
 };
 
 // Plans the minimal sets from the separator family; when the family passes

@@ -33,6 +33,27 @@
 
 namespace quoralt {
 
+void PackedSets::Truncate(std::size_t count) {
+  size_ = std::min(size_, count);
+  chunks_.resize((size_ + kChunk - 1) / kChunk);
+}
+
+PackedSets PackedSets::Join(std::vector<PackedSets>& parts) {
+  PackedSets all;
+  // The full chunks first, so that the rest can follow them.
+  for (PackedSets& part : parts) {
+    for (std::size_t c = 0; c < part.size_ / kChunk; ++c) {
+      all.chunks_.push_back(std::move(part.chunks_[c]));
+      all.size_ += kChunk;
+    }
+  }
+  for (PackedSets& part : parts) {
+    for (std::size_t i = part.size_ / kChunk * kChunk; i < part.size_; ++i) all.push_back(part[i]);
+    part = PackedSets();
+  }
+  return all;
+}
+
 PackedSet::PackedSet(std::span<const std::uint16_t> set)
     : size_(static_cast<std::uint16_t>(set.size())) {
   std::copy(set.begin(), set.end(), sectors_);
@@ -109,8 +130,8 @@ Blocks ListBlocks(const SeparatorFamily& family, int maxSize, int sectorCount) {
 }
 
 // What the threads share of a budget: the bytes their found sets hold
-// (each thread adds a chunk's before it allocates it), and whether the
-// search has given up.
+// (each thread adds a chunk's before it makes it), and whether the search
+// has given up.
 struct SharedBudget {
   std::uint64_t limit = 0;  // 0: none
   std::atomic<std::uint64_t> held{0};
@@ -126,45 +147,6 @@ struct SharedBudget {
     }
     return true;
   }
-};
-
-// One thread's minimal sets, in the order found, in chunks that are never
-// moved: growing never holds two copies, and a merge lets each chunk go as
-// soon as it is copied. The chunks double from kFirstChunk sets up to
-// kLargestChunk, so a few sets take little and many hold at most a chunk
-// they do not use.
-class FoundSets {
- public:
-  static constexpr std::size_t kFirstChunk = 1024;
-  static constexpr std::size_t kLargestChunk = std::size_t{1} << 20;
-
-  // False when there is no room for the set within the budget.
-  bool Add(const PackedSet& set, SharedBudget& budget) {
-    if (chunks_.empty() || chunks_.back().size() == chunks_.back().capacity()) {
-      const std::size_t sets =
-          chunks_.empty() ? kFirstChunk : std::min(2 * chunks_.back().capacity(), kLargestChunk);
-      if (!budget.Take(sets * sizeof(PackedSet))) return false;
-      chunks_.emplace_back().reserve(sets);
-    }
-    chunks_.back().push_back(set);
-    return true;
-  }
-  std::size_t size() const {
-    std::size_t count = 0;
-    for (const std::vector<PackedSet>& chunk : chunks_) count += chunk.size();
-    return count;
-  }
-  // Appends the sets to `all` and lets them go.
-  void MoveTo(std::vector<PackedSet>& all) {
-    for (std::vector<PackedSet>& chunk : chunks_) {
-      all.insert(all.end(), chunk.begin(), chunk.end());
-      std::vector<PackedSet>().swap(chunk);
-    }
-    chunks_.clear();
-  }
-
- private:
-  std::vector<std::vector<PackedSet>> chunks_;
 };
 
 // One thread's combinations of blocks.
@@ -185,7 +167,7 @@ class Combiner {
     Choose(rank, static_cast<int>(blocks_.sectors[rank].size()), maxSize_);
   }
 
-  FoundSets& found() { return found_; }
+  PackedSets& found() { return found_; }
 
  private:
   void Choose(int rank, int size, int room);
@@ -205,7 +187,7 @@ class Combiner {
   std::vector<std::uint8_t> used_;  // sector belongs to a chosen block
   std::vector<std::uint16_t> scratch_;
   std::vector<std::uint16_t> scratchCut_;
-  FoundSets found_;
+  PackedSets found_;  // the minimal sets, in the order found
 };
 
 void Combiner::AddBlock(int rank, int delta) {
@@ -263,20 +245,21 @@ void Combiner::Consider() {
     cutOf_.Of(scratch_, scratchCut_);
     if (static_cast<int>(scratchCut_.size()) > minimum_) return;
   }
-  found_.Add(PackedSet(std::span<const std::uint16_t>(set, size)), budget_);
+  if (found_.size() == found_.capacity() && !budget_.Take(PackedSets::kChunkBytes)) return;
+  found_.push_back(PackedSet(std::span<const std::uint16_t>(set, size)));
 }
 
 }  // namespace
 
-std::vector<PackedSet> FindMinimalSets(const WarpGraph& g, const SeparatorFamily& family,
-                                       int minimum, int maxSize, int threads) {
+PackedSets FindMinimalSets(const WarpGraph& g, const SeparatorFamily& family, int minimum,
+                           int maxSize, int threads) {
   MinimalSetsBudget unlimited;
   return FindMinimalSets(g, family, minimum, maxSize, threads, unlimited);
 }
 
-std::vector<PackedSet> FindMinimalSets(const WarpGraph& g, const SeparatorFamily& family,
-                                       int minimum, int maxSize, int threads,
-                                       MinimalSetsBudget& budget) {
+PackedSets FindMinimalSets(const WarpGraph& g, const SeparatorFamily& family, int minimum,
+                           int maxSize, int threads, MinimalSetsBudget& budget,
+                           MinimalSetsOrder order) {
   budget.exceeded = false;
   if (minimum < 0) return {};
   const Blocks blocks = ListBlocks(family, maxSize, g.sectorCount);
@@ -291,7 +274,7 @@ std::vector<PackedSet> FindMinimalSets(const WarpGraph& g, const SeparatorFamily
   }
   if (threads <= 0) threads = AvailableThreads();
   threads = std::max(1, std::min<int>(threads, static_cast<int>(firsts.size())));
-  std::vector<FoundSets> found(threads);
+  std::vector<PackedSets> found(threads);
   std::atomic<std::size_t> next{0};
   SharedBudget shared;
   shared.limit = budget.bytes;
@@ -309,18 +292,17 @@ std::vector<PackedSet> FindMinimalSets(const WarpGraph& g, const SeparatorFamily
   }
   // Threads that began from different blocks, or one thread from two
   // choices of blocks, may have found the same set.
-  std::size_t total = 0;
-  for (const FoundSets& part : found) total += part.size();
-  std::vector<PackedSet> all;
-  all.reserve(total);
-  for (FoundSets& part : found) part.MoveTo(all);
-  std::sort(all.begin(), all.end());
-  all.erase(std::unique(all.begin(), all.end()), all.end());
+  PackedSets all = PackedSets::Join(found);
+  if (order == MinimalSetsOrder::kSmallestFirst) {
+    std::sort(all.begin(), all.end());
+  } else {
+    std::sort(all.begin(), all.end(), PackedSet::BySmallestMember);
+  }
+  all.Truncate(static_cast<std::size_t>(std::unique(all.begin(), all.end()) - all.begin()));
   return all;
 }
 
-std::vector<PackedSet> FindMinimalSets(const SectorDatabase& db, const SearchQuery& query,
-                                       int threads) {
+PackedSets FindMinimalSets(const SectorDatabase& db, const SearchQuery& query, int threads) {
   if (query.minimum < 0 || query.k < 1) return {};
   WarpGraph g = BuildWarpGraph(db.sectors, query.sectorCount);
   SeparatorFamily family = FindSeparatorFamily(g, query.center, query.k, threads);

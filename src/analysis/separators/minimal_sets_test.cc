@@ -39,7 +39,7 @@ TEST(MinimalSetsTest, MatchBruteForce) {
         if (minimal) expected.push_back(set);
       }
       // On 1 to 3 threads, which may find a set twice.
-      std::vector<PackedSet> got =
+      PackedSets got =
           FindMinimalSets(*db, MakeQuery(n, center, minimum, k), 1 + static_cast<int>(seed % 3));
       ASSERT_EQ(got.size(), expected.size()) << "seed " << seed << " minimum " << minimum;
       for (std::size_t i = 0; i < got.size(); ++i) {
@@ -51,7 +51,8 @@ TEST(MinimalSetsTest, MatchBruteForce) {
 }
 
 // Packed sets keep their members and order as the lists they come from:
-// smaller sets first, then lexicographic, every slot and the widest sectors.
+// smaller sets first, then lexicographic, or by smallest member first;
+// every slot and the widest sectors.
 TEST(MinimalSetsTest, PackedSetsOrderAsTheirLists) {
   const std::vector<Sectors> sets = {{7},
                                      {65535},
@@ -77,6 +78,8 @@ TEST(MinimalSetsTest, PackedSetsOrderAsTheirLists) {
     for (std::size_t j = 0; j < sets.size(); ++j) {
       const PackedSet b(sets[j]);
       EXPECT_EQ(a < b, i < j) << i << " " << j;
+      const bool bySmallest = sets[i][0] != sets[j][0] ? sets[i][0] < sets[j][0] : i < j;
+      EXPECT_EQ(PackedSet::BySmallestMember(a, b), bySmallest) << i << " " << j;
       EXPECT_EQ(a == b, i == j) << i << " " << j;
     }
   }

@@ -1,7 +1,7 @@
 #include "analysis/separators/separator_engine.h"
 
 #include <algorithm>
-#include <span>
+#include <ranges>
 #include <stdexcept>
 #include <utility>
 #include <vector>
@@ -15,13 +15,13 @@
 namespace quoralt {
 namespace {
 
-// The ids of the minimal sets by their smallest member s:
-// ids[at[s] .. at[s + 1]), ascending, so smallest sets first.
+// The ids of the minimal sets by their smallest member s: the sets are in
+// order of it, so those of s are ids at[s] .. at[s + 1] - 1, smallest sets
+// first.
 struct IdsBySmallest {
   std::vector<std::uint32_t> at;  // n + 2 entries, from sector 0
-  std::vector<int> ids;
-  std::span<const int> operator[](int s) const {
-    return {ids.data() + at[s], ids.data() + at[s + 1]};
+  std::ranges::iota_view<int, int> operator[](int s) const {
+    return std::views::iota(static_cast<int>(at[s]), static_cast<int>(at[s + 1]));
   }
 };
 
@@ -47,9 +47,10 @@ struct Problem {
   const ShardRange& shard;
   const std::vector<int>& candidatesAbove;  // sectors s' > s that may be members, per s
   SeparatorFamily family;
-  // The minimal protecting sets; none when the empty set passes already
-  // (a negative minimum), and then every set is reported.
-  std::vector<PackedSet> minimal;
+  // The minimal protecting sets, by smallest member (then smaller sets
+  // first); none when the empty set passes already (a negative minimum),
+  // and then every set is reported.
+  PackedSets minimal;
   // The minimal sets whose smallest member is s, smallest sets first.
   IdsBySmallest bySmallest;
   // largestSmallest[b]: the largest smallest member of a nonempty minimal
@@ -444,20 +445,14 @@ void SeparatorPlan::FindMinimal(int threads) {
   p.emptySetPasses = p.minimum < 0;
   p.bySmallest.at.assign(p.n + 2, 0);
   if (p.emptySetPasses) return;
-  p.minimal = FindMinimalSets(p.graph, p.family, p.minimum, p.k, threads, budget_);
-  // The sets come smallest first, so the ids of each smallest member, in
-  // ascending order, are too: a counting sort keeps them so.
+  p.minimal = FindMinimalSets(p.graph, p.family, p.minimum, p.k, threads, budget_,
+                              MinimalSetsOrder::kBySmallestMember);
   std::vector<int> fewest(p.n + 1, MaxCutVertices + 1);  // the smallest size with smallest member s
   for (const PackedSet& m : p.minimal) {
     ++p.bySmallest.at[m[0] + 1];
     fewest[m[0]] = std::min(fewest[m[0]], static_cast<int>(m.size()));
   }
   for (int s = 1; s <= p.n + 1; ++s) p.bySmallest.at[s] += p.bySmallest.at[s - 1];
-  p.bySmallest.ids.resize(p.minimal.size());
-  std::vector<std::uint32_t> fill(p.bySmallest.at.begin(), p.bySmallest.at.end() - 1);
-  for (std::size_t id = 0; id < p.minimal.size(); ++id) {
-    p.bySmallest.ids[fill[p.minimal[id][0]]++] = static_cast<int>(id);
-  }
   for (int s = 1; s <= p.n; ++s) {
     for (int b = fewest[s]; b <= MaxCutVertices; ++b) {
       p.largestSmallest[b] = s;
