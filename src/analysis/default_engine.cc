@@ -12,9 +12,12 @@ namespace {
 
 // The family's budget at k = 4 on universes of up to 1000 sectors.
 constexpr std::uint64_t kFamilyStatesAtK4 = 4'000'000;
-// What the minimal sets found may take, the threads' together: with the
-// separator family and the report's buffers, a run stays under 512 MB.
-constexpr std::uint64_t kMinimalSetsBytes = std::uint64_t{256} << 20;
+// What the minimal sets found may take, the threads' together (12 bytes a
+// set: about 19.5 million sets). Writing a long report takes up to about
+// 230 MB more with 2 threads (the real map at k = 5 and minimum 14: 206 MB
+// of sets, 431 MB at the peak), the separator family some tens of MB: a
+// run stays under 512 MB.
+constexpr std::uint64_t kMinimalSetsBytes = std::uint64_t{224} << 20;
 // Up to this many sectors the trees take k = 3 in at most seconds.
 constexpr int kTreesAtThreeUpTo = 1000;
 
