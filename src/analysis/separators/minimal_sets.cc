@@ -16,10 +16,11 @@
 // A combination whose blocks are linked by a member across them only cuts
 // off more than its blocks say; the same set is found from its true parts.
 // A set can be found from more than one choice of blocks (a block and the
-// two it was grown from), but seldom is: under 1% of the combinations that
-// pass on the real map, a few percent on the sample universe. So no record
-// of the combinations tried is kept; the sets found are held 12 bytes each
-// and the few found twice dropped at the end.
+// two it was grown from), but seldom is: about 1% of the combinations that
+// pass on the sample universe at k = 5, fewer on the real map. So no record
+// of the combinations tried is kept, which would take more than the sets
+// found; those are held 12 bytes each, and the few found twice are dropped
+// at the end.
 #include "analysis/separators/minimal_sets.h"
 
 #include <algorithm>

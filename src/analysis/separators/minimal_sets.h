@@ -163,8 +163,9 @@ enum class MinimalSetsOrder {
 PackedSets FindMinimalSets(const SectorDatabase& db, const SearchQuery& query, int threads = 0);
 
 // How far a search for the minimal sets may go: the most bytes that the
-// sets found may take, those of every thread together, counted as they are
-// held (0: no limit). Past it the search gives up and says so in `exceeded`.
+// sets found may take, those of every thread together, counted by the
+// chunks that hold them (0: no limit). Past it the search gives up and
+// says so in `exceeded`.
 struct MinimalSetsBudget {
   std::uint64_t bytes = 0;
   bool exceeded = false;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
 #include <span>
 #include <vector>
 
@@ -83,6 +84,42 @@ TEST(MinimalSetsTest, PackedSetsOrderAsTheirLists) {
       EXPECT_EQ(a == b, i == j) << i << " " << j;
     }
   }
+}
+
+// Sets of three threads, one with more than a chunk, one with a full chunk
+// and one with a few, joined, sorted and made unique over the chunks'
+// bounds, against the same in one vector.
+TEST(MinimalSetsTest, PackedSetsJoinAndSortOverChunks) {
+  std::mt19937 random(0);
+  std::vector<PackedSets> parts(3);
+  std::vector<PackedSet> model;
+  const std::size_t sizes[] = {PackedSets::kChunk + 1000, PackedSets::kChunk, 10};
+  for (std::size_t p = 0; p < parts.size(); ++p) {
+    for (std::size_t i = 0; i < sizes[p]; ++i) {
+      Sectors set;
+      const std::size_t size = 1 + random() % MaxCutVertices;
+      while (set.size() < size) {
+        const auto s = static_cast<std::uint16_t>(1 + random() % 200);
+        if (std::find(set.begin(), set.end(), s) == set.end()) set.push_back(s);
+      }
+      std::sort(set.begin(), set.end());
+      parts[p].push_back(PackedSet(set));
+      model.push_back(PackedSet(set));
+    }
+  }
+  PackedSets all = PackedSets::Join(parts);
+  for (const PackedSets& part : parts) EXPECT_TRUE(part.empty());
+  ASSERT_EQ(all.size(), model.size());
+  std::sort(all.begin(), all.end(), PackedSet::BySmallestMember);
+  std::sort(model.begin(), model.end(), PackedSet::BySmallestMember);
+  all.Truncate(static_cast<std::size_t>(std::unique(all.begin(), all.end()) - all.begin()));
+  model.erase(std::unique(model.begin(), model.end()), model.end());
+  ASSERT_EQ(all.size(), model.size());
+  EXPECT_GT(model.size(), PackedSets::kChunk);  // over a chunk's bound still
+  EXPECT_EQ(all.HeldBytes(), 2 * PackedSets::kChunkBytes);
+  std::size_t differ = 0;
+  for (std::size_t i = 0; i < model.size(); ++i) differ += all[i] == model[i] ? 0 : 1;
+  EXPECT_EQ(differ, 0u);
 }
 
 TEST(MinimalSetsTest, NoneWhenTheEmptySetPassesAlready) {
