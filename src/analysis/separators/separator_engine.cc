@@ -1,7 +1,6 @@
 #include "analysis/separators/separator_engine.h"
 
 #include <algorithm>
-#include <ranges>
 #include <stdexcept>
 #include <utility>
 #include <vector>
@@ -19,10 +18,22 @@ namespace {
 // order of it, so those of s are ids at[s] .. at[s + 1] - 1, smallest sets
 // first.
 struct IdsBySmallest {
+  // The ids first .. last - 1, for a range-for.
+  struct Range {
+    struct Id {
+      int id;
+      int operator*() const { return id; }
+      Id& operator++() { return ++id, *this; }
+      bool operator!=(const Id& o) const { return id != o.id; }
+    };
+    int first;
+    int last;
+    Id begin() const { return {first}; }
+    Id end() const { return {last}; }
+  };
+
   std::vector<std::uint32_t> at;  // n + 2 entries, from sector 0
-  std::ranges::iota_view<int, int> operator[](int s) const {
-    return std::views::iota(static_cast<int>(at[s]), static_cast<int>(at[s + 1]));
-  }
+  Range operator[](int s) const { return {static_cast<int>(at[s]), static_cast<int>(at[s + 1])}; }
 };
 
 // What every worker reads and nobody writes during the search: the
