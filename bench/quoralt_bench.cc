@@ -228,7 +228,7 @@ void MeasureSeparators(const SectorDatabase& db, const SectorSet& base, int base
     }
     query.k = MaxCutVertices;
     auto start = Clock::now();
-    std::vector<MinimalSet> minimal = FindMinimalSets(db, query, threads);
+    PackedSets minimal = FindMinimalSets(db, query, threads);
     std::printf("  minimum %d: %zu minimal protecting sets of up to %d sectors in %s\n", minimum,
                 minimal.size(), MaxCutVertices, Duration(Seconds(start)).c_str());
   }

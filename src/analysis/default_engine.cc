@@ -14,7 +14,12 @@ namespace {
 
 // The family's budget at k = 4 on universes of up to 1000 sectors.
 constexpr std::uint64_t kFamilyStatesAtK4 = 4'000'000;
-constexpr std::uint64_t kMinimalCombinations = 16'000'000;
+// What the minimal sets found may take, the threads' together (12 bytes a
+// set: about 19.5 million sets). Writing a long report takes up to about
+// 230 MB more with 2 threads (the real map at k = 5 and minimum 14: 206 MB
+// of sets, 431 MB at the peak), the separator family some tens of MB: a
+// run stays under 512 MB.
+constexpr std::uint64_t kMinimalSetsBytes = std::uint64_t{224} << 20;
 // Up to this many sectors the trees take k = 3 in at most seconds.
 constexpr int kTreesAtThreeUpTo = 1000;
 
@@ -38,7 +43,7 @@ class DefaultEngine : public BlockingSetEngine {
     if (setup.k <= 2 || (setup.k == 3 && setup.n <= kTreesAtThreeUpTo)) {
       return MakeTreePlan(setup);
     }
-    return TreesThenSeparators(setup, FamilyBudget(setup.k, setup.n), MinimalCombinationsBudget(),
+    return TreesThenSeparators(setup, FamilyBudget(setup.k, setup.n), MinimalSetsBytes(),
                                HandOverPlan::kWhenReady);
   }
 };
@@ -63,7 +68,7 @@ std::uint64_t FamilyBudget(int k, int sectorCount) {
   return kFamilyStatesAtK4 * thousands * thousands;
 }
 
-std::uint64_t MinimalCombinationsBudget() { return kMinimalCombinations; }
+std::uint64_t MinimalSetsBytes() { return kMinimalSetsBytes; }
 
 std::unique_ptr<BlockingSetEngine> MakeDefaultEngine() { return std::make_unique<DefaultEngine>(); }
 

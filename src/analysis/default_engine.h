@@ -30,11 +30,10 @@ enum class EngineKind {
 // docs/benchmarks.md.
 std::uint64_t FamilyBudget(int k, int sectorCount);
 
-// The combinations of the family's blocks the search for the minimal sets
-// may try before the tree engine plans the search instead: the minimal
-// sets' memory grows with them, and at a low minimum they grow past any
-// machine's memory, while the trees stream the same report in little.
-std::uint64_t MinimalCombinationsBudget();
+// The bytes the minimal sets found may take before the tree engine plans
+// the search instead: at a low minimum they grow past any machine's
+// memory, while the trees stream the same report in little.
+std::uint64_t MinimalSetsBytes();
 
 // The default engine: the trees for k up to 3 on universes of up to 1000
 // sectors (a few hundred thousand trees at most, and a long report costs

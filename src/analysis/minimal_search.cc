@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <stdexcept>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "analysis/engine/search_runner.h"
@@ -56,17 +57,19 @@ class PassingSets : public SetObserver {
 };
 
 // The minimal sets from a complete separator family (none from one that
-// passed its budget), in tasks of kSetsPerTask, each set checked by a
-// search with it closed.
+// passed its budget), in tasks of kSetsPerTask, each set's sectors found by
+// a search with it closed and checked against the family. The family, kept
+// for that, takes far less than the sets' sectors would.
 class FamilyMinimalPlan : public SearchPlan {
  public:
   static constexpr std::size_t kSetsPerTask = 1024;
 
-  FamilyMinimalPlan(const SearchSetup& setup, const SeparatorFamily& family)
+  FamilyMinimalPlan(const SearchSetup& setup, SeparatorFamily family)
       : setup_(setup),
-        sets_(family.complete ? FindMinimalSets(setup.graph, family, setup.minimum, setup.k, true,
-                                                setup.threads)
-                              : std::vector<MinimalSet>{}) {
+        family_(std::move(family)),
+        sets_(family_.complete
+                  ? FindMinimalSets(setup.graph, family_, setup.minimum, setup.k, setup.threads)
+                  : PackedSets()) {
     base_.assign(setup.n + 1, 0);
     for (int s = 1; s <= setup.n; ++s) base_[s] = setup.baseSet[s] ? 1 : 0;
   }
@@ -82,15 +85,17 @@ class FamilyMinimalPlan : public SearchPlan {
   class Worker : public TaskWorker {
    public:
     explicit Worker(const FamilyMinimalPlan& plan)
-        : plan_(plan), search_(plan.setup_.graph, plan.setup_.center, plan.base_) {}
+        : plan_(plan),
+          search_(plan.setup_.graph, plan.setup_.center, plan.base_),
+          cutOf_(plan.family_, plan.setup_.n) {}
     void Run(std::size_t task, SetEmitter& emit) override {
-      const std::vector<MinimalSet>& sets = plan_.sets_;
+      const PackedSets& sets = plan_.sets_;
       const std::size_t end = std::min(sets.size(), (task + 1) * kSetsPerTask);
       for (std::size_t i = task * kSetsPerTask; i < end; ++i) {
-        members_.assign(sets[i].members.begin(), sets[i].members.end());
+        members_.assign(sets[i].begin(), sets[i].end());
         search_.Of(members_, cut_);
-        if (!std::equal(cut_.begin(), cut_.end(), sets[i].protectedSectors.begin(),
-                        sets[i].protectedSectors.end())) {
+        cutOf_.Of(std::span<const std::uint16_t>(sets[i].begin(), sets[i].end()), familyCut_);
+        if (!std::equal(cut_.begin(), cut_.end(), familyCut_.begin(), familyCut_.end())) {
           throw std::logic_error("separator family disagrees with a search");
         }
         emit.Emit(members_, cut_);
@@ -100,13 +105,16 @@ class FamilyMinimalPlan : public SearchPlan {
    private:
     const FamilyMinimalPlan& plan_;
     CutSearch search_;
+    FamilyCut cutOf_;
     std::vector<int> members_;
     std::vector<int> cut_;
+    std::vector<std::uint16_t> familyCut_;
   };
 
   const SearchSetup& setup_;
   std::vector<std::uint8_t> base_;
-  const std::vector<MinimalSet> sets_;
+  const SeparatorFamily family_;
+  const PackedSets sets_;
 };
 
 // Plans the minimal sets from the separator family; when the family passes
@@ -114,10 +122,10 @@ class FamilyMinimalPlan : public SearchPlan {
 class FamilyMinimalEngine : public BlockingSetEngine {
  public:
   std::unique_ptr<SearchPlan> Plan(const SearchSetup& setup) const override {
-    const SeparatorFamily family = FindSeparatorFamily(
-        setup.graph, setup.center, setup.k, setup.threads, FamilyBudget(setup.k, setup.n));
+    SeparatorFamily family = FindSeparatorFamily(setup.graph, setup.center, setup.k, setup.threads,
+                                                 FamilyBudget(setup.k, setup.n));
     outOfBudget_ = !family.complete;
-    return std::make_unique<FamilyMinimalPlan>(setup, family);
+    return std::make_unique<FamilyMinimalPlan>(setup, std::move(family));
   }
   bool outOfBudget() const { return outOfBudget_; }
 

@@ -15,6 +15,12 @@
 //   Step 3: keep the combinations that are minimal.
 // A combination whose blocks are linked by a member across them only cuts
 // off more than its blocks say; the same set is found from its true parts.
+// A set can be found from more than one choice of blocks (a block and the
+// two it was grown from), but seldom is: about 1% of the combinations that
+// pass on the sample universe at k = 5, fewer on the real map. So no record
+// of the combinations tried is kept, which would take more than the sets
+// found; those are held 12 bytes each, and the few found twice are dropped
+// at the end.
 #include "analysis/separators/minimal_sets.h"
 
 #include <algorithm>
@@ -27,31 +33,42 @@
 #include "analysis/separators/cut_search.h"
 
 namespace quoralt {
-namespace {
 
-// A set of at most MaxCutVertices ascending sectors packed into two words.
-struct PackedSet {
-  std::uint64_t low = 0;
-  std::uint64_t high = 0;
-  bool operator==(const PackedSet& o) const { return low == o.low && high == o.high; }
-};
-struct PackedSetHash {
-  std::size_t operator()(const PackedSet& s) const {
-    return static_cast<std::size_t>(s.low * 0x9E3779B97F4A7C15ULL ^ (s.high + (s.low >> 29)));
-  }
-};
-PackedSet Pack(const std::vector<std::uint16_t>& set) {
-  PackedSet packed;
-  for (std::size_t i = 0; i < set.size(); ++i) {
-    if (i < 4) {
-      packed.low |= std::uint64_t{set[i]} << (16 * i);
-    } else {
-      packed.high |= std::uint64_t{set[i]} << (16 * (i - 4));
+void PackedSets::Truncate(std::size_t count) {
+  size_ = std::min(size_, count);
+  chunks_.resize((size_ + kChunk - 1) / kChunk);
+}
+
+PackedSets PackedSets::Join(std::vector<PackedSets>& parts) {
+  PackedSets all;
+  // The full chunks first, so that the rest can follow them.
+  for (PackedSets& part : parts) {
+    for (std::size_t c = 0; c < part.size_ / kChunk; ++c) {
+      all.chunks_.push_back(std::move(part.chunks_[c]));
+      all.size_ += kChunk;
     }
   }
-  packed.high |= std::uint64_t{set.size()} << 48;
-  return packed;
+  for (PackedSets& part : parts) {
+    for (std::size_t i = part.size_ / kChunk * kChunk; i < part.size_; ++i) all.push_back(part[i]);
+    part = PackedSets();
+  }
+  return all;
 }
+
+PackedSet::PackedSet(std::span<const std::uint16_t> set)
+    : size_(static_cast<std::uint16_t>(set.size())) {
+  std::copy(set.begin(), set.end(), sectors_);
+}
+
+namespace {
+
+struct PackedSetHash {
+  std::size_t operator()(const PackedSet& s) const {
+    std::uint64_t h = s.size();
+    for (std::uint16_t x : s) h = h * 0x9E3779B97F4A7C15ULL + x;
+    return static_cast<std::size_t>(h ^ (h >> 29));
+  }
+};
 
 // The blocks, largest cut first: listed once, then shared by the threads
 // that combine them.
@@ -74,7 +91,7 @@ Blocks ListBlocks(const SeparatorFamily& family, int maxSize, int sectorCount) {
     std::span<const std::uint16_t> m = family.separators[id];
     if (static_cast<int>(m.size()) > maxSize) continue;
     std::vector<std::uint16_t> block(m.begin(), m.end());
-    if (seen.insert(Pack(block)).second) blocks.push_back(std::move(block));
+    if (seen.insert(PackedSet(block)).second) blocks.push_back(std::move(block));
   }
   // Grow each block by every separator that shares a sector with it; new
   // blocks are appended and grown in turn.
@@ -89,7 +106,7 @@ Blocks ListBlocks(const SeparatorFamily& family, int maxSize, int sectorCount) {
         std::set_union(blocks[b].begin(), blocks[b].end(), m.begin(), m.end(),
                        std::back_inserter(grown));
         if (static_cast<int>(grown.size()) > maxSize || grown.size() == blocks[b].size()) continue;
-        if (seen.insert(Pack(grown)).second) blocks.push_back(grown);
+        if (seen.insert(PackedSet(grown)).second) blocks.push_back(grown);
       }
     }
   }
@@ -113,24 +130,33 @@ Blocks ListBlocks(const SeparatorFamily& family, int maxSize, int sectorCount) {
   return ranked;
 }
 
-// What the threads share of a budget: the distinct combinations tried so
-// far (each thread adds its own in steps, and counts those not yet added
-// when it compares), and whether the search has given up.
+// What the threads share of a budget: the bytes their found sets hold
+// (each thread adds a chunk's before it makes it), and whether the search
+// has given up.
 struct SharedBudget {
-  static constexpr std::uint64_t kStep = 1024;  // combinations a thread counts before it adds them
-  std::uint64_t limit = 0;                      // 0: none
-  std::atomic<std::uint64_t> tried{0};
+  std::uint64_t limit = 0;  // 0: none
+  std::atomic<std::uint64_t> held{0};
   std::atomic<bool> exceeded{false};
   const std::atomic<bool>* cancel = nullptr;  // not null: gives up when set
+
+  // Counts `bytes` more as held; false, and the search gives up, when that
+  // passes the limit.
+  bool Take(std::uint64_t bytes) {
+    const std::uint64_t now = held.fetch_add(bytes, std::memory_order_relaxed) + bytes;
+    if (limit != 0 && now > limit) {
+      exceeded = true;
+      return false;
+    }
+    return true;
+  }
 };
 
 // One thread's combinations of blocks.
 class Combiner {
  public:
   Combiner(const Blocks& blocks, const SeparatorFamily& family, int sectorCount, int minimum,
-           int maxSize, bool withProtected, SharedBudget& budget)
+           int maxSize, SharedBudget& budget)
       : blocks_(blocks),
-        withProtected_(withProtected),
         minimum_(minimum),
         maxSize_(maxSize),
         budget_(budget),
@@ -143,7 +169,7 @@ class Combiner {
     Choose(rank, static_cast<int>(blocks_.sectors[rank].size()), maxSize_);
   }
 
-  std::vector<MinimalSet> TakeFound() { return std::move(found_); }
+  PackedSets& found() { return found_; }
 
  private:
   void Choose(int rank, int size, int room);
@@ -152,21 +178,18 @@ class Combiner {
   void Consider();
 
   const Blocks& blocks_;
-  const bool withProtected_;
   const int minimum_;
   const int maxSize_;
   SharedBudget& budget_;
-  std::uint64_t uncounted_ = 0;  // combinations tried, not yet added to budget_.tried
   FamilyCut cutOf_;
   // The combination being built.
   std::vector<int> chosen_;
   std::vector<int> cover_;          // how many chosen blocks cut sector x off
   int covered_ = 0;                 // sectors with cover_ > 0
   std::vector<std::uint8_t> used_;  // sector belongs to a chosen block
-  std::unordered_set<PackedSet, PackedSetHash> tried_;
   std::vector<std::uint16_t> scratch_;
   std::vector<std::uint16_t> scratchCut_;
-  std::vector<MinimalSet> found_;
+  PackedSets found_;  // the minimal sets, in the order found
 };
 
 void Combiner::AddBlock(int rank, int delta) {
@@ -209,45 +232,37 @@ void Combiner::CombineBlocks(int lastRank, int room) {
 }
 
 void Combiner::Consider() {
-  std::vector<std::uint16_t> set;
+  std::uint16_t set[MaxCutVertices];
+  std::size_t size = 0;
   for (int rank : chosen_) {
-    for (std::uint16_t s : blocks_.sectors[rank]) set.push_back(s);
-  }
-  std::sort(set.begin(), set.end());
-  if (!tried_.insert(Pack(set)).second) return;
-  if (budget_.limit != 0) {
-    if (++uncounted_ == SharedBudget::kStep) {
-      budget_.tried.fetch_add(SharedBudget::kStep, std::memory_order_relaxed);
-      uncounted_ = 0;
-    }
-    if (budget_.tried.load(std::memory_order_relaxed) + uncounted_ > budget_.limit) {
-      budget_.exceeded = true;
+    for (std::uint16_t s : blocks_.sectors[rank]) {
+      std::size_t at = size++;  // sorted as it is gathered
+      for (; at > 0 && set[at - 1] > s; --at) set[at] = set[at - 1];
+      set[at] = s;
     }
   }
   if (budget_.cancel != nullptr && *budget_.cancel) budget_.exceeded = true;
-  for (std::size_t drop = 0; drop < set.size(); ++drop) {
-    scratch_.assign(set.begin(), set.end());
-    scratch_.erase(scratch_.begin() + static_cast<std::ptrdiff_t>(drop));
+  for (std::size_t drop = 0; drop < size; ++drop) {
+    scratch_.assign(set, set + drop);
+    scratch_.insert(scratch_.end(), set + drop + 1, set + size);
     cutOf_.Of(scratch_, scratchCut_);
     if (static_cast<int>(scratchCut_.size()) > minimum_) return;
   }
-  MinimalSet minimal;
-  if (withProtected_) cutOf_.Of(set, minimal.protectedSectors);
-  minimal.members = std::move(set);
-  found_.push_back(std::move(minimal));
+  if (found_.size() == found_.capacity() && !budget_.Take(PackedSets::kChunkBytes)) return;
+  found_.push_back(PackedSet(std::span<const std::uint16_t>(set, size)));
 }
 
 }  // namespace
 
-std::vector<MinimalSet> FindMinimalSets(const WarpGraph& g, const SeparatorFamily& family,
-                                        int minimum, int maxSize, bool withProtected, int threads) {
+PackedSets FindMinimalSets(const WarpGraph& g, const SeparatorFamily& family, int minimum,
+                           int maxSize, int threads) {
   MinimalSetsBudget unlimited;
-  return FindMinimalSets(g, family, minimum, maxSize, withProtected, threads, unlimited);
+  return FindMinimalSets(g, family, minimum, maxSize, threads, unlimited);
 }
 
-std::vector<MinimalSet> FindMinimalSets(const WarpGraph& g, const SeparatorFamily& family,
-                                        int minimum, int maxSize, bool withProtected, int threads,
-                                        MinimalSetsBudget& budget) {
+PackedSets FindMinimalSets(const WarpGraph& g, const SeparatorFamily& family, int minimum,
+                           int maxSize, int threads, MinimalSetsBudget& budget,
+                           MinimalSetsOrder order) {
   budget.exceeded = false;
   if (minimum < 0) return {};
   const Blocks blocks = ListBlocks(family, maxSize, g.sectorCount);
@@ -262,45 +277,40 @@ std::vector<MinimalSet> FindMinimalSets(const WarpGraph& g, const SeparatorFamil
   }
   if (threads <= 0) threads = AvailableThreads();
   threads = std::max(1, std::min<int>(threads, static_cast<int>(firsts.size())));
-  std::vector<std::vector<MinimalSet>> found(threads);
+  std::vector<PackedSets> found(threads);
   std::atomic<std::size_t> next{0};
   SharedBudget shared;
-  shared.limit = budget.combinations;
+  shared.limit = budget.bytes;
   shared.cancel = budget.cancel;
   auto combine = [&](int t) {
-    Combiner combiner(blocks, family, g.sectorCount, minimum, maxSize, withProtected, shared);
+    Combiner combiner(blocks, family, g.sectorCount, minimum, maxSize, shared);
     for (std::size_t i; !shared.exceeded && (i = next.fetch_add(1)) < firsts.size();) {
       combiner.CombineFrom(firsts[i]);
     }
-    found[t] = combiner.TakeFound();
+    found[t] = std::move(combiner.found());
   };
   RunOnThreads(threads, combine);
   if (shared.exceeded) {
     budget.exceeded = true;
     return {};
   }
-  // Threads that began from different blocks may have found the same set.
-  std::vector<MinimalSet> all;
-  for (std::vector<MinimalSet>& part : found) {
-    std::move(part.begin(), part.end(), std::back_inserter(all));
+  // Threads that began from different blocks, or one thread from two
+  // choices of blocks, may have found the same set.
+  PackedSets all = PackedSets::Join(found);
+  if (order == MinimalSetsOrder::kSmallestFirst) {
+    std::sort(all.begin(), all.end());
+  } else {
+    std::sort(all.begin(), all.end(), PackedSet::BySmallestMember);
   }
-  std::sort(all.begin(), all.end(), [](const MinimalSet& a, const MinimalSet& b) {
-    if (a.members.size() != b.members.size()) return a.members.size() < b.members.size();
-    return a.members < b.members;
-  });
-  all.erase(
-      std::unique(all.begin(), all.end(),
-                  [](const MinimalSet& a, const MinimalSet& b) { return a.members == b.members; }),
-      all.end());
+  all.Truncate(static_cast<std::size_t>(std::unique(all.begin(), all.end()) - all.begin()));
   return all;
 }
 
-std::vector<MinimalSet> FindMinimalSets(const SectorDatabase& db, const SearchQuery& query,
-                                        int threads) {
+PackedSets FindMinimalSets(const SectorDatabase& db, const SearchQuery& query, int threads) {
   if (query.minimum < 0 || query.k < 1) return {};
   WarpGraph g = BuildWarpGraph(db.sectors, query.sectorCount);
   SeparatorFamily family = FindSeparatorFamily(g, query.center, query.k, threads);
-  return FindMinimalSets(g, family, query.minimum, query.k, true, threads);
+  return FindMinimalSets(g, family, query.minimum, query.k, threads);
 }
 
 }  // namespace quoralt

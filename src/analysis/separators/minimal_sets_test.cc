@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
 #include <span>
 #include <vector>
 
@@ -26,7 +27,7 @@ TEST(MinimalSetsTest, MatchBruteForce) {
     std::stable_sort(sets.begin(), sets.end(),
                      [](const Sectors& a, const Sectors& b) { return a.size() < b.size(); });
     for (int minimum : {0, 1, 2, n / 3, n / 2}) {
-      std::vector<MinimalSet> expected;
+      std::vector<Sectors> expected;
       for (const Sectors& set : sets) {
         Sectors cut = map.Cut(set);
         if (static_cast<int>(cut.size()) <= minimum) continue;
@@ -36,18 +37,89 @@ TEST(MinimalSetsTest, MatchBruteForce) {
           fewer.erase(fewer.begin() + static_cast<std::ptrdiff_t>(drop));
           minimal = static_cast<int>(map.Cut(fewer).size()) <= minimum;
         }
-        if (minimal) expected.push_back({set, cut});
+        if (minimal) expected.push_back(set);
       }
       // On 1 to 3 threads, which may find a set twice.
-      std::vector<MinimalSet> got =
+      PackedSets got =
           FindMinimalSets(*db, MakeQuery(n, center, minimum, k), 1 + static_cast<int>(seed % 3));
       ASSERT_EQ(got.size(), expected.size()) << "seed " << seed << " minimum " << minimum;
       for (std::size_t i = 0; i < got.size(); ++i) {
-        EXPECT_EQ(got[i].members, expected[i].members) << "seed " << seed << " #" << i;
-        EXPECT_EQ(got[i].protectedSectors, expected[i].protectedSectors) << "seed " << seed;
+        EXPECT_EQ(Sectors(got[i].begin(), got[i].end()), expected[i])
+            << "seed " << seed << " #" << i;
       }
     }
   }
+}
+
+// Packed sets keep their members and order as the lists they come from:
+// smaller sets first, then lexicographic, or by smallest member first;
+// every slot and the widest sectors.
+TEST(MinimalSetsTest, PackedSetsOrderAsTheirLists) {
+  const std::vector<Sectors> sets = {{7},
+                                     {65535},
+                                     {1, 2},
+                                     {1, 65535},
+                                     {2, 3},
+                                     {1, 2, 3},
+                                     {1, 2, 4},
+                                     {1, 3, 4},
+                                     {3, 4, 5, 6},
+                                     {3, 4, 5, 7},
+                                     {3, 4, 6, 7},
+                                     {1, 2, 3, 4, 5},
+                                     {1, 2, 3, 4, 6},
+                                     {1, 2, 3, 5, 6},
+                                     {1, 2, 4, 5, 6},
+                                     {1, 3, 4, 5, 6},
+                                     {2, 3, 4, 5, 6},
+                                     {9, 20000, 30000, 40000, 65535}};
+  for (std::size_t i = 0; i < sets.size(); ++i) {
+    const PackedSet a(sets[i]);
+    EXPECT_EQ(Sectors(a.begin(), a.end()), sets[i]);
+    for (std::size_t j = 0; j < sets.size(); ++j) {
+      const PackedSet b(sets[j]);
+      EXPECT_EQ(a < b, i < j) << i << " " << j;
+      const bool bySmallest = sets[i][0] != sets[j][0] ? sets[i][0] < sets[j][0] : i < j;
+      EXPECT_EQ(PackedSet::BySmallestMember(a, b), bySmallest) << i << " " << j;
+      EXPECT_EQ(a == b, i == j) << i << " " << j;
+    }
+  }
+}
+
+// Sets of three threads, one with more than a chunk, one with a full chunk
+// and one with a few, joined, sorted and made unique over the chunks'
+// bounds, against the same in one vector.
+TEST(MinimalSetsTest, PackedSetsJoinAndSortOverChunks) {
+  std::mt19937 random(0);
+  std::vector<PackedSets> parts(3);
+  std::vector<PackedSet> model;
+  const std::size_t sizes[] = {PackedSets::kChunk + 1000, PackedSets::kChunk, 10};
+  for (std::size_t p = 0; p < parts.size(); ++p) {
+    for (std::size_t i = 0; i < sizes[p]; ++i) {
+      Sectors set;
+      const std::size_t size = 1 + random() % MaxCutVertices;
+      while (set.size() < size) {
+        const auto s = static_cast<std::uint16_t>(1 + random() % 200);
+        if (std::find(set.begin(), set.end(), s) == set.end()) set.push_back(s);
+      }
+      std::sort(set.begin(), set.end());
+      parts[p].push_back(PackedSet(set));
+      model.push_back(PackedSet(set));
+    }
+  }
+  PackedSets all = PackedSets::Join(parts);
+  for (const PackedSets& part : parts) EXPECT_TRUE(part.empty());
+  ASSERT_EQ(all.size(), model.size());
+  std::sort(all.begin(), all.end(), PackedSet::BySmallestMember);
+  std::sort(model.begin(), model.end(), PackedSet::BySmallestMember);
+  all.Truncate(static_cast<std::size_t>(std::unique(all.begin(), all.end()) - all.begin()));
+  model.erase(std::unique(model.begin(), model.end()), model.end());
+  ASSERT_EQ(all.size(), model.size());
+  EXPECT_GT(model.size(), PackedSets::kChunk);  // over a chunk's bound still
+  EXPECT_EQ(all.HeldBytes(), 2 * PackedSets::kChunkBytes);
+  std::size_t differ = 0;
+  for (std::size_t i = 0; i < model.size(); ++i) differ += all[i] == model[i] ? 0 : 1;
+  EXPECT_EQ(differ, 0u);
 }
 
 TEST(MinimalSetsTest, NoneWhenTheEmptySetPassesAlready) {

@@ -16,6 +16,28 @@
 namespace quoralt {
 namespace {
 
+// The ids of the minimal sets by their smallest member s: the sets are in
+// order of it, so those of s are ids at[s] .. at[s + 1] - 1, smallest sets
+// first.
+struct IdsBySmallest {
+  // The ids first .. last - 1, for a range-for.
+  struct Range {
+    struct Id {
+      int id;
+      int operator*() const { return id; }
+      Id& operator++() { return ++id, *this; }
+      bool operator!=(const Id& o) const { return id != o.id; }
+    };
+    int first;
+    int last;
+    Id begin() const { return {first}; }
+    Id end() const { return {last}; }
+  };
+
+  std::vector<std::uint32_t> at;  // n + 2 entries, from sector 0
+  Range operator[](int s) const { return {static_cast<int>(at[s]), static_cast<int>(at[s + 1])}; }
+};
+
 // What every worker reads and nobody writes during the search: the
 // setup's, and what the family and the minimal sets make of it.
 struct Problem {
@@ -38,11 +60,12 @@ struct Problem {
   const ShardRange& shard;
   const std::vector<int>& candidatesAbove;  // sectors s' > s that may be members, per s
   SeparatorFamily family;
-  // The minimal protecting sets; none when the empty set passes already
-  // (a negative minimum), and then every set is reported.
-  std::vector<std::vector<std::uint16_t>> minimal;
+  // The minimal protecting sets, by smallest member (then smaller sets
+  // first); none when the empty set passes already (a negative minimum),
+  // and then every set is reported.
+  PackedSets minimal;
   // The minimal sets whose smallest member is s, smallest sets first.
-  std::vector<std::vector<int>> bySmallest;
+  IdsBySmallest bySmallest;
   // largestSmallest[b]: the largest smallest member of a nonempty minimal
   // set of at most b sectors (0: none).
   int largestSmallest[MaxCutVertices + 1] = {};
@@ -109,7 +132,7 @@ class Writer : public TaskWorker {
     int left;  // minimal[id].size() - next
   };
   Touching Begin(int id) const {
-    const std::vector<std::uint16_t>& m = p_.minimal[id];
+    const PackedSet& m = p_.minimal[id];
     return {id, 1, m[1], static_cast<int>(m.size()) - 1};
   }
   Touching Advance(const Touching& t) const {
@@ -333,7 +356,7 @@ class TaskMaker {
   explicit TaskMaker(const Problem& p) : p_(p), single_(p.n + 1, 0), pairs_(p.n + 1, 0) {
     if (p.k <= 2) return;
     lines_ = LinesBound(p);
-    for (const std::vector<std::uint16_t>& m : p.minimal) {
+    for (const PackedSet& m : p.minimal) {
       if (m.size() == 1) single_[m[0]] = 1;
     }
   }
@@ -487,7 +510,7 @@ class SeparatorPlan : public LeadPlan {
                 const std::atomic<bool>* cancel = nullptr)
       : p_(setup) {
     p_.family = std::move(family);
-    budget_.combinations = minimalBudget;
+    budget_.bytes = minimalBudget;
     budget_.cancel = cancel;
     FindMinimal(setup.threads);
     if (!budget_.exceeded) maker_ = std::make_unique<TaskMaker>(p_);
@@ -516,26 +539,21 @@ class SeparatorPlan : public LeadPlan {
 void SeparatorPlan::FindMinimal(int threads) {
   Problem& p = p_;
   p.emptySetPasses = p.minimum < 0;
-  p.bySmallest.resize(p.n + 1);
+  p.bySmallest.at.assign(p.n + 2, 0);
   if (p.emptySetPasses) return;
-  for (MinimalSet& m :
-       FindMinimalSets(p.graph, p.family, p.minimum, p.k, false, threads, budget_)) {
-    const int size = static_cast<int>(m.members.size());
-    const int smallest = m.members[0];
-    p.bySmallest[smallest].push_back(static_cast<int>(p.minimal.size()));
-    for (int b = size; b <= MaxCutVertices; ++b) {
-      p.largestSmallest[b] = std::max(p.largestSmallest[b], smallest);
+  p.minimal = FindMinimalSets(p.graph, p.family, p.minimum, p.k, threads, budget_,
+                              MinimalSetsOrder::kBySmallestMember);
+  std::vector<int> fewest(p.n + 1, MaxCutVertices + 1);  // the smallest size with smallest member s
+  for (const PackedSet& m : p.minimal) {
+    ++p.bySmallest.at[m[0] + 1];
+    fewest[m[0]] = std::min(fewest[m[0]], static_cast<int>(m.size()));
+  }
+  for (int s = 1; s <= p.n + 1; ++s) p.bySmallest.at[s] += p.bySmallest.at[s - 1];
+  for (int s = 1; s <= p.n; ++s) {
+    for (int b = fewest[s]; b <= MaxCutVertices; ++b) {
+      p.largestSmallest[b] = s;
+      p.starts[b].push_back(s);
     }
-    for (int b = size; b <= MaxCutVertices; ++b) p.starts[b].push_back(smallest);
-    p.minimal.push_back(std::move(m.members));
-  }
-  for (std::vector<int>& ids : p.bySmallest) {
-    std::stable_sort(ids.begin(), ids.end(),
-                     [&](int x, int y) { return p.minimal[x].size() < p.minimal[y].size(); });
-  }
-  for (std::vector<int>& starts : p.starts) {
-    std::sort(starts.begin(), starts.end());
-    starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
   }
 }
 

@@ -25,16 +25,16 @@
 namespace quoralt {
 
 // When `fallback` is given and finding the family takes more than
-// `familyBudget` search states, or finding the minimal sets more than
-// `minimalBudget` combinations of the family's blocks (0: no limit), the
-// search is planned by `fallback` instead (nothing has been written by
-// then). Without a fallback the family and the minimal sets always go on.
+// `familyBudget` search states, or the minimal sets found take more than
+// `minimalBudget` bytes (0: no limit), the search is planned by `fallback`
+// instead (nothing has been written by then). Without a fallback the family and the minimal sets
+// always go on.
 std::unique_ptr<BlockingSetEngine> MakeSeparatorEngine(
     std::unique_ptr<BlockingSetEngine> fallback = nullptr, std::uint64_t familyBudget = 0,
     std::uint64_t minimalBudget = 0);
 
 // The separator engine's plan, prepared within the budgets (0: none) of
-// states of the family's search and of combinations of the minimal sets;
+// states of the family's search and of bytes of the minimal sets;
 // null when it passes one, or when `cancel` is set meanwhile. The plan
 // only takes the order over (LeadPlan::StartAt) or runs it from the start.
 std::unique_ptr<LeadPlan> PrepareSeparatorPlan(const SearchSetup& setup, std::uint64_t familyBudget,

@@ -55,7 +55,8 @@ TEST(SeparatorEngineTest, HandsOverToTheFallbackWhenTheFamilyTakesTooLong) {
 }
 
 // So does a search for the minimal sets that passes its budget: the family
-// is complete, the combinations of its blocks too many.
+// is complete, the minimal sets take more bytes than allowed (one set
+// takes more than 1 byte, and all of them less than 100 MB).
 TEST(SeparatorEngineTest, HandsOverToTheFallbackWhenTheMinimalSetsAreTooMany) {
   auto db = SeparatorRichMap(9, 30);
   for (int minimum : {0, 3}) {
