@@ -57,24 +57,19 @@ class PassingSets : public SetObserver {
 };
 
 // The minimal sets from a complete separator family (none from one that
-// passed its budget), in tasks of kSetsPerTask, each set's sectors found by
-// a search with it closed and checked against the family. The family, kept
-// for that, takes far less than the sets' sectors would.
+// passed its budget), found and written one size and smallest member at a
+// time, so that a report of millions of sets streams in its order and
+// only one task's sets are held. Each set's sectors are found by a search
+// with it closed (64 sets to a search) and checked against the family.
 class FamilyMinimalPlan : public SearchPlan {
  public:
-  static constexpr std::size_t kSetsPerTask = 1024;
-
   FamilyMinimalPlan(const SearchSetup& setup, SeparatorFamily family)
       : setup_(setup),
         family_(std::move(family)),
-        sets_(family_.complete
-                  ? FindMinimalSets(setup.graph, family_, setup.minimum, setup.k, setup.threads)
-                  : PackedSets()) {
-    base_.assign(setup.n + 1, 0);
-    for (int s = 1; s <= setup.n; ++s) base_[s] = setup.baseSet[s] ? 1 : 0;
-  }
+        finder_(family_, setup.n, setup.minimum, setup.k) {}
+  // Task t: the sets of t / n + 1 members whose smallest is t % n + 1.
   std::size_t TaskCount() const override {
-    return (sets_.size() + kSetsPerTask - 1) / kSetsPerTask;
+    return family_.complete ? static_cast<std::size_t>(setup_.k) * setup_.n : 0;
   }
   std::uint64_t SetsOf(std::size_t) const override { return 0; }
   std::unique_ptr<TaskWorker> MakeWorker() const override {
@@ -86,35 +81,46 @@ class FamilyMinimalPlan : public SearchPlan {
    public:
     explicit Worker(const FamilyMinimalPlan& plan)
         : plan_(plan),
-          search_(plan.setup_.graph, plan.setup_.center, plan.base_),
+          search_(plan.setup_.graph, plan.setup_.center),
           cutOf_(plan.family_, plan.setup_.n) {}
     void Run(std::size_t task, SetEmitter& emit) override {
-      const PackedSets& sets = plan_.sets_;
-      const std::size_t end = std::min(sets.size(), (task + 1) * kSetsPerTask);
-      for (std::size_t i = task * kSetsPerTask; i < end; ++i) {
-        members_.assign(sets[i].begin(), sets[i].end());
-        search_.Of(members_, cut_);
-        cutOf_.Of(std::span<const std::uint16_t>(sets[i].begin(), sets[i].end()), familyCut_);
-        if (!std::equal(cut_.begin(), cut_.end(), familyCut_.begin(), familyCut_.end())) {
-          throw std::logic_error("separator family disagrees with a search");
+      const int n = plan_.setup_.n;
+      const int size = static_cast<int>(task) / n + 1;
+      const int smallest = static_cast<int>(task) % n + 1;
+      if (smallest == plan_.setup_.center) return;
+      const PackedSets sets = plan_.finder_.LedBy(size, smallest);
+      std::span<const std::uint16_t> batch[BatchCutSearch::kBatch];
+      for (std::size_t first = 0; first < sets.size(); first += BatchCutSearch::kBatch) {
+        const std::size_t count =
+            std::min<std::size_t>(BatchCutSearch::kBatch, sets.size() - first);
+        for (std::size_t j = 0; j < count; ++j) {
+          const PackedSet& set = sets[first + j];
+          batch[j] = std::span<const std::uint16_t>(set.begin(), set.end());
         }
-        emit.Emit(members_, cut_);
+        search_.Of(std::span(batch, count), found_);
+        for (std::size_t j = 0; j < count; ++j) {
+          cutOf_.Of(batch[j], familyCut_);
+          if (found_[j].words != familyCut_.words) {
+            throw std::logic_error("separator family disagrees with a search");
+          }
+          members_.assign(batch[j].begin(), batch[j].end());
+          emit.Emit(members_, found_[j]);
+        }
       }
     }
 
    private:
     const FamilyMinimalPlan& plan_;
-    CutSearch search_;
+    BatchCutSearch search_;  // each set's sectors, 64 sets to a search
     FamilyCut cutOf_;
     std::vector<int> members_;
-    std::vector<int> cut_;
-    std::vector<std::uint16_t> familyCut_;
+    SectorBits found_[BatchCutSearch::kBatch];
+    SectorBits familyCut_;
   };
 
   const SearchSetup& setup_;
-  std::vector<std::uint8_t> base_;
   const SeparatorFamily family_;
-  const PackedSets sets_;
+  const MinimalSetFinder finder_;
 };
 
 // Plans the minimal sets from the separator family; when the family passes

@@ -77,6 +77,7 @@ struct Blocks {
   std::vector<int> cutSize;
   SectorLists cut;
   std::array<std::vector<int>, MaxCutVertices + 1> ranksBySize;
+  std::vector<std::vector<int>> ranksBySmallest;  // by the block's smallest sector
 };
 
 Blocks ListBlocks(const SeparatorFamily& family, int maxSize, int sectorCount) {
@@ -120,12 +121,14 @@ Blocks ListBlocks(const SeparatorFamily& family, int maxSize, int sectorCount) {
   std::stable_sort(order.begin(), order.end(),
                    [&](int a, int b) { return cuts[a].size() > cuts[b].size(); });
   Blocks ranked;
+  ranked.ranksBySmallest.resize(sectorCount + 1);
   for (int rank = 0; rank < static_cast<int>(order.size()); ++rank) {
     const int b = order[rank];
     ranked.sectors.Add(blocks[b]);
     ranked.cut.Add(cuts[b]);
     ranked.cutSize.push_back(static_cast<int>(cuts[b].size()));
     ranked.ranksBySize[blocks[b].size()].push_back(rank);
+    ranked.ranksBySmallest[blocks[b][0]].push_back(rank);
   }
   return ranked;
 }
@@ -169,6 +172,28 @@ class Combiner {
     Choose(rank, static_cast<int>(blocks_.sectors[rank].size()), maxSize_);
   }
 
+  // Every combination of exactly `size` sectors whose smallest member is
+  // `smallest`: a block that begins with it, and blocks above it.
+  void CombineLedBy(int smallest, int size) {
+    exactSize_ = size;
+    floor_ = smallest;
+    for (const int rank : blocks_.ranksBySmallest[smallest]) {
+      const int blockSize = static_cast<int>(blocks_.sectors[rank].size());
+      if (blockSize > size) continue;
+      AddBlock(rank, 1);
+      chosen_.push_back(rank);
+      if (covered_ > minimum_) {
+        Consider();
+      } else if (size > blockSize) {
+        CombineBlocks(-1, size - blockSize);
+      }
+      chosen_.pop_back();
+      AddBlock(rank, -1);
+    }
+    exactSize_ = 0;
+    floor_ = 0;
+  }
+
   PackedSets& found() { return found_; }
 
  private:
@@ -181,6 +206,10 @@ class Combiner {
   const int minimum_;
   const int maxSize_;
   SharedBudget& budget_;
+  // For CombineLedBy: the size a combination must have (0: any), and the
+  // member every block after the first must lie above (0: none).
+  int exactSize_ = 0;
+  int floor_ = 0;
   FamilyCut cutOf_;
   // The combination being built.
   std::vector<int> chosen_;
@@ -224,6 +253,7 @@ void Combiner::CombineBlocks(int lastRank, int room) {
       const int cut = blocks_.cutSize[rank];
       // This block and at most room - size more, none cutting more than it.
       if (covered_ + cut * (1 + room - size) <= minimum_) break;
+      if (blocks_.sectors[rank][0] <= floor_) continue;
       bool disjoint = true;
       for (std::uint16_t s : blocks_.sectors[rank]) disjoint = disjoint && !used_[s];
       if (disjoint) Choose(rank, size, room);
@@ -242,6 +272,7 @@ void Combiner::Consider() {
     }
   }
   if (budget_.cancel != nullptr && *budget_.cancel) budget_.exceeded = true;
+  if (exactSize_ != 0 && static_cast<int>(size) != exactSize_) return;
   for (std::size_t drop = 0; drop < size; ++drop) {
     scratch_.assign(set, set + drop);
     scratch_.insert(scratch_.end(), set + drop + 1, set + size);
@@ -304,6 +335,32 @@ PackedSets FindMinimalSets(const WarpGraph& g, const SeparatorFamily& family, in
   }
   all.Truncate(static_cast<std::size_t>(std::unique(all.begin(), all.end()) - all.begin()));
   return all;
+}
+
+struct MinimalSetFinder::Shared {
+  explicit Shared(Blocks listed) : blocks(std::move(listed)) {}
+  const Blocks blocks;
+  SharedBudget budget;  // none
+};
+
+MinimalSetFinder::MinimalSetFinder(const SeparatorFamily& family, int sectorCount, int minimum,
+                                   int maxSize)
+    : family_(family),
+      sectorCount_(sectorCount),
+      minimum_(minimum),
+      maxSize_(maxSize),
+      shared_(std::make_unique<Shared>(ListBlocks(family, maxSize, sectorCount))) {}
+
+MinimalSetFinder::~MinimalSetFinder() = default;
+
+PackedSets MinimalSetFinder::LedBy(int size, int smallest) const {
+  if (minimum_ < 0) return {};
+  Combiner combiner(shared_->blocks, family_, sectorCount_, minimum_, maxSize_, shared_->budget);
+  combiner.CombineLedBy(smallest, size);
+  PackedSets found = std::move(combiner.found());
+  std::sort(found.begin(), found.end());
+  found.Truncate(static_cast<std::size_t>(std::unique(found.begin(), found.end()) - found.begin()));
+  return found;
 }
 
 PackedSets FindMinimalSets(const SectorDatabase& db, const SearchQuery& query, int threads) {

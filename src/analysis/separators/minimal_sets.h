@@ -183,4 +183,28 @@ PackedSets FindMinimalSets(const WarpGraph& g, const SeparatorFamily& family, in
                            int maxSize, int threads, MinimalSetsBudget& budget,
                            MinimalSetsOrder order = MinimalSetsOrder::kSmallestFirst);
 
+// The minimal sets one size and smallest member at a time, for a report
+// that writes them in order as they are found: the blocks are listed once,
+// and each call combines only those that such a set can be made of, so
+// what is held is one call's sets.
+class MinimalSetFinder {
+ public:
+  // REQUIRES: `family` complete, of size at least maxSize, outliving this.
+  MinimalSetFinder(const SeparatorFamily& family, int sectorCount, int minimum, int maxSize);
+  ~MinimalSetFinder();
+
+  // Every minimal protecting set of `size` sectors (at most maxSize) whose
+  // smallest member is `smallest`, in lexicographic order; none for a
+  // negative minimum. Several threads may call it at once.
+  PackedSets LedBy(int size, int smallest) const;
+
+ private:
+  struct Shared;
+  const SeparatorFamily& family_;
+  const int sectorCount_;
+  const int minimum_;
+  const int maxSize_;
+  const std::unique_ptr<Shared> shared_;  // the blocks, read by every call
+};
+
 }  // namespace quoralt
