@@ -19,13 +19,12 @@
 #include <span>
 #include <vector>
 
+#include "analysis/graph/warp_graph.h"
 #include "analysis/output/report_format.h"
 #include "database/sector_database.h"
 #include "textio/text_output.h"
 
 namespace quoralt {
-
-inline constexpr int MaxCutVertices = 5;
 
 // SearchQuery::maximum when there is none.
 inline constexpr int kNoMaximum = std::numeric_limits<int>::max();

@@ -3,6 +3,7 @@
 // or one that follows 64 sets at once (BatchCutSearch).
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -91,6 +92,41 @@ class BatchCutSearch {
   std::vector<std::uint8_t> queued_;
   std::vector<std::uint16_t> queue_;  // a ring: each sector is in it at most once
   SectorBits bits_[kBatch];           // for the lists
+};
+
+// Sets of k (at most MaxCutVertices) members that wait, in order, for one batched search of what
+// each cuts off: a report's lines, written when their batch is searched.
+class WaitingSets {
+ public:
+  WaitingSets(const WarpGraph& g, int center, int k) : search_(g, center), k_(k) {}
+
+  // How many sets wait; the next one added gets this number in its batch.
+  int size() const { return count_; }
+  // Adds `set` (k members); when the batch is full, searches it (Flush).
+  template <typename Found>
+  void Add(std::span<const std::uint16_t> set, Found found) {
+    std::copy(set.begin(), set.end(), waiting_[count_]);
+    if (++count_ == BatchCutSearch::kBatch) Flush(found);
+  }
+  // Searches the waiting sets and calls found(j, set, cut) for each, in the
+  // order added (j its number in the batch); none wait after.
+  template <typename Found>
+  void Flush(Found found) {
+    if (count_ == 0) return;
+    std::span<const std::uint16_t> sets[BatchCutSearch::kBatch];
+    for (int j = 0; j < count_; ++j) sets[j] = {waiting_[j], static_cast<std::size_t>(k_)};
+    const int count = count_;
+    count_ = 0;
+    search_.Of(std::span(sets, count), cuts_);
+    for (int j = 0; j < count; ++j) found(j, sets[j], cuts_[j]);
+  }
+
+ private:
+  BatchCutSearch search_;
+  const int k_;
+  std::uint16_t waiting_[BatchCutSearch::kBatch][MaxCutVertices] = {};
+  int count_ = 0;
+  SectorBits cuts_[BatchCutSearch::kBatch];
 };
 
 }  // namespace quoralt

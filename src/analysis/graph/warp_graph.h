@@ -16,6 +16,9 @@
 
 namespace quoralt {
 
+// The most members a blocking set has (k is 1 to 5).
+inline constexpr int MaxCutVertices = 5;
+
 struct WarpGraph {
   int sectorCount = 0;
   // succ[s]: where the warps out of s lead; pred[s]: the sectors with a

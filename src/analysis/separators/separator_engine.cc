@@ -93,7 +93,7 @@ class Writer : public TaskWorker {
       : p_(p),
         shard_(p.shard),
         cutOf_(p.family, p.n),
-        search_(p.graph, p.center),
+        waiting_(p.graph, p.center, p.k),
         closed_(p.n + 1, 0),
         tree_(p.n) {}
 
@@ -230,28 +230,22 @@ class Writer : public TaskWorker {
     Extend(depth + 1, v + 1, contained);
   }
 
+  // What a searched line does: checked against the family, then written.
+  auto Found() {
+    return [this](int, std::span<const std::uint16_t> set, const SectorBits& cut) {
+      cutOf_.Of(set, familyCut_);
+      if (cut.words != familyCut_.words) {
+        throw std::logic_error("the separator family disagrees with a search");
+      }
+      EndLine(set, cut);
+    };
+  }
   // The line of set_: its sectors found by a search with the set closed,
   // checked against the family. The searches go in batches, one search
   // for many lines, and the lines wait for theirs in order.
-  void WriteLine() {
-    std::copy(set_, set_ + p_.k, waiting_[waitingCount_]);
-    if (++waitingCount_ == BatchCutSearch::kBatch) Flush();
-  }
+  void WriteLine() { waiting_.Add(std::span<const std::uint16_t>(set_, p_.k), Found()); }
 
-  void Flush() {
-    if (waitingCount_ == 0) return;
-    std::span<const std::uint16_t> sets[BatchCutSearch::kBatch];
-    for (int j = 0; j < waitingCount_; ++j) sets[j] = {waiting_[j], static_cast<std::size_t>(p_.k)};
-    search_.Of(std::span(sets, waitingCount_), found_);
-    const int count = std::exchange(waitingCount_, 0);
-    for (int j = 0; j < count; ++j) {
-      cutOf_.Of(sets[j], familyCut_);
-      if (found_[j].words != familyCut_.words) {
-        throw std::logic_error("the separator family disagrees with a search");
-      }
-      EndLine(sets[j], found_[j]);
-    }
-  }
+  void Flush() { waiting_.Flush(Found()); }
 
   // Every last member from `lo` up completes a reported set: one dominator
   // tree of the other members answers them all, as in the tree engine
@@ -300,15 +294,11 @@ class Writer : public TaskWorker {
   SetEmitter* emit_ = nullptr;
   Task task_;
   FamilyCut cutOf_;
-  BatchCutSearch search_;             // the lines' sectors by searches
+  WaitingSets waiting_;               // the lines' sectors by searches
   std::vector<std::uint8_t> closed_;  // the prefix, for its tree
   std::vector<int> members_;          // the record's members
-  // Lines waiting for their search, and what the searches found.
-  std::uint16_t waiting_[BatchCutSearch::kBatch][MaxCutVertices] = {};
-  int waitingCount_ = 0;
-  SectorBits found_[BatchCutSearch::kBatch];
-  SectorBits treeCut_;    // what the tree finds for one last member
-  SectorBits familyCut_;  // and what the family says
+  SectorBits treeCut_;                // what the tree finds for one last member
+  SectorBits familyCut_;              // and what the family says
   DominatorTree tree_;
   std::vector<Touching> touching_[MaxCutVertices + 2];
   std::vector<int> needs_[MaxCutVertices + 1];  // next members the begun sets need, per depth

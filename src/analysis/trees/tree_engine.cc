@@ -168,7 +168,7 @@ class TaskMaker {
 class Worker : public TaskWorker {
  public:
   explicit Worker(const SearchSetup& p)
-      : p_(p), closed_(p.n + 1, 0), update_(p.n), search_(p.graph, p.center) {
+      : p_(p), closed_(p.n + 1, 0), update_(p.n), waiting_(p.graph, p.center, p.k) {
     for (int i = 0; i < p.k; ++i) trees_.push_back(std::make_unique<DominatorTree>(p.n));
     trees_[0]->Build(p.graph, p.center, closed_);
     tree_[0] = trees_[0].get();
@@ -400,31 +400,26 @@ class Worker : public TaskWorker {
     return cut;
   }
 
+  // What a searched line does: written, its count checked against the tree's.
+  auto Found() {
+    return [this](int j, std::span<const std::uint16_t> set, const SectorBits& cut) {
+      std::copy(set.begin(), set.end(), line_);
+      if (static_cast<int>(emit_->Emit(std::span<const int>(line_, p_.k), cut)) != expected_[j]) {
+        throw std::logic_error("updated tree disagrees with a search");
+      }
+    };
+  }
   // Writes the line of the prefix and last member v when a search has
   // found what they protect, which the tree says is `expected` sectors.
   // The lines wait for their search in order.
   void WriteSearchedLine(int v, int expected) {
-    std::uint16_t* set = waiting_[waitingCount_];
+    std::uint16_t set[MaxCutVertices];
     for (int i = 0; i + 1 < p_.k; ++i) set[i] = static_cast<std::uint16_t>(members_[i]);
     set[p_.k - 1] = static_cast<std::uint16_t>(v);
-    expected_[waitingCount_] = expected;
-    if (++waitingCount_ == BatchCutSearch::kBatch) Flush();
+    expected_[waiting_.size()] = expected;
+    waiting_.Add(std::span<const std::uint16_t>(set, p_.k), Found());
   }
-  // Searches for the waiting lines and writes them.
-  void Flush() {
-    if (waitingCount_ == 0) return;
-    std::span<const std::uint16_t> sets[BatchCutSearch::kBatch];
-    for (int j = 0; j < waitingCount_; ++j) sets[j] = {waiting_[j], static_cast<std::size_t>(p_.k)};
-    search_.Of(std::span(sets, waitingCount_), found_);
-    const int count = std::exchange(waitingCount_, 0);
-    for (int j = 0; j < count; ++j) {
-      for (int i = 0; i < p_.k; ++i) line_[i] = waiting_[j][i];
-      if (static_cast<int>(emit_->Emit(std::span<const int>(line_, p_.k), found_[j])) !=
-          expected_[j]) {
-        throw std::logic_error("updated tree disagrees with a search");
-      }
-    }
-  }
+  void Flush() { waiting_.Flush(Found()); }
   // The line of the prefix and last member v, which protect `cut`.
   void WriteLine(int v, const std::vector<int>& cut) {
     Flush();
@@ -455,12 +450,9 @@ class Worker : public TaskWorker {
   std::vector<int> prefixCut_;  // what the prefix alone protects, when every v passes
   std::vector<int> cut_;
   // Lines waiting for their search, and how many sectors the tree says each
-  // protects; what the searches found.
-  BatchCutSearch search_;
-  std::uint16_t waiting_[BatchCutSearch::kBatch][MaxCutVertices] = {};
+  // protects.
+  WaitingSets waiting_;
   int expected_[BatchCutSearch::kBatch] = {};
-  int waitingCount_ = 0;
-  SectorBits found_[BatchCutSearch::kBatch];
   int line_[MaxCutVertices] = {};
 };
 
