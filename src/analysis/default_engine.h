@@ -18,8 +18,8 @@ enum class EngineKind {
 };
 
 // The search states the separator family may take for sets of k members
-// in a universe of `sectorCount` sectors before the tree engine plans the
-// search instead (0: no limit). On most centers of a full universe the
+// in a universe of `sectorCount` sectors before the trees are left to
+// write the whole report (0: no limit). On most centers of a full universe the
 // family takes a small part of the budget, but a center with only two ways
 // out lets nearly every region grow over the whole map. At k = 4 the
 // budget costs less than the trees take; it grows with the square of the
@@ -30,8 +30,8 @@ enum class EngineKind {
 // docs/benchmarks.md.
 std::uint64_t FamilyBudget(int k, int sectorCount);
 
-// The bytes the minimal sets found may take before the tree engine plans
-// the search instead: at a low minimum they grow past any machine's
+// The bytes the minimal sets found may take before the trees are left to
+// write the whole report: at a low minimum they grow past any machine's
 // memory, while the trees stream the same report in little.
 std::uint64_t MinimalSetsBytes();
 
@@ -40,8 +40,11 @@ std::uint64_t MinimalSetsBytes();
 // them little); for k = 4 and 5, and for k = 3 on larger universes (where
 // the trees' work grows with the cube of the size), the separator family,
 // whose cost follows the map's small separators and the report rather than
-// the number of sets. The trees take over, before anything is written,
-// when the family passes its budget (at k = 4) or the minimal sets theirs.
+// the number of sets. The separators are prepared beside the trees, which
+// write the report from its start when the preparation takes more than
+// half a second, and take the order over when ready (HandOverPlan); when
+// the family passes its budget (at k = 4) or the minimal sets theirs, the
+// trees write the whole report.
 std::unique_ptr<BlockingSetEngine> MakeDefaultEngine();
 
 std::unique_ptr<BlockingSetEngine> MakeEngine(EngineKind kind);
