@@ -50,14 +50,16 @@ class DefaultEngine : public BlockingSetEngine {
 
 class HandOverEngine : public BlockingSetEngine {
  public:
-  explicit HandOverEngine(std::size_t handOverAt) : handOverAt_(handOverAt) {}
+  HandOverEngine(std::size_t handOverAt, std::uint64_t minimalBytes)
+      : handOverAt_(handOverAt), minimalBytes_(minimalBytes) {}
   std::unique_ptr<SearchPlan> Plan(const SearchSetup& setup) const override {
     if (setup.k <= 2) return MakeTreePlan(setup);
-    return TreesThenSeparators(setup, 0, 0, handOverAt_);
+    return TreesThenSeparators(setup, 0, minimalBytes_, handOverAt_);
   }
 
  private:
   std::size_t handOverAt_;
+  std::uint64_t minimalBytes_;
 };
 
 }  // namespace
@@ -72,8 +74,9 @@ std::uint64_t MinimalSetsBytes() { return kMinimalSetsBytes; }
 
 std::unique_ptr<BlockingSetEngine> MakeDefaultEngine() { return std::make_unique<DefaultEngine>(); }
 
-std::unique_ptr<BlockingSetEngine> MakeHandOverEngine(std::size_t handOverAt) {
-  return std::make_unique<HandOverEngine>(handOverAt);
+std::unique_ptr<BlockingSetEngine> MakeHandOverEngine(std::size_t handOverAt,
+                                                      std::uint64_t minimalBytes) {
+  return std::make_unique<HandOverEngine>(handOverAt, minimalBytes);
 }
 
 std::unique_ptr<BlockingSetEngine> MakeEngine(EngineKind kind) {

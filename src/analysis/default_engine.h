@@ -49,9 +49,12 @@ std::unique_ptr<BlockingSetEngine> MakeDefaultEngine();
 
 std::unique_ptr<BlockingSetEngine> MakeEngine(EngineKind kind);
 
-// The default engine's way from the trees to the separators, without
-// budgets, with the separators taking the order over at task `handOverAt`
-// exactly (for k >= 3): tests place the hand-over with it.
-std::unique_ptr<BlockingSetEngine> MakeHandOverEngine(std::size_t handOverAt);
+// The default engine's way from the trees to the separators, with the
+// separators taking the order over at task `handOverAt` exactly (for
+// k >= 3), and no budget but `minimalBytes` for the minimal sets (0:
+// none): tests place the hand-over with it, or make the preparation give
+// up after the trees have begun.
+std::unique_ptr<BlockingSetEngine> MakeHandOverEngine(std::size_t handOverAt,
+                                                      std::uint64_t minimalBytes = 0);
 
 }  // namespace quoralt

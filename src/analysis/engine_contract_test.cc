@@ -17,8 +17,10 @@ namespace {
 struct EngineCase {
   const char* name;
   EngineKind kind;
-  // Not 0: the trees hand the order to the separators at task handOverAt - 1.
+  // Not 0: the trees hand the order to the separators at task handOverAt - 1,
+  // whose minimal sets may take minimalBytes (0: no limit).
   std::size_t handOverAt = 0;
+  std::uint64_t minimalBytes = 0;
   friend void PrintTo(const EngineCase& engine, std::ostream* out) { *out << engine.name; }
 };
 
@@ -26,7 +28,9 @@ class EngineContractTest : public testing::TestWithParam<EngineCase> {
  protected:
   std::unique_ptr<BlockingSetEngine> Engine() const {
     const EngineCase& engine = GetParam();
-    if (engine.handOverAt != 0) return MakeHandOverEngine(engine.handOverAt - 1);
+    if (engine.handOverAt != 0) {
+      return MakeHandOverEngine(engine.handOverAt - 1, engine.minimalBytes);
+    }
     return MakeEngine(engine.kind);
   }
   bool IsReference() const { return GetParam().kind == EngineKind::kReference; }
@@ -282,18 +286,19 @@ TEST(DefaultEngineTest, MatchesTheTreesAtThreeOnALargerUniverse) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryEngine, EngineContractTest,
-                         testing::Values(EngineCase{"reference", EngineKind::kReference},
-                                         EngineCase{"tree", EngineKind::kTree},
-                                         EngineCase{"separators", EngineKind::kSeparators},
-                                         EngineCase{"default", EngineKind::kDefault},
-                                         EngineCase{"handOverAtTask0", EngineKind::kDefault, 1},
-                                         EngineCase{"handOverAtTask1", EngineKind::kDefault, 2},
-                                         EngineCase{"handOverAtTask6", EngineKind::kDefault, 7},
-                                         EngineCase{"handOverAtTask40", EngineKind::kDefault, 41}),
-                         [](const testing::TestParamInfo<EngineCase>& info) {
-                           return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    EveryEngine, EngineContractTest,
+    testing::Values(EngineCase{"reference", EngineKind::kReference},
+                    EngineCase{"tree", EngineKind::kTree},
+                    EngineCase{"separators", EngineKind::kSeparators},
+                    EngineCase{"default", EngineKind::kDefault},
+                    EngineCase{"handOverAtTask0", EngineKind::kDefault, 1},
+                    EngineCase{"handOverAtTask1", EngineKind::kDefault, 2},
+                    EngineCase{"handOverAtTask6", EngineKind::kDefault, 7},
+                    EngineCase{"handOverAtTask40", EngineKind::kDefault, 41},
+                    // The trees run on after task 3.
+                    EngineCase{"preparationGivesUp", EngineKind::kDefault, 4, 1}),
+    [](const testing::TestParamInfo<EngineCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace quoralt
