@@ -9,6 +9,7 @@
 
 #include "analysis/default_engine.h"
 #include "analysis/engine/search_runner.h"
+#include "analysis/separators/separator_engine.h"
 #include "analysis/testing/test_maps.h"
 
 namespace quoralt {
@@ -21,6 +22,8 @@ struct EngineCase {
   // whose minimal sets may take minimalBytes (0: no limit).
   std::size_t handOverAt = 0;
   std::uint64_t minimalBytes = 0;
+  // The separators, with their minimal k-sets found per first member.
+  bool largestByFirst = false;
   friend void PrintTo(const EngineCase& engine, std::ostream* out) { *out << engine.name; }
 };
 
@@ -28,6 +31,7 @@ class EngineContractTest : public testing::TestWithParam<EngineCase> {
  protected:
   std::unique_ptr<BlockingSetEngine> Engine() const {
     const EngineCase& engine = GetParam();
+    if (engine.largestByFirst) return MakeSeparatorEngine(nullptr, 0, 0, true);
     if (engine.handOverAt != 0) {
       return MakeHandOverEngine(engine.handOverAt - 1, engine.minimalBytes);
     }
@@ -297,7 +301,8 @@ INSTANTIATE_TEST_SUITE_P(
                     EngineCase{"handOverAtTask6", EngineKind::kDefault, 7},
                     EngineCase{"handOverAtTask40", EngineKind::kDefault, 41},
                     // The trees run on after task 3.
-                    EngineCase{"preparationGivesUp", EngineKind::kDefault, 4, 1}),
+                    EngineCase{"preparationGivesUp", EngineKind::kDefault, 4, 1},
+                    EngineCase{"separatorsLargestByFirst", EngineKind::kSeparators, 0, 0, true}),
     [](const testing::TestParamInfo<EngineCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <deque>
+#include <future>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <utility>
 #include <vector>
@@ -36,6 +39,48 @@ struct IdsBySmallest {
 
   std::vector<std::uint32_t> at;  // n + 2 entries, from sector 0
   Range operator[](int s) const { return {static_cast<int>(at[s]), static_cast<int>(at[s + 1])}; }
+};
+
+// The minimal sets of k members whose smallest member is a given one, found
+// when a task first needs them and kept while the tasks of the next few
+// first members may still ask (the tasks come in order of first member).
+class LargestSets {
+ public:
+  LargestSets(const SeparatorFamily& family, int sectorCount, int minimum, int k)
+      : finder_(family, sectorCount, minimum, k), k_(k) {}
+
+  std::shared_ptr<const PackedSets> Get(int first) {
+    std::promise<std::shared_ptr<const PackedSets>> promise;
+    std::shared_future<std::shared_ptr<const PackedSets>> sets;
+    bool mine = false;
+    {
+      std::lock_guard lock(mutex_);
+      for (const auto& [kept, keptSets] : kept_) {
+        if (kept == first) sets = keptSets;
+      }
+      if (!sets.valid()) {
+        sets = promise.get_future().share();
+        kept_.emplace_back(first, sets);
+        if (kept_.size() > kKept) kept_.pop_front();
+        mine = true;
+      }
+    }
+    if (mine) {
+      try {
+        promise.set_value(std::make_shared<const PackedSets>(finder_.LedBy(k_, first)));
+      } catch (...) {
+        promise.set_exception(std::current_exception());
+      }
+    }
+    return sets.get();
+  }
+
+ private:
+  static constexpr std::size_t kKept = 8;
+  const MinimalSetFinder finder_;
+  const int k_;
+  std::mutex mutex_;
+  std::deque<std::pair<int, std::shared_future<std::shared_ptr<const PackedSets>>>> kept_;
 };
 
 // What every worker reads and nobody writes during the search: the
@@ -73,6 +118,10 @@ struct Problem {
   // sectors, ascending, each once.
   std::vector<int> starts[MaxCutVertices + 1];
   bool emptySetPasses = false;
+  // When the minimal sets of k members are too many to hold at once:
+  // `minimal` holds those of fewer, and these the k-member ones, found for
+  // each first member as its tasks need them.
+  LargestSets* largest = nullptr;
 };
 
 // A piece of the walk: the sets with first member `first`, second member
@@ -111,7 +160,17 @@ class Writer : public TaskWorker {
       if (p_.minimal[id].size() == 1) {
         contained = true;
       } else {
-        touching_[1].push_back(Begin(id));
+        touching_[1].push_back(Begin(p_.minimal[id]));
+      }
+    }
+    if (p_.largest != nullptr) {  // the minimal k-sets that begin with `first`
+      largest_ = p_.largest->Get(first);
+      for (const PackedSet& m : *largest_) {
+        if (m.size() == 1) {
+          contained = true;
+        } else {
+          touching_[1].push_back(Begin(m));
+        }
       }
     }
     const bool untouched = p_.k > 1 && p_.largestSmallest[p_.k - 1] > first;
@@ -126,17 +185,16 @@ class Writer : public TaskWorker {
   // The next member it needs and how many it still needs are kept here,
   // where the walk reads them for every sector it tries.
   struct Touching {
-    int id;
+    const PackedSet* set;
     int next;
-    int need;  // minimal[id][next]
-    int left;  // minimal[id].size() - next
+    int need;  // (*set)[next]
+    int left;  // set->size() - next
   };
-  Touching Begin(int id) const {
-    const PackedSet& m = p_.minimal[id];
-    return {id, 1, m[1], static_cast<int>(m.size()) - 1};
+  static Touching Begin(const PackedSet& m) {
+    return {&m, 1, m[1], static_cast<int>(m.size()) - 1};
   }
-  Touching Advance(const Touching& t) const {
-    return {t.id, t.next + 1, p_.minimal[t.id][t.next + 1], t.left - 1};
+  static Touching Advance(const Touching& t) {
+    return {t.set, t.next + 1, (*t.set)[t.next + 1], t.left - 1};
   }
 
   // Chooses member `depth` and those after it, from `lo` up; touching_[depth]
@@ -221,7 +279,7 @@ class Writer : public TaskWorker {
       if (size == 1) {
         contained = true;
       } else {
-        after.push_back(Begin(id));
+        after.push_back(Begin(p_.minimal[id]));
       }
     }
     const bool untouched = room > 1 && p_.largestSmallest[room - 1] > v;
@@ -293,6 +351,8 @@ class Writer : public TaskWorker {
   const ShardRange& shard_;
   SetEmitter* emit_ = nullptr;
   Task task_;
+  std::shared_ptr<const PackedSets>
+      largest_;  // the task's minimal k-sets, when found per first member
   FamilyCut cutOf_;
   WaitingSets waiting_;               // the lines' sectors by searches
   std::vector<std::uint8_t> closed_;  // the prefix, for its tree
@@ -496,9 +556,11 @@ class SeparatorPlan : public LeadPlan {
  public:
   // With a budget of minimal sets that the search passes, the plan has no
   // tasks and outOfBudget() says so.
+  // `largestByFirst`: the minimal k-sets are always found by first member,
+  // not only when all the minimal sets pass the budget (for tests).
   SeparatorPlan(const SearchSetup& setup, SeparatorFamily family, std::uint64_t minimalBudget,
-                const std::atomic<bool>* cancel = nullptr)
-      : p_(setup) {
+                const std::atomic<bool>* cancel = nullptr, bool largestByFirst = false)
+      : p_(setup), largestByFirst_(largestByFirst) {
     p_.family = std::move(family);
     budget_.bytes = minimalBudget;
     budget_.cancel = cancel;
@@ -522,6 +584,8 @@ class SeparatorPlan : public LeadPlan {
   void FindMinimal(int threads);
 
   Problem p_;
+  const bool largestByFirst_;
+  std::unique_ptr<LargestSets> largest_;  // p_.largest
   MinimalSetsBudget budget_;
   std::unique_ptr<TaskMaker> maker_;  // advanced by MakeTask
 };
@@ -531,8 +595,23 @@ void SeparatorPlan::FindMinimal(int threads) {
   p.emptySetPasses = p.minimum < 0;
   p.bySmallest.at.assign(p.n + 2, 0);
   if (p.emptySetPasses) return;
-  p.minimal = FindMinimalSets(p.graph, p.family, p.minimum, p.k, threads, budget_,
-                              MinimalSetsOrder::kBySmallestMember);
+  const bool byFirst = largestByFirst_ && p.k >= 2;
+  if (!byFirst) {
+    p.minimal = FindMinimalSets(p.graph, p.family, p.minimum, p.k, threads, budget_,
+                                MinimalSetsOrder::kBySmallestMember);
+  }
+  // Past the budget at k = 5, where the trees are slow when few of their
+  // prefixes make a line, the 5-member sets by first member, the others
+  // within the budget; at k = 4 the trees write such reports faster.
+  if (byFirst || (budget_.exceeded && p.k == MaxCutVertices)) {
+    budget_.exceeded = false;
+    p.minimal = FindMinimalSets(p.graph, p.family, p.minimum, p.k - 1, threads, budget_,
+                                MinimalSetsOrder::kBySmallestMember);
+    if (budget_.exceeded) return;
+    largest_ = std::make_unique<LargestSets>(p.family, p.n, p.minimum, p.k);
+    p.largest = largest_.get();
+  }
+  if (budget_.exceeded) return;
   std::vector<int> fewest(p.n + 1, MaxCutVertices + 1);  // the smallest size with smallest member s
   for (const PackedSet& m : p.minimal) {
     ++p.bySmallest.at[m[0] + 1];
@@ -551,16 +630,18 @@ class SeparatorEngine : public BlockingSetEngine {
  public:
   // No budget without a fallback.
   SeparatorEngine(std::unique_ptr<BlockingSetEngine> fallback, std::uint64_t familyBudget,
-                  std::uint64_t minimalBudget)
+                  std::uint64_t minimalBudget, bool largestByFirst)
       : fallback_(std::move(fallback)),
         familyBudget_(fallback_ ? familyBudget : 0),
-        minimalBudget_(fallback_ ? minimalBudget : 0) {}
+        minimalBudget_(fallback_ ? minimalBudget : 0),
+        largestByFirst_(largestByFirst) {}
 
   std::unique_ptr<SearchPlan> Plan(const SearchSetup& setup) const override {
     SeparatorFamily family =
         FindSeparatorFamily(setup.graph, setup.center, setup.k, setup.threads, familyBudget_);
     if (!family.complete) return fallback_->Plan(setup);
-    auto plan = std::make_unique<SeparatorPlan>(setup, std::move(family), minimalBudget_);
+    auto plan = std::make_unique<SeparatorPlan>(setup, std::move(family), minimalBudget_, nullptr,
+                                                largestByFirst_);
     if (plan->outOfBudget()) return fallback_->Plan(setup);
     return plan;
   }
@@ -569,6 +650,7 @@ class SeparatorEngine : public BlockingSetEngine {
   std::unique_ptr<BlockingSetEngine> fallback_;
   std::uint64_t familyBudget_;
   std::uint64_t minimalBudget_;
+  bool largestByFirst_;
 };
 
 }  // namespace
@@ -586,8 +668,10 @@ std::unique_ptr<LeadPlan> PrepareSeparatorPlan(const SearchSetup& setup, std::ui
 
 std::unique_ptr<BlockingSetEngine> MakeSeparatorEngine(std::unique_ptr<BlockingSetEngine> fallback,
                                                        std::uint64_t familyBudget,
-                                                       std::uint64_t minimalBudget) {
-  return std::make_unique<SeparatorEngine>(std::move(fallback), familyBudget, minimalBudget);
+                                                       std::uint64_t minimalBudget,
+                                                       bool largestByFirst) {
+  return std::make_unique<SeparatorEngine>(std::move(fallback), familyBudget, minimalBudget,
+                                           largestByFirst);
 }
 
 }  // namespace quoralt

@@ -29,9 +29,12 @@ namespace quoralt {
 // `minimalBudget` bytes (0: no limit), the search is planned by `fallback`
 // instead (nothing has been written by then). Without a fallback the family and the minimal sets
 // always go on.
+// `largestByFirst`: the minimal sets of k members are always found for
+// each first member as its tasks need them, as when all the minimal sets
+// would pass `minimalBudget` (for tests).
 std::unique_ptr<BlockingSetEngine> MakeSeparatorEngine(
     std::unique_ptr<BlockingSetEngine> fallback = nullptr, std::uint64_t familyBudget = 0,
-    std::uint64_t minimalBudget = 0);
+    std::uint64_t minimalBudget = 0, bool largestByFirst = false);
 
 // The separator engine's plan, prepared within the budgets (0: none) of
 // states of the family's search and of bytes of the minimal sets;
