@@ -232,23 +232,36 @@ class Worker : public TaskWorker {
     if (!changes) {
       tree_[depth + 1] = tree_[depth];
       level = Level::kBuilt;  // only the last level is ever updated or left out
-    } else if (last && !LastLevelCanPass(below, member)) {
-      level = Level::kNothingPasses;
-    } else if (last && !EveryLastPasses(below, member)) {
-      const int lost = below.SubtreeSize(below.NumberOf(member)) - 1;
-      const int cut = p_.baseCount - below.reachedCount() + lost;
-      if (update_.Close(member, SubtreeThreshold(p_.minimum, cut))) {
+    } else if (!last) {
+      Build(depth + 1);
+    } else {
+      // The prefix cuts what `below`'s prefix cuts plus member's strict
+      // subtree.
+      const int size = below.SubtreeSize(below.NumberOf(member));
+      const int threshold =
+          SubtreeThreshold(p_.minimum, p_.baseCount - below.reachedCount() + size - 1);
+      if (threshold == 0) {
+        // Every last member makes a line: a built tree lists each line's
+        // sectors from its subtrees, where an updated one needs a search.
+        Build(depth + 1);
+      } else if (below.reachedCount() - size <= threshold) {
+        // No v can dominate more than what is still reached, the center
+        // excepted.
+        level = Level::kNothingPasses;
+      } else if (update_.Close(member, threshold)) {
         tree_[depth + 1] = &below;
         level = Level::kUpdated;
         memberNumber_ = below.NumberOf(member);
       } else {
         level = Level::kNothingPasses;
       }
-    } else {
-      trees_[depth + 1]->Build(p_.graph, p_.center, closed_);
-      tree_[depth + 1] = trees_[depth + 1].get();
-      level = Level::kBuilt;
     }
+  }
+  // Builds the tree of the prefix of `members` members.
+  void Build(int members) {
+    trees_[members]->Build(p_.graph, p_.center, closed_);
+    tree_[members] = trees_[members].get();
+    level_[members] = Level::kBuilt;
   }
   void Leave(int depth) { closed_[members_[depth]] = 0; }
 
@@ -270,27 +283,6 @@ class Worker : public TaskWorker {
     }
   }
 
-  // Whether the prefix with `member` closed last, on the tree `below`,
-  // passes the minimum alone, so that every last member makes a line: its
-  // tree is then built, whose subtrees list the lines' sectors without the
-  // search an updated tree needs for each.
-  bool EveryLastPasses(const DominatorTree& below, int member) const {
-    const int lost = below.SubtreeSize(below.NumberOf(member)) - 1;
-    return SubtreeThreshold(p_.minimum, p_.baseCount - below.reachedCount() + lost) == 0;
-  }
-
-  // Whether closing `member` as the last member of the prefix, on the tree
-  // `below`, leaves any last member a chance to pass the minimum. The prefix
-  // then cuts what `below`'s prefix cuts plus member's strict subtree, and no
-  // v can dominate more than what is still reached, the center excepted.
-  bool LastLevelCanPass(const DominatorTree& below, int member) const {
-    const int size = below.SubtreeSize(below.NumberOf(member));
-    const int cut = p_.baseCount - below.reachedCount() + size - 1;
-    const int stillReached = below.reachedCount() - (size - 1);
-    const int threshold = SubtreeThreshold(p_.minimum, cut);
-    return threshold == 0 || stillReached - 1 > threshold;
-  }
-
   // Every last member v from `first` up, on the tree of the k-1 members.
   void LastLevel(int first) {
     switch (level_[p_.k - 1]) {
@@ -308,7 +300,6 @@ class Worker : public TaskWorker {
   // The tree of the k-1 members as LastLevelOn reads it: built for them
   // (or for a shorter prefix whose extra members change nothing).
   struct BuiltTree {
-    static constexpr bool kSearchesLines = false;
     Worker& w;
     DominatorTree& tree;
     int reachedCount() const { return tree.reachedCount(); }
@@ -337,7 +328,6 @@ class Worker : public TaskWorker {
   // reported set's sectors are found by a search with the set closed, which
   // also checks the tree's count; the searches go 64 sets at a time.
   struct UpdatedTree {
-    static constexpr bool kSearchesLines = true;
     Worker& w;
     int reachedCount() const { return w.update_.reachedCount(); }
     int SubtreeOf(int v) const {
@@ -365,13 +355,6 @@ class Worker : public TaskWorker {
   void LastLevelOn(const Tree& tree, int first) {
     const int cutByPrefix = p_.baseCount - tree.reachedCount();
     const int threshold = SubtreeThreshold(p_.minimum, cutByPrefix);
-    if (threshold == 0 && Tree::kSearchesLines) {  // every v passes, each line searched
-      for (int v = first; v <= p_.n; ++v) {
-        if (v == p_.center) continue;
-        WriteSearchedLine(v, cutByPrefix + std::max(0, tree.SubtreeOf(v) - 1));
-      }
-      return;
-    }
     if (threshold == 0) {  // every v passes
       ListSectors(tree.PrefixCut(), prefixCut_);
       for (int v = first; v <= p_.n; ++v) {
