@@ -419,7 +419,6 @@ class TaskMaker {
     MarkPairs(lead.first, 1);
     split_ = lead.first;
     b_ = lead.second;
-    Close();
     if (lead.third != 0) {  // the rest of the lead's pair, then the pairs after it
       CutByThird(lead.second, lead.third);
       b_ = lead.second + 1;
@@ -470,12 +469,9 @@ class TaskMaker {
       if (whole.sets != 0) ready_.push_back(whole);
       return;
     }
-    MarkPairs(a, 1);
+    MarkPairs(a, 1);  // the block is empty: the last first member's ended with Close
     split_ = a;
     b_ = a + 1;
-    block_ = {};
-    weight_ = 0;
-    secondMembers_ = 0;
   }
 
   // The tasks that second member b_ of first member split_ closes.
@@ -559,7 +555,7 @@ class SeparatorPlan : public LeadPlan {
   // `largestByFirst`: the minimal k-sets are always found by first member,
   // not only when all the minimal sets pass the budget (for tests).
   SeparatorPlan(const SearchSetup& setup, SeparatorFamily family, std::uint64_t minimalBudget,
-                const std::atomic<bool>* cancel = nullptr, bool largestByFirst = false)
+                const std::atomic<bool>* cancel, bool largestByFirst)
       : p_(setup), largestByFirst_(largestByFirst) {
     p_.family = std::move(family);
     budget_.bytes = minimalBudget;
@@ -604,7 +600,6 @@ void SeparatorPlan::FindMinimal(int threads) {
   // prefixes make a line, the 5-member sets by first member, the others
   // within the budget; at k = 4 the trees write such reports faster.
   if (byFirst || (budget_.exceeded && p.k == MaxCutVertices)) {
-    budget_.exceeded = false;
     p.minimal = FindMinimalSets(p.graph, p.family, p.minimum, p.k - 1, threads, budget_,
                                 MinimalSetsOrder::kBySmallestMember);
     if (budget_.exceeded) return;
@@ -626,6 +621,20 @@ void SeparatorPlan::FindMinimal(int threads) {
   }
 }
 
+// The family, then the plan from its minimal sets; null when either passes
+// its budget, or `cancel` is set meanwhile.
+std::unique_ptr<SeparatorPlan> Prepare(const SearchSetup& setup, std::uint64_t familyBudget,
+                                       std::uint64_t minimalBudget, const std::atomic<bool>& cancel,
+                                       bool largestByFirst) {
+  SeparatorFamily family =
+      FindSeparatorFamily(setup.graph, setup.center, setup.k, setup.threads, familyBudget, &cancel);
+  if (!family.complete || cancel) return nullptr;
+  auto plan = std::make_unique<SeparatorPlan>(setup, std::move(family), minimalBudget, &cancel,
+                                              largestByFirst);
+  if (plan->outOfBudget() || cancel) return nullptr;
+  return plan;
+}
+
 class SeparatorEngine : public BlockingSetEngine {
  public:
   // No budget without a fallback.
@@ -637,13 +646,10 @@ class SeparatorEngine : public BlockingSetEngine {
         largestByFirst_(largestByFirst) {}
 
   std::unique_ptr<SearchPlan> Plan(const SearchSetup& setup) const override {
-    SeparatorFamily family =
-        FindSeparatorFamily(setup.graph, setup.center, setup.k, setup.threads, familyBudget_);
-    if (!family.complete) return fallback_->Plan(setup);
-    auto plan = std::make_unique<SeparatorPlan>(setup, std::move(family), minimalBudget_, nullptr,
-                                                largestByFirst_);
-    if (plan->outOfBudget()) return fallback_->Plan(setup);
-    return plan;
+    static const std::atomic<bool> never{false};  // a run of this engine is not cancelled
+    std::unique_ptr<SearchPlan> plan =
+        Prepare(setup, familyBudget_, minimalBudget_, never, largestByFirst_);
+    return plan ? std::move(plan) : fallback_->Plan(setup);
   }
 
  private:
@@ -658,12 +664,7 @@ class SeparatorEngine : public BlockingSetEngine {
 std::unique_ptr<LeadPlan> PrepareSeparatorPlan(const SearchSetup& setup, std::uint64_t familyBudget,
                                                std::uint64_t minimalBudget,
                                                const std::atomic<bool>& cancel) {
-  SeparatorFamily family =
-      FindSeparatorFamily(setup.graph, setup.center, setup.k, setup.threads, familyBudget, &cancel);
-  if (!family.complete || cancel) return nullptr;
-  auto plan = std::make_unique<SeparatorPlan>(setup, std::move(family), minimalBudget, &cancel);
-  if (plan->outOfBudget() || cancel) return nullptr;
-  return plan;
+  return Prepare(setup, familyBudget, minimalBudget, cancel, false);
 }
 
 std::unique_ptr<BlockingSetEngine> MakeSeparatorEngine(std::unique_ptr<BlockingSetEngine> fallback,
