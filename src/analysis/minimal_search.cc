@@ -81,40 +81,32 @@ class FamilyMinimalPlan : public SearchPlan {
    public:
     explicit Worker(const FamilyMinimalPlan& plan)
         : plan_(plan),
-          search_(plan.setup_.graph, plan.setup_.center),
+          waiting_(plan.setup_.graph, plan.setup_.center),
           cutOf_(plan.family_, plan.setup_.n) {}
     void Run(std::size_t task, SetEmitter& emit) override {
       const int n = plan_.setup_.n;
       const int size = static_cast<int>(task) / n + 1;
       const int smallest = static_cast<int>(task) % n + 1;
       if (smallest == plan_.setup_.center) return;
-      const PackedSets sets = plan_.finder_.LedBy(size, smallest);
-      std::span<const std::uint16_t> batch[BatchCutSearch::kBatch];
-      for (std::size_t first = 0; first < sets.size(); first += BatchCutSearch::kBatch) {
-        const std::size_t count =
-            std::min<std::size_t>(BatchCutSearch::kBatch, sets.size() - first);
-        for (std::size_t j = 0; j < count; ++j) {
-          const PackedSet& set = sets[first + j];
-          batch[j] = std::span<const std::uint16_t>(set.begin(), set.end());
+      auto found = [&](int, std::span<const std::uint16_t> set, const SectorBits& cut) {
+        cutOf_.Of(set, familyCut_);
+        if (cut.words != familyCut_.words) {
+          throw std::logic_error("separator family disagrees with a search");
         }
-        search_.Of(std::span(batch, count), found_);
-        for (std::size_t j = 0; j < count; ++j) {
-          cutOf_.Of(batch[j], familyCut_);
-          if (found_[j].words != familyCut_.words) {
-            throw std::logic_error("separator family disagrees with a search");
-          }
-          members_.assign(batch[j].begin(), batch[j].end());
-          emit.Emit(members_, found_[j]);
-        }
+        members_.assign(set.begin(), set.end());
+        emit.Emit(members_, cut);
+      };
+      for (const PackedSet& set : plan_.finder_.LedBy(size, smallest)) {
+        waiting_.Add(std::span<const std::uint16_t>(set.begin(), set.end()), found);
       }
+      waiting_.Flush(found);
     }
 
    private:
     const FamilyMinimalPlan& plan_;
-    BatchCutSearch search_;  // each set's sectors, 64 sets to a search
+    WaitingSets waiting_;  // each set's sectors, 64 sets to a search
     FamilyCut cutOf_;
     std::vector<int> members_;
-    SectorBits found_[BatchCutSearch::kBatch];
     SectorBits familyCut_;
   };
 

@@ -94,18 +94,20 @@ class BatchCutSearch {
   SectorBits bits_[kBatch];           // for the lists
 };
 
-// Sets of k (at most MaxCutVertices) members that wait, in order, for one batched search of what
-// each cuts off: a report's lines, written when their batch is searched.
+// Sets of at most MaxCutVertices members that wait, in order, for one
+// batched search of what each cuts off: a report's lines, written when
+// their batch is searched.
 class WaitingSets {
  public:
-  WaitingSets(const WarpGraph& g, int center, int k) : search_(g, center), k_(k) {}
+  WaitingSets(const WarpGraph& g, int center) : search_(g, center) {}
 
   // How many sets wait; the next one added gets this number in its batch.
   int size() const { return count_; }
-  // Adds `set` (k members); when the batch is full, searches it (Flush).
+  // Adds `set`; when the batch is full, searches it (Flush).
   template <typename Found>
   void Add(std::span<const std::uint16_t> set, Found found) {
     std::copy(set.begin(), set.end(), waiting_[count_]);
+    sizes_[count_] = static_cast<std::uint8_t>(set.size());
     if (++count_ == BatchCutSearch::kBatch) Flush(found);
   }
   // Searches the waiting sets and calls found(j, set, cut) for each, in the
@@ -114,7 +116,7 @@ class WaitingSets {
   void Flush(Found found) {
     if (count_ == 0) return;
     std::span<const std::uint16_t> sets[BatchCutSearch::kBatch];
-    for (int j = 0; j < count_; ++j) sets[j] = {waiting_[j], static_cast<std::size_t>(k_)};
+    for (int j = 0; j < count_; ++j) sets[j] = {waiting_[j], sizes_[j]};
     const int count = count_;
     count_ = 0;
     search_.Of(std::span(sets, count), cuts_);
@@ -123,8 +125,8 @@ class WaitingSets {
 
  private:
   BatchCutSearch search_;
-  const int k_;
   std::uint16_t waiting_[BatchCutSearch::kBatch][MaxCutVertices] = {};
+  std::uint8_t sizes_[BatchCutSearch::kBatch] = {};
   int count_ = 0;
   SectorBits cuts_[BatchCutSearch::kBatch];
 };

@@ -26,6 +26,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <functional>
 #include <iterator>
 #include <unordered_set>
 
@@ -283,6 +284,13 @@ void Combiner::Consider() {
   found_.push_back(PackedSet(std::span<const std::uint16_t>(set, size)));
 }
 
+// Sorts `sets` by `less` and keeps one of each set found more than once.
+template <typename Less>
+void SortDroppingRepeats(PackedSets& sets, Less less) {
+  std::sort(sets.begin(), sets.end(), less);
+  sets.Truncate(static_cast<std::size_t>(std::unique(sets.begin(), sets.end()) - sets.begin()));
+}
+
 }  // namespace
 
 PackedSets FindMinimalSets(const WarpGraph& g, const SeparatorFamily& family, int minimum,
@@ -329,11 +337,10 @@ PackedSets FindMinimalSets(const WarpGraph& g, const SeparatorFamily& family, in
   // choices of blocks, may have found the same set.
   PackedSets all = PackedSets::Join(found);
   if (order == MinimalSetsOrder::kSmallestFirst) {
-    std::sort(all.begin(), all.end());
+    SortDroppingRepeats(all, std::less<>());
   } else {
-    std::sort(all.begin(), all.end(), PackedSet::BySmallestMember);
+    SortDroppingRepeats(all, PackedSet::BySmallestMember);
   }
-  all.Truncate(static_cast<std::size_t>(std::unique(all.begin(), all.end()) - all.begin()));
   return all;
 }
 
@@ -358,8 +365,7 @@ PackedSets MinimalSetFinder::LedBy(int size, int smallest) const {
   Combiner combiner(shared_->blocks, family_, sectorCount_, minimum_, maxSize_, shared_->budget);
   combiner.CombineLedBy(smallest, size);
   PackedSets found = std::move(combiner.found());
-  std::sort(found.begin(), found.end());
-  found.Truncate(static_cast<std::size_t>(std::unique(found.begin(), found.end()) - found.begin()));
+  SortDroppingRepeats(found, std::less<>());
   return found;
 }
 

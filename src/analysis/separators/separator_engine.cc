@@ -142,7 +142,7 @@ class Writer : public TaskWorker {
       : p_(p),
         shard_(p.shard),
         cutOf_(p.family, p.n),
-        waiting_(p.graph, p.center, p.k),
+        waiting_(p.graph, p.center),
         closed_(p.n + 1, 0),
         tree_(p.n) {}
 

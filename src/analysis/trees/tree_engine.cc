@@ -168,7 +168,7 @@ class TaskMaker {
 class Worker : public TaskWorker {
  public:
   explicit Worker(const SearchSetup& p)
-      : p_(p), closed_(p.n + 1, 0), update_(p.n), waiting_(p.graph, p.center, p.k) {
+      : p_(p), closed_(p.n + 1, 0), update_(p.n), waiting_(p.graph, p.center) {
     for (int i = 0; i < p.k; ++i) trees_.push_back(std::make_unique<DominatorTree>(p.n));
     trees_[0]->Build(p.graph, p.center, closed_);
     tree_[0] = trees_[0].get();
