@@ -115,10 +115,11 @@ class SearchPlan {
   // How many sets of the shard task `task` tries (for the progress).
   virtual std::uint64_t SetsOf(std::size_t task) const = 0;
   virtual std::unique_ptr<TaskWorker> MakeWorker() const = 0;
-  // For a plan of kTasksMadeInOrder: makes task `id` for `worker`, one of
-  // this plan's, to run next, with how many sets of the shard it tries in
-  // `sets`; false when there is no task `id`, which ends the tasks. Called
-  // for id = 0, 1, ... in order, one call at a time.
+  // Makes task `id` for `worker`, one of this plan's, to run next, with how
+  // many sets of the shard it tries in `sets`; false when there is no task
+  // `id`, which ends the tasks. Called for id = 0, 1, ... in order, one call
+  // at a time. A plan that lists its tasks need not make them: the task is
+  // its id, and `sets` is SetsOf(id).
   virtual bool MakeTask(std::size_t id, TaskWorker& worker, std::uint64_t& sets) const;
 };
 

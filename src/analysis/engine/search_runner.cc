@@ -113,7 +113,6 @@ class SearchRun {
       // The lines waiting may take 32 chunks and 4 per thread: enough for
       // the threads to run well ahead of a long task.
       OrderedOutput ordered(tasks, 64 * workers + 64, (4 * workers + 32) * query_.chunkBytes);
-      const bool madeInOrder = tasks == kTasksMadeInOrder;
       std::atomic<std::uint64_t> setsTried{0};  // by the tasks run so far
       auto work = [&] {
         try {
@@ -126,8 +125,7 @@ class SearchRun {
           const std::function<bool(std::size_t)> make = [&](std::size_t id) {
             return plan_.MakeTask(id, *worker, sets);
           };
-          while (madeInOrder ? ordered.Claim(emit.task_, make) : ordered.Claim(emit.task_)) {
-            if (!madeInOrder) sets = plan_.SetsOf(emit.task_);
+          while (ordered.Claim(emit.task_, make)) {
             chunk.clear();
             emit.lines_ = 0;
             worker->Run(emit.task_, emit);
@@ -186,7 +184,11 @@ class SearchRun {
   const SearchPlan& plan_;
 };
 
-bool SearchPlan::MakeTask(std::size_t, TaskWorker&, std::uint64_t&) const { return false; }
+bool SearchPlan::MakeTask(std::size_t id, TaskWorker&, std::uint64_t& sets) const {
+  if (id >= TaskCount()) return false;
+  sets = SetsOf(id);
+  return true;
+}
 
 void BlockingSetEngine::Search(const SectorDatabase& db, const SearchQuery& query,
                                const SectorSet& baseSet, int baseCount, TextOutput& out) const {
