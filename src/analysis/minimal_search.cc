@@ -58,8 +58,9 @@ class PassingSets : public SetObserver {
 
 // The minimal sets from a complete separator family (none from one that
 // passed its budget), found and written one size and smallest member at a
-// time, so that a report of millions of sets streams in its order and
-// only one task's sets are held. Each set's sectors are found by a search
+// time, and within that a few second members at a time, so that a report
+// of millions of sets streams in its order and only a few of them are
+// held. Each set's sectors are found by a search
 // with it closed (64 sets to a search) and checked against the family.
 class FamilyMinimalPlan : public SearchPlan {
  public:
@@ -81,6 +82,7 @@ class FamilyMinimalPlan : public SearchPlan {
    public:
     explicit Worker(const FamilyMinimalPlan& plan)
         : plan_(plan),
+          led_(plan.finder_),
           waiting_(plan.setup_.graph, plan.setup_.center),
           cutOf_(plan.family_, plan.setup_.n) {}
     void Run(std::size_t task, SetEmitter& emit) override {
@@ -96,14 +98,22 @@ class FamilyMinimalPlan : public SearchPlan {
         members_.assign(set.begin(), set.end());
         emit.Emit(members_, cut);
       };
-      for (const PackedSet& set : plan_.finder_.LedBy(size, smallest)) {
-        waiting_.Add(std::span<const std::uint16_t>(set.begin(), set.end()), found);
+      if (!plan_.finder_.Leads(smallest)) return;
+      const int last = size == 1 ? smallest + 1 : n;
+      for (int lo = smallest + 1; lo <= last;) {
+        const int hi = std::min(last, lo + led_.width() - 1);
+        const PackedSets& sets = led_.LedBy(size, smallest, lo, hi);
+        for (const PackedSet& set : sets) {
+          waiting_.Add(std::span<const std::uint16_t>(set.begin(), set.end()), found);
+        }
+        lo = hi + 1;
       }
       waiting_.Flush(found);
     }
 
    private:
     const FamilyMinimalPlan& plan_;
+    MinimalSetFinder::Search led_;
     WaitingSets waiting_;  // each set's sectors, 64 sets to a search
     FamilyCut cutOf_;
     std::vector<int> members_;

@@ -28,6 +28,8 @@
 #include <atomic>
 #include <functional>
 #include <iterator>
+#include <limits>
+#include <span>
 #include <unordered_set>
 
 #include "analysis/engine/threads.h"
@@ -174,19 +176,30 @@ class Combiner {
   }
 
   // Every combination of exactly `size` sectors whose smallest member is
-  // `smallest`: a block that begins with it, and blocks above it.
-  void CombineLedBy(int smallest, int size) {
+  // `smallest` and whose second lies in [secondLo, secondHi]: a block B
+  // that begins with `smallest`, then
+  // - when B's second sector lies in the range, blocks from secondLo up;
+  // - else a block that begins in the range, the one after B with the
+  //   smallest first sector, and blocks above it.
+  // So each combination is made once, and only those of the range.
+  void CombineLedBy(int smallest, int size, int secondLo, int secondHi) {
     exactSize_ = size;
-    floor_ = smallest;
+    secondLo = std::max(secondLo, smallest + 1);
     for (const int rank : blocks_.ranksBySmallest[smallest]) {
-      const int blockSize = static_cast<int>(blocks_.sectors[rank].size());
-      if (blockSize > size) continue;
+      std::span<const std::uint16_t> lead = blocks_.sectors[rank];
+      const int leadSize = static_cast<int>(lead.size());
+      const int second = leadSize >= 2 ? lead[1] : std::numeric_limits<int>::max();
+      if (leadSize > size || second < secondLo) continue;
+      if (leadSize == size && size >= 2 && second > secondHi) continue;
       AddBlock(rank, 1);
       chosen_.push_back(rank);
       if (covered_ > minimum_) {
-        Consider();
-      } else if (size > blockSize) {
-        CombineBlocks(-1, size - blockSize);
+        Consider();  // the block alone: a larger set would not be minimal
+      } else if (size > leadSize && second <= secondHi) {
+        floor_ = secondLo - 1;
+        CombineBlocks(-1, size - leadSize);
+      } else if (size > leadSize) {
+        ChooseSecond(secondLo, secondHi, size - leadSize);
       }
       chosen_.pop_back();
       AddBlock(rank, -1);
@@ -200,6 +213,7 @@ class Combiner {
  private:
   void Choose(int rank, int size, int room);
   void CombineBlocks(int lastRank, int room);
+  void ChooseSecond(int secondLo, int secondHi, int room);
   void AddBlock(int rank, int delta);
   void Consider();
 
@@ -242,6 +256,31 @@ void Combiner::Choose(int rank, int size, int room) {
   }
   chosen_.pop_back();
   AddBlock(rank, -1);
+}
+
+// Adds a block that begins in [secondLo, secondHi], disjoint from those
+// chosen, and goes on with blocks above its first sector, of any rank.
+void Combiner::ChooseSecond(int secondLo, int secondHi, int room) {
+  for (int second = secondLo; second <= secondHi; ++second) {
+    for (const int rank : blocks_.ranksBySmallest[second]) {
+      std::span<const std::uint16_t> block = blocks_.sectors[rank];
+      const int size = static_cast<int>(block.size());
+      if (size > room) continue;
+      bool disjoint = true;
+      for (std::uint16_t s : block) disjoint = disjoint && !used_[s];
+      if (!disjoint) continue;
+      AddBlock(rank, 1);
+      chosen_.push_back(rank);
+      if (covered_ > minimum_) {
+        Consider();
+      } else if (room > size) {
+        floor_ = second;
+        CombineBlocks(-1, room - size);
+      }
+      chosen_.pop_back();
+      AddBlock(rank, -1);
+    }
+  }
 }
 
 // Chooses further blocks, ranked after lastRank, with `room` sectors left.
@@ -360,12 +399,37 @@ MinimalSetFinder::MinimalSetFinder(const SeparatorFamily& family, int sectorCoun
 
 MinimalSetFinder::~MinimalSetFinder() = default;
 
-PackedSets MinimalSetFinder::LedBy(int size, int smallest) const {
-  if (minimum_ < 0) return {};
-  Combiner combiner(shared_->blocks, family_, sectorCount_, minimum_, maxSize_, shared_->budget);
-  combiner.CombineLedBy(smallest, size);
-  PackedSets found = std::move(combiner.found());
+bool MinimalSetFinder::Leads(int s) const {
+  return !shared_->blocks.ranksBySmallest[s].empty();
+}
+
+struct MinimalSetFinder::Search::State {
+  explicit State(const MinimalSetFinder& finder)
+      : combiner(finder.shared_->blocks, finder.family_, finder.sectorCount_, finder.minimum_,
+                 finder.maxSize_, finder.shared_->budget) {}
+  Combiner combiner;
+};
+
+MinimalSetFinder::Search::Search(const MinimalSetFinder& finder)
+    : minimum_(finder.minimum_),
+      sectorCount_(finder.sectorCount_),
+      state_(std::make_unique<State>(finder)) {}
+
+MinimalSetFinder::Search::~Search() = default;
+
+const PackedSets& MinimalSetFinder::Search::LedBy(int size, int smallest, int secondLo,
+                                                  int secondHi) {
+  PackedSets& found = state_->combiner.found();
+  found.Truncate(0);
+  if (minimum_ < 0) return found;
+  state_->combiner.CombineLedBy(smallest, size, secondLo, secondHi);
   SortDroppingRepeats(found, std::less<>());
+  constexpr std::size_t kCallSets = std::size_t{1} << 17;
+  if (found.size() > kCallSets) {
+    width_ = std::max(1, width_ / 2);
+  } else if (found.size() < kCallSets / 8) {
+    width_ = std::min(sectorCount_, width_ * 2);
+  }
   return found;
 }
 

@@ -183,7 +183,7 @@ PackedSets FindMinimalSets(const WarpGraph& g, const SeparatorFamily& family, in
                            int maxSize, int threads, MinimalSetsBudget& budget,
                            MinimalSetsOrder order = MinimalSetsOrder::kSmallestFirst);
 
-// The minimal sets one size and smallest member at a time, for a report
+// The minimal sets one size and first two members at a time, for a report
 // that writes them in order as they are found: the blocks are listed once,
 // and each call combines only those that such a set can be made of, so
 // what is held is one call's sets.
@@ -193,10 +193,33 @@ class MinimalSetFinder {
   MinimalSetFinder(const SeparatorFamily& family, int sectorCount, int minimum, int maxSize);
   ~MinimalSetFinder();
 
-  // Every minimal protecting set of `size` sectors (at most maxSize) whose
-  // smallest member is `smallest`, in lexicographic order; none for a
-  // negative minimum. Several threads may call it at once.
-  PackedSets LedBy(int size, int smallest) const;
+  // Whether a minimal protecting set may have smallest member s.
+  bool Leads(int s) const;
+
+  // One thread's calls, in storage it keeps from one call to the next.
+  class Search {
+   public:
+    // REQUIRES: `finder` outlives this.
+    explicit Search(const MinimalSetFinder& finder);
+    ~Search();
+    // Every minimal protecting set of `size` sectors (at most maxSize)
+    // whose smallest member is `smallest` and whose second lies in
+    // [secondLo, secondHi] (the one-member set, for size 1), in
+    // lexicographic order; none for a negative minimum. The sets stay
+    // until the next call.
+    const PackedSets& LedBy(int size, int smallest, int secondLo, int secondHi);
+    // How many second members the next call had best span: half as many
+    // after a call that found over 131,072 sets, twice as many after one
+    // that found under an eighth of that, so that a call holds a few MB.
+    int width() const { return width_; }
+
+   private:
+    struct State;
+    const int minimum_;
+    const int sectorCount_;
+    int width_ = 16;
+    std::unique_ptr<State> state_;
+  };
 
  private:
   struct Shared;

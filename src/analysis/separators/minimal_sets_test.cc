@@ -7,6 +7,8 @@
 #include <span>
 #include <vector>
 
+#include "analysis/graph/warp_graph.h"
+#include "analysis/separators/separator_family.h"
 #include "analysis/separators/small_map_oracle.h"
 #include "analysis/testing/test_maps.h"
 
@@ -120,6 +122,46 @@ TEST(MinimalSetsTest, PackedSetsJoinAndSortOverChunks) {
   std::size_t differ = 0;
   for (std::size_t i = 0; i < model.size(); ++i) differ += all[i] == model[i] ? 0 : 1;
   EXPECT_EQ(differ, 0u);
+}
+
+// The finder's calls, one size, smallest member and range of second
+// members at a time, give every minimal set once: joined over windows of
+// any width they are the sets FindMinimalSets finds.
+TEST(MinimalSetsTest, FinderGivesEachSetOnceInAnyWindows) {
+  for (unsigned seed = 60; seed <= 67; ++seed) {
+    const int n = 30 + static_cast<int>(seed % 4) * 10;
+    auto db = seed % 2 ? SeparatorRichMap(seed, n) : RandomMap(seed, n);
+    const int center = 1 + static_cast<int>(seed * 5 % n);
+    const WarpGraph g = BuildWarpGraph(db->sectors, n);
+    const int k = 5;
+    const SeparatorFamily family = FindSeparatorFamily(g, center, k, 1);
+    for (int minimum : {0, 2, n / 4}) {
+      const PackedSets all = FindMinimalSets(g, family, minimum, k, 1);
+      const MinimalSetFinder finder(family, n, minimum, k);
+      for (int width : {1, 3, n}) {
+        MinimalSetFinder::Search search(finder);
+        std::vector<Sectors> got;
+        for (int size = 1; size <= k; ++size) {
+          for (int smallest = 1; smallest <= n; ++smallest) {
+            const int last = size == 1 ? smallest + 1 : n;
+            for (int lo = smallest + 1; lo <= last; lo += width) {
+              const int hi = std::min(last, lo + width - 1);
+              for (const PackedSet& set : search.LedBy(size, smallest, lo, hi)) {
+                if (set.size() >= 2) {
+                  EXPECT_TRUE(set[1] >= lo && set[1] <= hi) << "seed " << seed;
+                }
+                got.emplace_back(set.begin(), set.end());
+              }
+            }
+          }
+        }
+        ASSERT_EQ(got.size(), all.size()) << "seed " << seed << " minimum " << minimum;
+        for (std::size_t i = 0; i < got.size(); ++i) {
+          EXPECT_EQ(got[i], Sectors(all[i].begin(), all[i].end())) << "seed " << seed << " #" << i;
+        }
+      }
+    }
+  }
 }
 
 TEST(MinimalSetsTest, NoneWhenTheEmptySetPassesAlready) {

@@ -2,10 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
-#include <deque>
-#include <future>
 #include <memory>
-#include <mutex>
 #include <stdexcept>
 #include <utility>
 #include <vector>
@@ -39,48 +36,6 @@ struct IdsBySmallest {
 
   std::vector<std::uint32_t> at;  // n + 2 entries, from sector 0
   Range operator[](int s) const { return {static_cast<int>(at[s]), static_cast<int>(at[s + 1])}; }
-};
-
-// The minimal sets of k members whose smallest member is a given one, found
-// when a task first needs them and kept while the tasks of the next few
-// first members may still ask (the tasks come in order of first member).
-class LargestSets {
- public:
-  LargestSets(const SeparatorFamily& family, int sectorCount, int minimum, int k)
-      : finder_(family, sectorCount, minimum, k), k_(k) {}
-
-  std::shared_ptr<const PackedSets> Get(int first) {
-    std::promise<std::shared_ptr<const PackedSets>> promise;
-    std::shared_future<std::shared_ptr<const PackedSets>> sets;
-    bool mine = false;
-    {
-      std::lock_guard lock(mutex_);
-      for (const auto& [kept, keptSets] : kept_) {
-        if (kept == first) sets = keptSets;
-      }
-      if (!sets.valid()) {
-        sets = promise.get_future().share();
-        kept_.emplace_back(first, sets);
-        if (kept_.size() > kKept) kept_.pop_front();
-        mine = true;
-      }
-    }
-    if (mine) {
-      try {
-        promise.set_value(std::make_shared<const PackedSets>(finder_.LedBy(k_, first)));
-      } catch (...) {
-        promise.set_exception(std::current_exception());
-      }
-    }
-    return sets.get();
-  }
-
- private:
-  static constexpr std::size_t kKept = 8;
-  const MinimalSetFinder finder_;
-  const int k_;
-  std::mutex mutex_;
-  std::deque<std::pair<int, std::shared_future<std::shared_ptr<const PackedSets>>>> kept_;
 };
 
 // What every worker reads and nobody writes during the search: the
@@ -118,10 +73,10 @@ struct Problem {
   // sectors, ascending, each once.
   std::vector<int> starts[MaxCutVertices + 1];
   bool emptySetPasses = false;
-  // When the minimal sets of k members are too many to hold at once:
-  // `minimal` holds those of fewer, and these the k-member ones, found for
-  // each first member as its tasks need them.
-  LargestSets* largest = nullptr;
+  // At k = 5, where the minimal sets of k members are by far the most:
+  // `minimal` holds those of fewer, and this finds the k-member ones, a
+  // few second members at a time as each task's walk needs them.
+  const MinimalSetFinder* largest = nullptr;
 };
 
 // A piece of the walk: the sets with first member `first`, second member
@@ -144,7 +99,9 @@ class Writer : public TaskWorker {
         cutOf_(p.family, p.n),
         waiting_(p.graph, p.center),
         closed_(p.n + 1, 0),
-        tree_(p.n) {}
+        tree_(p.n) {
+    if (p.largest != nullptr) led_ = std::make_unique<MinimalSetFinder::Search>(*p.largest);
+  }
 
   // The task that Run runs next.
   void Assign(const Task& task) { task_ = task; }
@@ -154,33 +111,45 @@ class Writer : public TaskWorker {
     emit_ = &emit;
     const int first = task_.first;
     if (p_.k <= 2 && !shard_.Contains(p_.k == 1 ? 0 : first, 0)) return;
-    touching_[1].clear();
+    begun_.clear();
     bool contained = p_.emptySetPasses;
     for (int id : p_.bySmallest[first]) {
       if (p_.minimal[id].size() == 1) {
         contained = true;
       } else {
-        touching_[1].push_back(Begin(p_.minimal[id]));
+        begun_.push_back(Begin(p_.minimal[id]));
       }
     }
-    if (p_.largest != nullptr) {  // the minimal k-sets that begin with `first`
-      largest_ = p_.largest->Get(first);
-      for (const PackedSet& m : *largest_) {
-        if (m.size() == 1) {
-          contained = true;
-        } else {
-          touching_[1].push_back(Begin(m));
-        }
-      }
-    }
-    const bool untouched = p_.k > 1 && p_.largestSmallest[p_.k - 1] > first;
-    if (!contained && touching_[1].empty() && !untouched) return;
     set_[0] = static_cast<std::uint16_t>(first);
-    Extend(1, first + 1, contained);
+    if (led_ == nullptr || contained || !p_.largest->Leads(first)) {
+      WalkSeconds(task_.secondLo, task_.secondHi, contained, nullptr);
+    } else {
+      // A minimal k-set matters to the walk only where its second member
+      // is chosen: those of a few second members at a time.
+      for (int lo = task_.secondLo; lo <= task_.secondHi;) {
+        const int hi = std::min(task_.secondHi, lo + led_->width() - 1);
+        WalkSeconds(lo, hi, false, &led_->LedBy(p_.k, first, lo, hi));
+        lo = hi + 1;
+      }
+    }
     Flush();
   }
 
  private:
+  // The walk from the first member on, with the second in [lo, hi];
+  // `largest`: the minimal k-sets that begin with the first member there.
+  void WalkSeconds(int lo, int hi, bool contained, const PackedSets* largest) {
+    touching_[1] = begun_;
+    if (largest != nullptr) {
+      for (const PackedSet& m : *largest) touching_[1].push_back(Begin(m));
+    }
+    const bool untouched = p_.k > 1 && p_.largestSmallest[p_.k - 1] > task_.first;
+    if (!contained && touching_[1].empty() && !untouched) return;
+    secondLo_ = lo;
+    secondHi_ = hi;
+    Extend(1, task_.first + 1, contained);
+  }
+
   // A minimal set the prefix has begun: set members [0, next) are in it.
   // The next member it needs and how many it still needs are kept here,
   // where the walk reads them for every sector it tries.
@@ -211,8 +180,8 @@ class Writer : public TaskWorker {
     const int room = p_.k - depth;  // members still to choose, this one included
     int last = p_.n - room + 1;
     if (depth == 1) {
-      lo = std::max(lo, task_.secondLo);
-      last = std::min(last, task_.secondHi);
+      lo = std::max(lo, secondLo_);
+      last = std::min(last, secondHi_);
     } else if (depth == 2) {
       lo = std::max(lo, task_.thirdLo);
       last = std::min(last, task_.thirdHi);
@@ -351,8 +320,10 @@ class Writer : public TaskWorker {
   const ShardRange& shard_;
   SetEmitter* emit_ = nullptr;
   Task task_;
-  std::shared_ptr<const PackedSets>
-      largest_;  // the task's minimal k-sets, when found per first member
+  int secondLo_ = 0;  // the second members the walk takes now
+  int secondHi_ = 0;
+  std::vector<Touching> begun_;  // the minimal sets of fewer than k that begin with the first
+  std::unique_ptr<MinimalSetFinder::Search> led_;  // finds p_.largest's sets
   FamilyCut cutOf_;
   WaitingSets waiting_;               // the lines' sectors by searches
   std::vector<std::uint8_t> closed_;  // the prefix, for its tree
@@ -459,7 +430,9 @@ class TaskMaker {
       }
       return;
     }
-    if (lines_[a] <= kTaskLines) {
+    // The lines of the k-sets found per first member are not counted.
+    const bool uncounted = p.largest != nullptr && p.largest->Leads(a);
+    if (lines_[a] <= kTaskLines && !uncounted) {
       Task whole{a, a + 1, p.n, 0, p.n, 0};
       for (int b = a + 1; b <= p.n - p.k + 2; ++b) {
         if (b != p.center && p.shard.Contains(a, b)) {
@@ -552,8 +525,8 @@ class SeparatorPlan : public LeadPlan {
  public:
   // With a budget of minimal sets that the search passes, the plan has no
   // tasks and outOfBudget() says so.
-  // `largestByFirst`: the minimal k-sets are always found by first member,
-  // not only when all the minimal sets pass the budget (for tests).
+  // `largestByFirst`: the minimal k-sets are found as the tasks need them
+  // at every k, not only at k = 5 (for tests).
   SeparatorPlan(const SearchSetup& setup, SeparatorFamily family, std::uint64_t minimalBudget,
                 const std::atomic<bool>* cancel, bool largestByFirst)
       : p_(setup), largestByFirst_(largestByFirst) {
@@ -581,7 +554,7 @@ class SeparatorPlan : public LeadPlan {
 
   Problem p_;
   const bool largestByFirst_;
-  std::unique_ptr<LargestSets> largest_;  // p_.largest
+  std::unique_ptr<MinimalSetFinder> largest_;  // p_.largest
   MinimalSetsBudget budget_;
   std::unique_ptr<TaskMaker> maker_;  // advanced by MakeTask
 };
@@ -591,19 +564,13 @@ void SeparatorPlan::FindMinimal(int threads) {
   p.emptySetPasses = p.minimum < 0;
   p.bySmallest.at.assign(p.n + 2, 0);
   if (p.emptySetPasses) return;
-  const bool byFirst = largestByFirst_ && p.k >= 2;
-  if (!byFirst) {
-    p.minimal = FindMinimalSets(p.graph, p.family, p.minimum, p.k, threads, budget_,
-                                MinimalSetsOrder::kBySmallestMember);
-  }
-  // Past the budget at k = 5, where the trees are slow when few of their
-  // prefixes make a line, the 5-member sets by first member, the others
-  // within the budget; at k = 4 the trees write such reports faster.
-  if (byFirst || (budget_.exceeded && p.k == MaxCutVertices)) {
-    p.minimal = FindMinimalSets(p.graph, p.family, p.minimum, p.k - 1, threads, budget_,
-                                MinimalSetsOrder::kBySmallestMember);
-    if (budget_.exceeded) return;
-    largest_ = std::make_unique<LargestSets>(p.family, p.n, p.minimum, p.k);
+  // At k = 5 the minimal sets of five members are by far the most, and
+  // the walk needs only those of a few second members at a time.
+  const bool byFirst = (largestByFirst_ || p.k == MaxCutVertices) && p.k >= 2;
+  p.minimal = FindMinimalSets(p.graph, p.family, p.minimum, byFirst ? p.k - 1 : p.k, threads,
+                              budget_, MinimalSetsOrder::kBySmallestMember);
+  if (byFirst && !budget_.exceeded) {
+    largest_ = std::make_unique<MinimalSetFinder>(p.family, p.n, p.minimum, p.k);
     p.largest = largest_.get();
   }
   if (budget_.exceeded) return;

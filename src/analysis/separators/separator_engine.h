@@ -29,9 +29,9 @@ namespace quoralt {
 // `minimalBudget` bytes (0: no limit), the search is planned by `fallback`
 // instead (nothing has been written by then). Without a fallback the family and the minimal sets
 // always go on.
-// `largestByFirst`: the minimal sets of k members are always found for
-// each first member as its tasks need them, as when all the minimal sets
-// would pass `minimalBudget` (for tests).
+// `largestByFirst`: the minimal sets of k members are found a few first
+// and second members at a time as the tasks need them, as at k = 5, at
+// every k (for tests).
 std::unique_ptr<BlockingSetEngine> MakeSeparatorEngine(
     std::unique_ptr<BlockingSetEngine> fallback = nullptr, std::uint64_t familyBudget = 0,
     std::uint64_t minimalBudget = 0, bool largestByFirst = false);
