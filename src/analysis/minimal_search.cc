@@ -101,8 +101,8 @@ class FamilyMinimalPlan : public SearchPlan {
       if (!plan_.finder_.Leads(smallest)) return;
       const int last = size == 1 ? smallest + 1 : n;
       for (int lo = smallest + 1; lo <= last;) {
-        const int hi = std::min(last, lo + led_.width() - 1);
-        const PackedSets& sets = led_.LedBy(size, smallest, lo, hi);
+        int hi = std::min(last, lo + led_.width() - 1);
+        const PackedSets& sets = led_.LedBy(size, smallest, lo, hi);  // may narrow hi
         for (const PackedSet& set : sets) {
           waiting_.Add(std::span<const std::uint16_t>(set.begin(), set.end()), found);
         }

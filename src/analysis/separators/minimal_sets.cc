@@ -182,10 +182,14 @@ class Combiner {
   // - else a block that begins in the range, the one after B with the
   //   smallest first sector, and blocks above it.
   // So each combination is made once, and only those of the range.
-  void CombineLedBy(int smallest, int size, int secondLo, int secondHi) {
+  // With `limit`, it gives up (overflowed()) past that many sets found.
+  void CombineLedBy(int smallest, int size, int secondLo, int secondHi, std::size_t limit) {
     exactSize_ = size;
+    limit_ = limit;
+    overflowed_ = false;
     secondLo = std::max(secondLo, smallest + 1);
     for (const int rank : blocks_.ranksBySmallest[smallest]) {
+      if (overflowed_) break;
       std::span<const std::uint16_t> lead = blocks_.sectors[rank];
       const int leadSize = static_cast<int>(lead.size());
       const int second = leadSize >= 2 ? lead[1] : std::numeric_limits<int>::max();
@@ -206,7 +210,9 @@ class Combiner {
     }
     exactSize_ = 0;
     floor_ = 0;
+    limit_ = 0;
   }
+  bool overflowed() const { return overflowed_; }
 
   PackedSets& found() { return found_; }
 
@@ -225,6 +231,8 @@ class Combiner {
   // member every block after the first must lie above (0: none).
   int exactSize_ = 0;
   int floor_ = 0;
+  std::size_t limit_ = 0;  // the most sets to find (0: any number)
+  bool overflowed_ = false;
   FamilyCut cutOf_;
   // The combination being built.
   std::vector<int> chosen_;
@@ -246,7 +254,7 @@ void Combiner::AddBlock(int rank, int delta) {
 // Adds the block of `rank` (`size` sectors, `room` left before it) to the
 // combination and goes on from there.
 void Combiner::Choose(int rank, int size, int room) {
-  if (budget_.exceeded.load(std::memory_order_relaxed)) return;
+  if (overflowed_ || budget_.exceeded.load(std::memory_order_relaxed)) return;
   AddBlock(rank, 1);
   chosen_.push_back(rank);
   if (covered_ > minimum_) {
@@ -261,7 +269,7 @@ void Combiner::Choose(int rank, int size, int room) {
 // Adds a block that begins in [secondLo, secondHi], disjoint from those
 // chosen, and goes on with blocks above its first sector, of any rank.
 void Combiner::ChooseSecond(int secondLo, int secondHi, int room) {
-  for (int second = secondLo; second <= secondHi; ++second) {
+  for (int second = secondLo; second <= secondHi && !overflowed_; ++second) {
     for (const int rank : blocks_.ranksBySmallest[second]) {
       std::span<const std::uint16_t> block = blocks_.sectors[rank];
       const int size = static_cast<int>(block.size());
@@ -285,7 +293,7 @@ void Combiner::ChooseSecond(int secondLo, int secondHi, int room) {
 
 // Chooses further blocks, ranked after lastRank, with `room` sectors left.
 void Combiner::CombineBlocks(int lastRank, int room) {
-  for (int size = 1; size <= room; ++size) {
+  for (int size = 1; size <= room && !overflowed_; ++size) {
     const std::vector<int>& ranks = blocks_.ranksBySize[size];
     auto at = std::upper_bound(ranks.begin(), ranks.end(), lastRank);
     for (; at != ranks.end(); ++at) {
@@ -321,6 +329,7 @@ void Combiner::Consider() {
   }
   if (found_.size() == found_.capacity() && !budget_.Take(PackedSets::kChunkBytes)) return;
   found_.push_back(PackedSet(std::span<const std::uint16_t>(set, size)));
+  if (limit_ != 0 && found_.size() > limit_) overflowed_ = true;
 }
 
 // Sorts `sets` by `less` and keeps one of each set found more than once.
@@ -410,24 +419,33 @@ struct MinimalSetFinder::Search::State {
   Combiner combiner;
 };
 
-MinimalSetFinder::Search::Search(const MinimalSetFinder& finder)
-    : minimum_(finder.minimum_),
+MinimalSetFinder::Search::Search(const MinimalSetFinder& finder, std::size_t callSets)
+    : callSets_(callSets),
+      minimum_(finder.minimum_),
       sectorCount_(finder.sectorCount_),
       state_(std::make_unique<State>(finder)) {}
 
 MinimalSetFinder::Search::~Search() = default;
 
 const PackedSets& MinimalSetFinder::Search::LedBy(int size, int smallest, int secondLo,
-                                                  int secondHi) {
+                                                  int& secondHi) {
+  // A call that finds more than eight times what it should gives up, and
+  // one of half the range is tried.
   PackedSets& found = state_->combiner.found();
   found.Truncate(0);
   if (minimum_ < 0) return found;
-  state_->combiner.CombineLedBy(smallest, size, secondLo, secondHi);
+  for (;;) {
+    const std::size_t limit = secondHi > secondLo ? 8 * callSets_ : 0;
+    state_->combiner.CombineLedBy(smallest, size, secondLo, secondHi, limit);
+    if (!state_->combiner.overflowed()) break;
+    found.Truncate(0);
+    secondHi = secondLo + (secondHi - secondLo) / 2;
+    width_ = secondHi - secondLo + 1;
+  }
   SortDroppingRepeats(found, std::less<>());
-  constexpr std::size_t kCallSets = std::size_t{1} << 17;
-  if (found.size() > kCallSets) {
+  if (found.size() > callSets_) {
     width_ = std::max(1, width_ / 2);
-  } else if (found.size() < kCallSets / 8) {
+  } else if (found.size() < callSets_ / 8) {
     width_ = std::min(sectorCount_, width_ * 2);
   }
   return found;

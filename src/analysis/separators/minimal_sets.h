@@ -199,22 +199,27 @@ class MinimalSetFinder {
   // One thread's calls, in storage it keeps from one call to the next.
   class Search {
    public:
+    // A call had best hold about `callSets` sets.
     // REQUIRES: `finder` outlives this.
-    explicit Search(const MinimalSetFinder& finder);
+    explicit Search(const MinimalSetFinder& finder, std::size_t callSets = kCallSets);
     ~Search();
     // Every minimal protecting set of `size` sectors (at most maxSize)
     // whose smallest member is `smallest` and whose second lies in
     // [secondLo, secondHi] (the one-member set, for size 1), in
-    // lexicographic order; none for a negative minimum. The sets stay
-    // until the next call.
-    const PackedSets& LedBy(int size, int smallest, int secondLo, int secondHi);
+    // lexicographic order; none for a negative minimum. When they are too
+    // many to hold, those of a part of the range, [secondLo, secondHi] for
+    // a smaller secondHi. The sets stay until the next call.
+    const PackedSets& LedBy(int size, int smallest, int secondLo, int& secondHi);
     // How many second members the next call had best span: half as many
-    // after a call that found over 131,072 sets, twice as many after one
-    // that found under an eighth of that, so that a call holds a few MB.
+    // after a call that found over `callSets` sets, twice as many after
+    // one that found under an eighth of that.
     int width() const { return width_; }
+
+    static constexpr std::size_t kCallSets = std::size_t{1} << 17;  // 1.5 MB
 
    private:
     struct State;
+    const std::size_t callSets_;
     const int minimum_;
     const int sectorCount_;
     int width_ = 16;

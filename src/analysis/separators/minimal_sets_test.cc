@@ -126,7 +126,8 @@ TEST(MinimalSetsTest, PackedSetsJoinAndSortOverChunks) {
 
 // The finder's calls, one size, smallest member and range of second
 // members at a time, give every minimal set once: joined over windows of
-// any width they are the sets FindMinimalSets finds.
+// any width they are the sets FindMinimalSets finds, also when calls of
+// more than a few sets give up and narrow their range.
 TEST(MinimalSetsTest, FinderGivesEachSetOnceInAnyWindows) {
   for (unsigned seed = 60; seed <= 67; ++seed) {
     const int n = 30 + static_cast<int>(seed % 4) * 10;
@@ -139,13 +140,13 @@ TEST(MinimalSetsTest, FinderGivesEachSetOnceInAnyWindows) {
       const PackedSets all = FindMinimalSets(g, family, minimum, k, 1);
       const MinimalSetFinder finder(family, n, minimum, k);
       for (int width : {1, 3, n}) {
-        MinimalSetFinder::Search search(finder);
+        MinimalSetFinder::Search search(finder, width == 3 ? 1 : MinimalSetFinder::Search::kCallSets);
         std::vector<Sectors> got;
         for (int size = 1; size <= k; ++size) {
           for (int smallest = 1; smallest <= n; ++smallest) {
             const int last = size == 1 ? smallest + 1 : n;
-            for (int lo = smallest + 1; lo <= last; lo += width) {
-              const int hi = std::min(last, lo + width - 1);
+            for (int lo = smallest + 1, hi; lo <= last; lo = hi + 1) {
+              hi = std::min(last, lo + width - 1);
               for (const PackedSet& set : search.LedBy(size, smallest, lo, hi)) {
                 if (set.size() >= 2) {
                   EXPECT_TRUE(set[1] >= lo && set[1] <= hi) << "seed " << seed;

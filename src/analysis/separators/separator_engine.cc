@@ -127,8 +127,9 @@ class Writer : public TaskWorker {
       // A minimal k-set matters to the walk only where its second member
       // is chosen: those of a few second members at a time.
       for (int lo = task_.secondLo; lo <= task_.secondHi;) {
-        const int hi = std::min(task_.secondHi, lo + led_->width() - 1);
-        WalkSeconds(lo, hi, false, &led_->LedBy(p_.k, first, lo, hi));
+        int hi = std::min(task_.secondHi, lo + led_->width() - 1);
+        const PackedSets& sets = led_->LedBy(p_.k, first, lo, hi);  // may narrow hi
+        WalkSeconds(lo, hi, false, &sets);
         lo = hi + 1;
       }
     }
