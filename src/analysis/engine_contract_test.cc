@@ -22,7 +22,8 @@ struct EngineCase {
   // whose minimal sets may take minimalBytes (0: no limit).
   std::size_t handOverAt = 0;
   std::uint64_t minimalBytes = 0;
-  // The separators, with their minimal k-sets found per first member.
+  // The separators, with their minimal k-sets found as the walk needs
+  // them at every k, not only at k = 5.
   bool largestByFirst = false;
   friend void PrintTo(const EngineCase& engine, std::ostream* out) { *out << engine.name; }
 };

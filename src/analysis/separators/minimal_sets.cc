@@ -429,13 +429,13 @@ MinimalSetFinder::Search::~Search() = default;
 
 const PackedSets& MinimalSetFinder::Search::LedBy(int size, int smallest, int secondLo,
                                                   int& secondHi) {
-  // A call that finds more than eight times what it should gives up, and
-  // one of half the range is tried.
+  // A call that finds 32 times what it should gives up, and one of half
+  // the range is tried.
   PackedSets& found = state_->combiner.found();
   found.Truncate(0);
   if (minimum_ < 0) return found;
   for (;;) {
-    const std::size_t limit = secondHi > secondLo ? 8 * callSets_ : 0;
+    const std::size_t limit = secondHi > secondLo ? 32 * callSets_ : 0;
     state_->combiner.CombineLedBy(smallest, size, secondLo, secondHi, limit);
     if (!state_->combiner.overflowed()) break;
     found.Truncate(0);

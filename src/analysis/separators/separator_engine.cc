@@ -431,7 +431,7 @@ class TaskMaker {
       }
       return;
     }
-    // The lines of the k-sets found per first member are not counted.
+    // The lines of the k-sets found as the walk needs them are not counted.
     const bool uncounted = p.largest != nullptr && p.largest->Leads(a);
     if (lines_[a] <= kTaskLines && !uncounted) {
       Task whole{a, a + 1, p.n, 0, p.n, 0};
