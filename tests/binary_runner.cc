@@ -81,11 +81,9 @@ int Wait(pid_t pid) {
   return WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
 }
 
-}  // namespace
-
-BinaryRun RunBinary(const std::string& binary, const std::vector<std::string>& args,
-                    const std::map<std::string, std::string>& files, const std::string& input,
-                    const std::string& stdoutPath) {
+BinaryRun RunOnce(const std::string& binary, const std::vector<std::string>& args,
+                  const std::map<std::string, std::string>& files, const std::string& input,
+                  const std::string& stdoutPath) {
   fs::path dir = Prepare(files, input);
   const fs::path outPath = stdoutPath.empty() ? dir / "stdout" : fs::path(stdoutPath);
   int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
@@ -96,6 +94,24 @@ BinaryRun RunBinary(const std::string& binary, const std::vector<std::string>& a
   if (stdoutPath.empty()) run.out = ReadFileBytes(outPath);
   run.err = ReadFileBytes(dir / "stderr");
   fs::remove_all(dir);
+  return run;
+}
+
+// Wine itself now and then loses its server on a loaded machine, and the
+// program never runs; its client then says so on standard error.
+bool WineLostItsServer(const BinaryRun& run) {
+  return TestingWindowsBuild() && run.err.find("wine client error") != std::string::npos;
+}
+
+}  // namespace
+
+BinaryRun RunBinary(const std::string& binary, const std::vector<std::string>& args,
+                    const std::map<std::string, std::string>& files, const std::string& input,
+                    const std::string& stdoutPath) {
+  BinaryRun run = RunOnce(binary, args, files, input, stdoutPath);
+  for (int again = 0; again < 2 && WineLostItsServer(run); ++again) {
+    run = RunOnce(binary, args, files, input, stdoutPath);
+  }
   return run;
 }
 

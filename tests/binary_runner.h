@@ -33,7 +33,8 @@ std::string ReadFileBytes(const std::string& path);
 
 // `files` are written into a fresh directory, which is the working
 // directory of the run; `stdoutPath`, when given, replaces the capture of
-// standard output (for example /dev/full).
+// standard output (for example /dev/full). Under Wine, a run that Wine's
+// client could not start (it lost its server) is run again, up to twice.
 BinaryRun RunBinary(const std::string& binary, const std::vector<std::string>& args,
                     const std::map<std::string, std::string>& files, const std::string& input,
                     const std::string& stdoutPath = "");
