@@ -101,7 +101,9 @@ int RunDialogue(const RunSettings& settings, TextInput& console, TextOutput& out
     const std::unique_ptr<ReportFormat> format = MakeReportFormat(
         settings.format, settings.detail, detailer, query.sectorCount, settings.regionsWidth);
     query.format = format.get();
-    if (settings.html) query.observers.push_back(&settings.html->collector());
+    if (settings.html) {
+      query.observers.push_back(&settings.html->Collector(*db, query.sectorCount, center));
+    }
     // Shard 1 alone carries the header, so that the shards concatenate.
     if (settings.format == RecordFormat::kCsv && query.shardIndex == 1) {
       records.WriteLines(CsvHeader());

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <span>
 
 #include "analysis/engine/engine.h"
 #include "analysis/graph/warp_graph.h"
@@ -81,141 +82,6 @@ std::string PortsText(const std::array<int, 9>& ports) {
   return text.empty() ? "none" : text;
 }
 
-// Shortest ways from the center with `members` closed (entered, never left),
-// for the doors' way-in sectors.
-class ClosedSearch {
- public:
-  ClosedSearch(const WarpGraph& graph, int center)
-      : graph_(graph),
-        center_(center),
-        distance_(graph.sectorCount + 1),
-        closed_(graph.sectorCount + 1) {}
-
-  void Run(const std::vector<int>& members) {
-    std::fill(distance_.begin(), distance_.end(), -1);
-    std::fill(closed_.begin(), closed_.end(), 0);
-    for (int m : members) closed_[m] = 1;
-    std::vector<int> queue{center_};
-    distance_[center_] = 0;
-    for (std::size_t head = 0; head < queue.size(); ++head) {
-      const int s = queue[head];
-      if (closed_[s]) continue;
-      for (const int t : graph_.succ[s]) {
-        if (distance_[t] < 0) {
-          distance_[t] = distance_[s] + 1;
-          queue.push_back(t);
-        }
-      }
-    }
-  }
-  // The smallest open sector one warp nearer the center with a warp into `door`.
-  // REQUIRES: Run() was called and the center reaches `door`, which is not the center.
-  WayIn WayInto(int door) const {
-    WayIn way{door, 0, 0};
-    for (const int p : graph_.pred[door]) {
-      if (closed_[p] || distance_[p] < 0 || distance_[p] != distance_[door] - 1) continue;
-      if (way.from == 0 || p < way.from) way = WayIn{door, p, distance_[p]};
-    }
-    return way;
-  }
-
- private:
-  const WarpGraph& graph_;
-  int center_;
-  std::vector<int> distance_;
-  std::vector<char> closed_;
-};
-
-// True when `sector` is one of `region` (ascending) or has a warp into or out of it.
-bool Touches(const WarpGraph& graph, const std::vector<int>& region, int sector) {
-  auto inRegion = [&](int s) { return std::binary_search(region.begin(), region.end(), s); };
-  if (inRegion(sector)) return true;
-  for (const int t : graph.succ[sector]) {
-    if (inRegion(t)) return true;
-  }
-  for (const int p : graph.pred[sector]) {
-    if (inRegion(p)) return true;
-  }
-  return false;
-}
-
-// The scenes of the regions drawn: each region's doors, other members and
-// way-in sectors over all the sets that protect it.
-std::vector<RegionScene> BuildScenes(const WarpGraph& graph, int center,
-                                     const CollectedReport& report, const RegionDetailer& detailer,
-                                     int pictures) {
-  std::vector<RegionScene> scenes(pictures);
-  // Members that are no door of the set, kept while every set of the region has them.
-  std::vector<std::vector<int>> members(pictures);
-  std::vector<char> seen(pictures, 0);
-  ClosedSearch search(graph, center);
-  for (std::size_t i = 0; i < report.sets.size(); ++i) {
-    const CollectedSet& set = report.sets[i];
-    if (set.region >= pictures) continue;
-    RegionScene& scene = scenes[set.region];
-    const RegionDetails details = detailer.Describe(set.members, report.regions[set.region]);
-    std::vector<int> closed;
-    std::set_difference(set.members.begin(), set.members.end(), details.doors.begin(),
-                        details.doors.end(), std::back_inserter(closed));
-    if (!seen[set.region]) {
-      members[set.region] = std::move(closed);
-      seen[set.region] = 1;
-    } else {
-      std::vector<int>& kept = members[set.region];
-      kept.erase(std::remove_if(
-                     kept.begin(), kept.end(),
-                     [&](int m) { return !std::binary_search(closed.begin(), closed.end(), m); }),
-                 kept.end());
-    }
-    bool searched = false;
-    for (int door : details.doors) {
-      if (std::find(scene.doors.begin(), scene.doors.end(), door) != scene.doors.end()) continue;
-      if (!searched) search.Run(set.members);
-      searched = true;
-      scene.doors.push_back(door);
-      scene.wayIns.push_back(search.WayInto(door));
-    }
-  }
-  for (int r = 0; r < pictures; ++r) {
-    RegionScene& scene = scenes[r];
-    scene.number = r + 1;
-    scene.protectedSectors = report.regions[r];
-    std::vector<std::size_t> order(scene.doors.size());
-    for (std::size_t j = 0; j < order.size(); ++j) order[j] = j;
-    std::sort(order.begin(), order.end(),
-              [&](std::size_t a, std::size_t b) { return scene.doors[a] < scene.doors[b]; });
-    std::vector<WayIn> ways;
-    for (std::size_t j : order) ways.push_back(scene.wayIns[j]);
-    scene.wayIns = std::move(ways);
-    std::sort(scene.doors.begin(), scene.doors.end());
-    // A member that is no door of any set is drawn when every set of the
-    // region closes it and it lies inside the region or has a warp into it
-    // or out of it: a member that only some sets close, or that lies far
-    // away, changes nothing here.
-    for (int m : members[r]) {
-      if (std::binary_search(scene.doors.begin(), scene.doors.end(), m)) continue;
-      if (Touches(graph, scene.protectedSectors, m)) scene.otherMembers.push_back(m);
-    }
-  }
-  return scenes;
-}
-
-// Each sector's colour on the overview: that of the smallest region holding it.
-std::vector<int> OverviewColours(const CollectedReport& report, int sectorCount) {
-  std::vector<int> bySize(report.regions.size());
-  for (std::size_t r = 0; r < bySize.size(); ++r) bySize[r] = static_cast<int>(r);
-  std::stable_sort(bySize.begin(), bySize.end(), [&](int a, int b) {
-    return report.regions[a].size() < report.regions[b].size();
-  });
-  std::vector<int> colour(sectorCount + 1, -1);
-  for (int r : bySize) {
-    for (int s : report.regions[r]) {
-      if (colour[s] < 0) colour[s] = r;
-    }
-  }
-  return colour;
-}
-
 void WriteHeader(PageWriter& page, const RunHeader& header, const CollectedReport& report,
                  int pictures) {
   const std::string file =
@@ -233,8 +99,8 @@ void WriteHeader(PageWriter& page, const RunHeader& header, const CollectedRepor
   item("Minimum", std::to_string(header.minimum), "minimum");
   if (header.maximum) item("Maximum", std::to_string(*header.maximum), "maximum");
   item("k", std::to_string(header.k), "k");
-  item("Reported sets", std::to_string(report.sets.size()), "set-count");
-  item("Distinct regions", std::to_string(report.regions.size()), "region-count");
+  item("Reported sets", std::to_string(report.setCount), "set-count");
+  item("Distinct regions", std::to_string(report.regionCount), "region-count");
   item("Region pictures", std::to_string(pictures), "picture-count");
   page << "</dl>\n";
 }
@@ -278,7 +144,7 @@ void WriteTable(PageWriter& page, const CollectedReport& report, const RegionDet
     page << "</td><td>" << SectorList(d.unexplored) << "</td></tr>\n";
   }
   page << "</tbody>\n</table>\n";
-  const long long rest = static_cast<long long>(report.sets.size()) - rows;
+  const long long rest = report.setCount - rows;
   if (rest > 0) {
     page << "<p class=\"note\" id=\"sets-not-listed\">" << rest
          << (rest == 1 ? " more set is" : " more sets are") << " not listed: a page lists at most "
@@ -320,16 +186,15 @@ void WriteHtmlPage(ByteSink& sink, const SectorDatabase& db, const RunHeader& he
   const WarpGraph graph = BuildWarpGraph(db.sectors, n);
   const RegionDetailer detailer(db, n, header.center);
   const int rows = static_cast<int>(std::min<std::size_t>(report.sets.size(), limits.maxRows));
-  const int pictures = std::min(static_cast<int>(report.regions.size()), limits.maxPictures);
+  const int pictures = std::min(static_cast<int>(report.scenes.size()), limits.maxPictures);
   const SceneMap map{graph, db, header.center};
-  const std::vector<RegionScene> scenes =
-      BuildScenes(graph, header.center, report, detailer, pictures);
+  const std::span<const RegionScene> scenes(report.scenes.data(), pictures);
 
   // Every picture is laid out first, all at once; job 0 is the overview when there is one.
   std::vector<LayoutJob> jobs;
-  const bool overview = n <= limits.maxOverviewSectors;
+  const bool overview = n <= limits.maxOverviewSectors && !report.overviewColour.empty();
   if (overview) {
-    jobs.push_back(LayoutJob{OverviewDot(map, OverviewColours(report, n)), "sfdp", 8});
+    jobs.push_back(LayoutJob{OverviewDot(map, report.overviewColour), "sfdp", 8});
   }
   // A region's picture is its connected parts side by side; a part that
   // several regions share (a bubble behind one door, say) is laid out once.
@@ -379,7 +244,7 @@ void WriteHtmlPage(ByteSink& sink, const SectorDatabase& db, const RunHeader& he
     for (int job : partsOfScene[i]) page << ReplaceAll(svg[job], kRegionIdToken, id);
     page << "</div>\n</section>\n";
   }
-  const long long rest = static_cast<long long>(report.regions.size()) - pictures;
+  const long long rest = report.regionCount - pictures;
   if (rest > 0) {
     page << "<p class=\"note\" id=\"regions-not-drawn\">" << rest
          << (rest == 1 ? " more region is" : " more regions are")

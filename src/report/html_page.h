@@ -25,16 +25,6 @@ struct RunHeader {
   int k = 1;
 };
 
-struct PageLimits {
-  // Table rows on one page; the rest are counted. A browser still opens a
-  // page of this many rows quickly, not one of the millions a run may report.
-  int maxRows = 20000;
-  int maxPictures = 500;                 // region pictures on one page; the rest are counted
-  int maxDrawnRegion = kMaxDrawnRegion;  // a larger region is one node with its size
-  int maxOverviewSectors = 5000;         // larger universes get no overview picture
-  int layoutWorkers = 8;                 // processes that lay out pictures at once
-};
-
 // Writes the page for `report` to `sink`, in pieces as it goes.
 // REQUIRES: no other thread of this process is running (see RenderAll).
 void WriteHtmlPage(ByteSink& sink, const SectorDatabase& db, const RunHeader& header,

@@ -24,7 +24,7 @@ std::unique_ptr<SectorDatabase> BubbleMap() {
 
 // The reported sets of a search on `db`, as the report collects them.
 CollectedReport Collect(SectorDatabase& db, int minimum, int k) {
-  ReportCollector collector;
+  ReportCollector collector(db, kSectors, 1);
   SearchQuery query = MakeQuery(kSectors, 1, minimum, k);
   query.observers.push_back(&collector);
   RunEngine(*MakeReferenceEngine(), db, query);

@@ -124,34 +124,42 @@ int ErrnoOf(DWORD error) {
   }
 }
 
+// A new file beside `path` under a name of its own, which `name` is set to;
+// INVALID_HANDLE_VALUE with errno set when it cannot be made.
+HANDLE CreateBeside(const std::string& path, DWORD access, DWORD share, DWORD attributes,
+                    std::string& name) {
+  static std::atomic<unsigned> counter{0};
+  const std::string pattern = TemporaryTemplate(path);
+  const std::string stem = pattern.substr(0, pattern.size() - 6);
+  unsigned long long seed = GetTickCount64() ^ (GetCurrentProcessId() * 2654435761ULL);
+  for (int attempt = 0;; ++attempt) {
+    unsigned long long x = seed + 0x9E3779B97F4A7C15ULL * (counter++ + 1);
+    std::string suffix;
+    for (int i = 0; i < 6; ++i, x /= 36) suffix += "0123456789abcdefghijklmnopqrstuvwxyz"[x % 36];
+    name = stem + suffix;
+    HANDLE handle =
+        CreateFileA(name.c_str(), access, share, nullptr, CREATE_NEW, attributes, nullptr);
+    if (handle != INVALID_HANDLE_VALUE) return handle;
+    const DWORD error = GetLastError();
+    if ((error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) || attempt == 100) {
+      errno = ErrnoOf(error);
+      return INVALID_HANDLE_VALUE;
+    }
+  }
+}
+
 // A temporary file that removes itself unless it was renamed.
 class TemporaryFile {
  public:
   explicit TemporaryFile(const std::string& path) {
-    static std::atomic<unsigned> counter{0};
-    const std::string pattern = TemporaryTemplate(path);
-    const std::string stem = pattern.substr(0, pattern.size() - 6);
-    unsigned long long seed = GetTickCount64() ^ (GetCurrentProcessId() * 2654435761ULL);
-    for (int attempt = 0;; ++attempt) {
-      unsigned long long x = seed + 0x9E3779B97F4A7C15ULL * (counter++ + 1);
-      std::string suffix;
-      for (int i = 0; i < 6; ++i, x /= 36) suffix += "0123456789abcdefghijklmnopqrstuvwxyz"[x % 36];
-      name_ = stem + suffix;
-      HANDLE handle = CreateFileA(name_.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
-                                  nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-      if (handle != INVALID_HANDLE_VALUE) {
-        fd_ = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY | _O_BINARY);
-        if (fd_ < 0) {
-          CloseHandle(handle);
-          DeleteFileA(name_.c_str());
-          throw RunError(Failure(path, "create", EMFILE));
-        }
-        return;
-      }
-      const DWORD error = GetLastError();
-      if ((error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) || attempt == 100) {
-        throw RunError(Failure(path, "create", ErrnoOf(error)));
-      }
+    HANDLE handle = CreateBeside(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                                 FILE_ATTRIBUTE_NORMAL, name_);
+    if (handle == INVALID_HANDLE_VALUE) throw RunError(Failure(path, "create", errno));
+    fd_ = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY | _O_BINARY);
+    if (fd_ < 0) {
+      CloseHandle(handle);
+      DeleteFileA(name_.c_str());
+      throw RunError(Failure(path, "create", EMFILE));
     }
   }
   ~TemporaryFile() {
@@ -281,7 +289,31 @@ class TemporaryFile {
 
 }  // namespace
 
-HtmlReport::HtmlReport(std::string path) : path_(std::move(path)) {
+int OpenScratchFile(const std::string& path) {
+#ifdef _WIN32
+  std::string name;
+  HANDLE handle = CreateBeside(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_DELETE,
+                               FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, name);
+  if (handle == INVALID_HANDLE_VALUE) return -1;
+  const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_RDWR | _O_BINARY);
+  if (fd < 0) {
+    CloseHandle(handle);
+    errno = EMFILE;
+  }
+  return fd;
+#else
+  std::string name = TemporaryTemplate(path);
+  std::vector<char> buffer(name.begin(), name.end());
+  buffer.push_back('\0');
+  HoldEndingSignals hold;  // the name is gone before an interrupt can end the run
+  const int fd = mkstemp(buffer.data());
+  if (fd >= 0) unlink(buffer.data());
+  return fd;
+#endif
+}
+
+HtmlReport::HtmlReport(std::string path, const PageLimits& limits)
+    : path_(std::move(path)), limits_(limits) {
   struct stat info;
   if (stat(path_.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
     throw RunError(Failure(path_, "write", EISDIR));
@@ -290,9 +322,13 @@ HtmlReport::HtmlReport(std::string path) : path_(std::move(path)) {
   TemporaryFile probe(path_);  // removed again at once
 }
 
-void HtmlReport::Finish(const SectorDatabase& db, const RunHeader& header,
-                        const PageLimits& limits) {
-  CollectedReport report = collector_.Take();
+SetObserver& HtmlReport::Collector(const SectorDatabase& db, int sectorCount, int center) {
+  collector_.emplace(db, sectorCount, center, limits_, path_);
+  return *collector_;
+}
+
+void HtmlReport::Finish(const SectorDatabase& db, const RunHeader& header) {
+  CollectedReport report = collector_ ? collector_->Take() : CollectedReport{};
   std::optional<TemporaryFile> file;
   std::optional<RemoveOnSignal> guard;
   {
@@ -301,7 +337,7 @@ void HtmlReport::Finish(const SectorDatabase& db, const RunHeader& header,
     guard.emplace(file->name());
   }
   std::unique_ptr<ByteSink> sink = MakeFdSink(file->fd(), path_);
-  WriteHtmlPage(*sink, db, header, report, limits);
+  WriteHtmlPage(*sink, db, header, report, limits_);
   file->RenameTo(path_);
 }
 

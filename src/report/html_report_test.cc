@@ -61,7 +61,7 @@ TEST_F(HtmlReportTest, WritesThePageInPlaceOfAnOldFileAndLeavesNoTemporaryFile) 
   auto db = MakeMap({{1, {2}}, {2, {1, 3}}, {3, {2}}});
   const std::vector<int> members{2};
   const std::vector<int> region{3};
-  report.collector().Observe(members, region, true);
+  report.Collector(*db, 3, 1).Observe(members, region, true);
   report.Finish(*db, RunHeader{"tiny.dat", "database", 3, 1, 0, 1});
 
   EXPECT_EQ(Entries(), std::vector<std::string>{"page.html"});
