@@ -23,8 +23,10 @@ struct EngineCase {
   std::size_t handOverAt = 0;
   std::uint64_t minimalBytes = 0;
   // The separators, with their minimal k-sets found as the walk needs
-  // them at every k, not only at k = 5.
+  // them at every k, not only at k = 5; with each line's sectors also
+  // found by a search, as where asserts run.
   bool largestByFirst = false;
+  bool checkLines = false;
   friend void PrintTo(const EngineCase& engine, std::ostream* out) { *out << engine.name; }
 };
 
@@ -32,7 +34,11 @@ class EngineContractTest : public testing::TestWithParam<EngineCase> {
  protected:
   std::unique_ptr<BlockingSetEngine> Engine() const {
     const EngineCase& engine = GetParam();
-    if (engine.largestByFirst) return MakeSeparatorEngine(nullptr, 0, 0, true);
+    if (engine.largestByFirst || engine.checkLines) {
+      return MakeSeparatorEngine(
+          nullptr, 0, 0,
+          SeparatorOptions{engine.largestByFirst, engine.checkLines || kCheckLinesBySearch});
+    }
     if (engine.handOverAt != 0) {
       return MakeHandOverEngine(engine.handOverAt - 1, engine.minimalBytes);
     }
@@ -303,7 +309,9 @@ INSTANTIATE_TEST_SUITE_P(
                     EngineCase{"handOverAtTask40", EngineKind::kDefault, 41},
                     // The trees run on after task 3.
                     EngineCase{"preparationGivesUp", EngineKind::kDefault, 4, 1},
-                    EngineCase{"separatorsLargestByFirst", EngineKind::kSeparators, 0, 0, true}),
+                    EngineCase{"separatorsLargestByFirst", EngineKind::kSeparators, 0, 0, true},
+                    EngineCase{"separatorsCheckingLines", EngineKind::kSeparators, 0, 0, false,
+                               true}),
     [](const testing::TestParamInfo<EngineCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -73,6 +73,7 @@ struct Problem {
   // sectors, ascending, each once.
   std::vector<int> starts[MaxCutVertices + 1];
   bool emptySetPasses = false;
+  bool checkLines = false;  // each line's sectors also found by a search
   // At k = 5, where the minimal sets of k members are by far the most:
   // `minimal` holds those of fewer, and this finds the k-member ones, a
   // few second members at a time as each task's walk needs them.
@@ -175,7 +176,7 @@ class Writer : public TaskWorker {
       return;
     }
     if (contained && depth == p_.k - 1) {
-      WriteLastFromTree(lo);
+      WriteEveryLast(lo);
       return;
     }
     const int room = p_.k - depth;  // members still to choose, this one included
@@ -258,7 +259,8 @@ class Writer : public TaskWorker {
     Extend(depth + 1, v + 1, contained);
   }
 
-  // What a searched line does: checked against the family, then written.
+  // What a searched line does, in a run that checks its lines: checked
+  // against the family, then written.
   auto Found() {
     return [this](int, std::span<const std::uint16_t> set, const SectorBits& cut) {
       cutOf_.Of(set, familyCut_);
@@ -268,43 +270,61 @@ class Writer : public TaskWorker {
       EndLine(set, cut);
     };
   }
-  // The line of set_: its sectors found by a search with the set closed,
-  // checked against the family. The searches go in batches, one search
-  // for many lines, and the lines wait for theirs in order.
-  void WriteLine() { waiting_.Add(std::span<const std::uint16_t>(set_, p_.k), Found()); }
+  // The line of set_: its sectors are those of the family's separators
+  // inside it. A run that checks its lines finds them by a search with the
+  // set closed too; the searches go in batches, one search for many lines,
+  // and the lines wait for theirs in order.
+  void WriteLine() {
+    const std::span<const std::uint16_t> set(set_, p_.k);
+    if (p_.checkLines) {
+      waiting_.Add(set, Found());
+      return;
+    }
+    cutOf_.Of(set, familyCut_);
+    EndLine(set, familyCut_);
+  }
 
   void Flush() { waiting_.Flush(Found()); }
 
-  // Every last member from `lo` up completes a reported set: one dominator
-  // tree of the other members answers them all, as in the tree engine
-  // (closing v also cuts off what v dominates), and the family checks
-  // each line.
-  void WriteLastFromTree(int lo) {
+  // Every last member from `lo` up completes a reported set: what the
+  // other members' separators cut off is gathered once. A run that checks
+  // its lines also builds one dominator tree of the other members, which
+  // answers every last member as in the tree engine (closing v also cuts
+  // off what v dominates).
+  void WriteEveryLast(int lo) {
     Flush();
-    for (int i = 0; i + 1 < p_.k; ++i) closed_[set_[i]] = 1;
-    tree_.Build(p_.graph, p_.center, closed_);
-    for (int i = 0; i + 1 < p_.k; ++i) closed_[set_[i]] = 0;
-    SectorBits prefixCut(p_.n);
-    for (std::size_t w = 0; w < prefixCut.words.size(); ++w) {
-      prefixCut.words[w] = p_.baseBits.words[w] & ~tree_.reached().words[w];
+    const std::span<const std::uint16_t> set(set_, p_.k);
+    cutOf_.SetPrefix(set.first(p_.k - 1));
+    SectorBits prefixCut;  // what the tree has the other members cut off
+    if (p_.checkLines) {
+      for (int i = 0; i + 1 < p_.k; ++i) closed_[set_[i]] = 1;
+      tree_.Build(p_.graph, p_.center, closed_);
+      for (int i = 0; i + 1 < p_.k; ++i) closed_[set_[i]] = 0;
+      prefixCut = SectorBits(p_.n);
+      for (std::size_t w = 0; w < prefixCut.words.size(); ++w) {
+        prefixCut.words[w] = p_.baseBits.words[w] & ~tree_.reached().words[w];
+      }
     }
-    cutOf_.SetPrefix(std::span<const std::uint16_t>(set_, p_.k - 1));
-    std::span<const std::uint16_t> set(set_, p_.k);
     for (int v = lo; v <= p_.n; ++v) {
       if (v == p_.center) continue;
       set_[p_.k - 1] = static_cast<std::uint16_t>(v);
-      const TreeNumber number = tree_.NumberOf(v);
-      const SectorBits* found = &prefixCut;
-      if (number != kNotReached && tree_.SubtreeSize(number) >= 2) {
-        treeCut_ = prefixCut;
-        tree_.AddStrictSubtree(number, treeCut_);
-        found = &treeCut_;
-      }
       cutOf_.WithLast(v, familyCut_);
-      if (found->words != familyCut_.words) {
-        throw std::logic_error("the separator family disagrees with a dominator tree");
-      }
-      EndLine(set, *found);
+      if (p_.checkLines) CheckByTree(v, prefixCut);
+      EndLine(set, familyCut_);
+    }
+  }
+
+  // The tree's sectors for last member `v` must be the family's.
+  void CheckByTree(int v, const SectorBits& prefixCut) {
+    const TreeNumber number = tree_.NumberOf(v);
+    const SectorBits* found = &prefixCut;
+    if (number != kNotReached && tree_.SubtreeSize(number) >= 2) {
+      treeCut_ = prefixCut;
+      tree_.AddStrictSubtree(number, treeCut_);
+      found = &treeCut_;
+    }
+    if (found->words != familyCut_.words) {
+      throw std::logic_error("the separator family disagrees with a dominator tree");
     }
   }
 
@@ -326,11 +346,13 @@ class Writer : public TaskWorker {
   std::vector<Touching> begun_;  // the minimal sets of fewer than k that begin with the first
   std::unique_ptr<MinimalSetFinder::Search> led_;  // finds p_.largest's sets
   FamilyCut cutOf_;
-  WaitingSets waiting_;               // the lines' sectors by searches
-  std::vector<std::uint8_t> closed_;  // the prefix, for its tree
+  SectorBits familyCut_;              // a line's sectors, by the family
   std::vector<int> members_;          // the record's members
-  SectorBits treeCut_;                // what the tree finds for one last member
-  SectorBits familyCut_;              // and what the family says
+  // Where the lines are checked: their sectors by searches, and by the
+  // prefix's tree for one last member.
+  WaitingSets waiting_;
+  std::vector<std::uint8_t> closed_;  // the prefix, for its tree
+  SectorBits treeCut_;
   DominatorTree tree_;
   std::vector<Touching> touching_[MaxCutVertices + 2];
   std::vector<int> needs_[MaxCutVertices + 1];  // next members the begun sets need, per depth
@@ -526,12 +548,11 @@ class SeparatorPlan : public LeadPlan {
  public:
   // With a budget of minimal sets that the search passes, the plan has no
   // tasks and outOfBudget() says so.
-  // `largestByFirst`: the minimal k-sets are found as the tasks need them
-  // at every k, not only at k = 5 (for tests).
   SeparatorPlan(const SearchSetup& setup, SeparatorFamily family, std::uint64_t minimalBudget,
-                const std::atomic<bool>* cancel, bool largestByFirst)
-      : p_(setup), largestByFirst_(largestByFirst) {
+                const std::atomic<bool>* cancel, const SeparatorOptions& options)
+      : p_(setup), largestByFirst_(options.largestByFirst) {
     p_.family = std::move(family);
+    p_.checkLines = options.checkLines;
     budget_.bytes = minimalBudget;
     budget_.cancel = cancel;
     FindMinimal(setup.threads);
@@ -593,12 +614,12 @@ void SeparatorPlan::FindMinimal(int threads) {
 // its budget, or `cancel` is set meanwhile.
 std::unique_ptr<SeparatorPlan> Prepare(const SearchSetup& setup, std::uint64_t familyBudget,
                                        std::uint64_t minimalBudget, const std::atomic<bool>& cancel,
-                                       bool largestByFirst) {
+                                       const SeparatorOptions& options) {
   SeparatorFamily family =
       FindSeparatorFamily(setup.graph, setup.center, setup.k, setup.threads, familyBudget, &cancel);
   if (!family.complete || cancel) return nullptr;
-  auto plan = std::make_unique<SeparatorPlan>(setup, std::move(family), minimalBudget, &cancel,
-                                              largestByFirst);
+  auto plan =
+      std::make_unique<SeparatorPlan>(setup, std::move(family), minimalBudget, &cancel, options);
   if (plan->outOfBudget() || cancel) return nullptr;
   return plan;
 }
@@ -607,16 +628,16 @@ class SeparatorEngine : public BlockingSetEngine {
  public:
   // No budget without a fallback.
   SeparatorEngine(std::unique_ptr<BlockingSetEngine> fallback, std::uint64_t familyBudget,
-                  std::uint64_t minimalBudget, bool largestByFirst)
+                  std::uint64_t minimalBudget, const SeparatorOptions& options)
       : fallback_(std::move(fallback)),
         familyBudget_(fallback_ ? familyBudget : 0),
         minimalBudget_(fallback_ ? minimalBudget : 0),
-        largestByFirst_(largestByFirst) {}
+        options_(options) {}
 
   std::unique_ptr<SearchPlan> Plan(const SearchSetup& setup) const override {
     static const std::atomic<bool> never{false};  // a run of this engine is not cancelled
     std::unique_ptr<SearchPlan> plan =
-        Prepare(setup, familyBudget_, minimalBudget_, never, largestByFirst_);
+        Prepare(setup, familyBudget_, minimalBudget_, never, options_);
     return plan ? std::move(plan) : fallback_->Plan(setup);
   }
 
@@ -624,7 +645,7 @@ class SeparatorEngine : public BlockingSetEngine {
   std::unique_ptr<BlockingSetEngine> fallback_;
   std::uint64_t familyBudget_;
   std::uint64_t minimalBudget_;
-  bool largestByFirst_;
+  SeparatorOptions options_;
 };
 
 }  // namespace
@@ -632,15 +653,15 @@ class SeparatorEngine : public BlockingSetEngine {
 std::unique_ptr<LeadPlan> PrepareSeparatorPlan(const SearchSetup& setup, std::uint64_t familyBudget,
                                                std::uint64_t minimalBudget,
                                                const std::atomic<bool>& cancel) {
-  return Prepare(setup, familyBudget, minimalBudget, cancel, false);
+  return Prepare(setup, familyBudget, minimalBudget, cancel, SeparatorOptions{});
 }
 
 std::unique_ptr<BlockingSetEngine> MakeSeparatorEngine(std::unique_ptr<BlockingSetEngine> fallback,
                                                        std::uint64_t familyBudget,
                                                        std::uint64_t minimalBudget,
-                                                       bool largestByFirst) {
+                                                       const SeparatorOptions& options) {
   return std::make_unique<SeparatorEngine>(std::move(fallback), familyBudget, minimalBudget,
-                                           largestByFirst);
+                                           options);
 }
 
 }  // namespace quoralt

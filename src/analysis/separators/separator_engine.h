@@ -29,12 +29,26 @@ namespace quoralt {
 // `minimalBudget` bytes (0: no limit), the search is planned by `fallback`
 // instead (nothing has been written by then). Without a fallback the family and the minimal sets
 // always go on.
-// `largestByFirst`: the minimal sets of k members are found a few first
-// and second members at a time as the tasks need them, as at k = 5, at
-// every k (for tests).
+// A line's sectors are the union of the family's separators inside its
+// set. Where asserts run (and where a test asks), they are also found by a
+// search with the set closed, or by one dominator tree for every last
+// member, and a disagreement stops the run with an internal error.
+#ifdef NDEBUG
+inline constexpr bool kCheckLinesBySearch = false;
+#else
+inline constexpr bool kCheckLinesBySearch = true;
+#endif
+
+// How the separator engine works, where tests choose.
+struct SeparatorOptions {
+  // The minimal sets of k members found a few first and second members at
+  // a time as the tasks need them, as at k = 5, at every k.
+  bool largestByFirst = false;
+  bool checkLines = kCheckLinesBySearch;
+};
 std::unique_ptr<BlockingSetEngine> MakeSeparatorEngine(
     std::unique_ptr<BlockingSetEngine> fallback = nullptr, std::uint64_t familyBudget = 0,
-    std::uint64_t minimalBudget = 0, bool largestByFirst = false);
+    std::uint64_t minimalBudget = 0, const SeparatorOptions& options = SeparatorOptions{});
 
 // The separator engine's plan, prepared within the budgets (0: none) of
 // states of the family's search and of bytes of the minimal sets;
