@@ -559,6 +559,11 @@ class SeparatorPlan : public LeadPlan {
     if (!budget_.exceeded) maker_ = std::make_unique<TaskMaker>(p_);
   }
   bool outOfBudget() const { return budget_.exceeded; }
+  // Whether the minimal sets of k members are found as the walk needs them.
+  bool LargestByFirst() const {
+    return (largestByFirst_ || p_.k == MaxCutVertices) && p_.k >= 2;
+  }
+  SeparatorFamily TakeFamily() { return std::move(p_.family); }
   std::unique_ptr<TaskWorker> MakeWorker() const override { return std::make_unique<Writer>(p_); }
   bool MakeTask(std::size_t, TaskWorker& worker, std::uint64_t& sets) const override {
     Task task;
@@ -588,7 +593,7 @@ void SeparatorPlan::FindMinimal(int threads) {
   if (p.emptySetPasses) return;
   // At k = 5 the minimal sets of five members are by far the most, and
   // the walk needs only those of a few second members at a time.
-  const bool byFirst = (largestByFirst_ || p.k == MaxCutVertices) && p.k >= 2;
+  const bool byFirst = LargestByFirst();
   p.minimal = FindMinimalSets(p.graph, p.family, p.minimum, byFirst ? p.k - 1 : p.k, threads,
                               budget_, MinimalSetsOrder::kBySmallestMember);
   if (byFirst && !budget_.exceeded) {
@@ -610,8 +615,11 @@ void SeparatorPlan::FindMinimal(int threads) {
   }
 }
 
-// The family, then the plan from its minimal sets; null when either passes
-// its budget, or `cancel` is set meanwhile.
+// The family, then the plan from its minimal sets. When they pass their
+// budget, the plan holds those of fewer than k members, and the walk finds
+// the k-member ones as it needs them (as it always does at k = 5). Null
+// when the family or those sets pass their budget, or `cancel` is set
+// meanwhile.
 std::unique_ptr<SeparatorPlan> Prepare(const SearchSetup& setup, std::uint64_t familyBudget,
                                        std::uint64_t minimalBudget, const std::atomic<bool>& cancel,
                                        const SeparatorOptions& options) {
@@ -620,6 +628,15 @@ std::unique_ptr<SeparatorPlan> Prepare(const SearchSetup& setup, std::uint64_t f
   if (!family.complete || cancel) return nullptr;
   auto plan =
       std::make_unique<SeparatorPlan>(setup, std::move(family), minimalBudget, &cancel, options);
+  if (plan->outOfBudget() && !plan->LargestByFirst() && !cancel) {
+    // Those of k members are the most: the walk finds them as it needs them.
+    family = plan->TakeFamily();
+    plan.reset();
+    SeparatorOptions byFirst = options;
+    byFirst.largestByFirst = true;
+    plan =
+        std::make_unique<SeparatorPlan>(setup, std::move(family), minimalBudget, &cancel, byFirst);
+  }
   if (plan->outOfBudget() || cancel) return nullptr;
   return plan;
 }
