@@ -60,8 +60,9 @@ class PassingSets : public SetObserver {
 // passed its budget), found and written one size and smallest member at a
 // time, and within that a few second members at a time, so that a report
 // of millions of sets streams in its order and only a few of them are
-// held. Each set's sectors are found by a search
-// with it closed (64 sets to a search) and checked against the family.
+// held. Each set's sectors are those its separators cut off; where asserts
+// run they are also found by a search with it closed (64 sets to a
+// search), which must agree.
 class FamilyMinimalPlan : public SearchPlan {
  public:
   FamilyMinimalPlan(const SearchSetup& setup, SeparatorFamily family)
@@ -90,13 +91,16 @@ class FamilyMinimalPlan : public SearchPlan {
       const int size = static_cast<int>(task) / n + 1;
       const int smallest = static_cast<int>(task) % n + 1;
       if (smallest == plan_.setup_.center) return;
+      auto write = [&](std::span<const std::uint16_t> set, const SectorBits& cut) {
+        members_.assign(set.begin(), set.end());
+        emit.Emit(members_, cut);
+      };
       auto found = [&](int, std::span<const std::uint16_t> set, const SectorBits& cut) {
         cutOf_.Of(set, familyCut_);
         if (cut.words != familyCut_.words) {
           throw std::logic_error("separator family disagrees with a search");
         }
-        members_.assign(set.begin(), set.end());
-        emit.Emit(members_, cut);
+        write(set, cut);
       };
       if (!plan_.finder_.Leads(smallest)) return;
       const int last = size == 1 ? smallest + 1 : n;
@@ -104,7 +108,13 @@ class FamilyMinimalPlan : public SearchPlan {
         int hi = std::min(last, lo + led_.width() - 1);
         const PackedSets& sets = led_.LedBy(size, smallest, lo, hi);  // may narrow hi
         for (const PackedSet& set : sets) {
-          waiting_.Add(std::span<const std::uint16_t>(set.begin(), set.end()), found);
+          const std::span<const std::uint16_t> members(set.begin(), set.end());
+          if (kCheckLinesBySearch) {
+            waiting_.Add(members, found);
+          } else {
+            cutOf_.Of(members, familyCut_);
+            write(members, familyCut_);
+          }
         }
         lo = hi + 1;
       }
@@ -114,7 +124,7 @@ class FamilyMinimalPlan : public SearchPlan {
    private:
     const FamilyMinimalPlan& plan_;
     MinimalSetFinder::Search led_;
-    WaitingSets waiting_;  // each set's sectors, 64 sets to a search
+    WaitingSets waiting_;  // where sets are checked: their sectors, 64 sets to a search
     FamilyCut cutOf_;
     std::vector<int> members_;
     SectorBits familyCut_;

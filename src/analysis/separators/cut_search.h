@@ -1,6 +1,6 @@
 // What closing a set of sectors cuts off from the center, read from the
-// separator family without a search (FamilyCut). The engines check it
-// against the searches of analysis/graph/closed_search.h.
+// separator family without a search (FamilyCut). Where asserts run, the
+// engines check it against the searches of analysis/graph/closed_search.h.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +13,16 @@
 #include "analysis/separators/separator_family.h"
 
 namespace quoralt {
+
+// A line's sectors are the union of what the family's separators inside
+// its set cut off (FamilyCut). Where asserts run, the engines also find
+// them another way, by a search with the set closed, and a disagreement
+// stops the run with an internal error.
+#ifdef NDEBUG
+inline constexpr bool kCheckLinesBySearch = false;
+#else
+inline constexpr bool kCheckLinesBySearch = true;
+#endif
 
 // What a set of at most the family's maxSize sectors cuts off, read from
 // the family: the union of what its separators inside the set cut off.

@@ -21,6 +21,7 @@
 
 #include "analysis/engine/engine.h"
 #include "analysis/engine/search_runner.h"
+#include "analysis/separators/cut_search.h"
 
 namespace quoralt {
 
@@ -29,21 +30,13 @@ namespace quoralt {
 // `minimalBudget` bytes (0: no limit), the search is planned by `fallback`
 // instead (nothing has been written by then). Without a fallback the family and the minimal sets
 // always go on.
-// A line's sectors are the union of the family's separators inside its
-// set. Where asserts run (and where a test asks), they are also found by a
-// search with the set closed, or by one dominator tree for every last
-// member, and a disagreement stops the run with an internal error.
-#ifdef NDEBUG
-inline constexpr bool kCheckLinesBySearch = false;
-#else
-inline constexpr bool kCheckLinesBySearch = true;
-#endif
-
 // How the separator engine works, where tests choose.
 struct SeparatorOptions {
   // The minimal sets of k members found a few first and second members at
   // a time as the tasks need them, as at k = 5, at every k.
   bool largestByFirst = false;
+  // Each line's sectors also found by a search with its set closed, or by
+  // one dominator tree for every last member (see kCheckLinesBySearch).
   bool checkLines = kCheckLinesBySearch;
 };
 std::unique_ptr<BlockingSetEngine> MakeSeparatorEngine(
