@@ -20,8 +20,6 @@ constexpr std::uint64_t kFamilyStatesAtK4 = 4'000'000;
 // of sets, 431 MB at the peak), the separator family some tens of MB: a
 // run stays under 512 MB.
 constexpr std::uint64_t kMinimalSetsBytes = std::uint64_t{224} << 20;
-// Up to this many sectors the trees take k = 3 in at most seconds.
-constexpr int kTreesAtThreeUpTo = 1000;
 
 // The trees from the start, and the separators prepared beside them, which
 // take the order over when ready (or at task `handOverAt`).
@@ -40,9 +38,7 @@ std::unique_ptr<SearchPlan> TreesThenSeparators(const SearchSetup& setup,
 class DefaultEngine : public BlockingSetEngine {
  public:
   std::unique_ptr<SearchPlan> Plan(const SearchSetup& setup) const override {
-    if (setup.k <= 2 || (setup.k == 3 && setup.n <= kTreesAtThreeUpTo)) {
-      return MakeTreePlan(setup);
-    }
+    if (setup.k <= 2) return MakeTreePlan(setup);
     return TreesThenSeparators(setup, FamilyBudget(setup.k, setup.n), MinimalSetsBytes(),
                                HandOverPlan::kWhenReady);
   }

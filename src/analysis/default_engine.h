@@ -35,16 +35,15 @@ std::uint64_t FamilyBudget(int k, int sectorCount);
 // memory, while the trees stream the same report in little.
 std::uint64_t MinimalSetsBytes();
 
-// The default engine: the trees for k up to 3 on universes of up to 1000
-// sectors (a few hundred thousand trees at most, and a long report costs
-// them little); for k = 4 and 5, and for k = 3 on larger universes (where
-// the trees' work grows with the cube of the size), the separator family,
-// whose cost follows the map's small separators and the report rather than
-// the number of sets. The separators are prepared beside the trees, which
-// write the report from its start when the preparation takes more than
-// half a second, and take the order over when ready (HandOverPlan); when
-// the family passes its budget (at k = 4) or the minimal sets theirs, the
-// trees write the whole report.
+// The default engine: the trees for k = 1 and 2 (a few thousand trees at
+// most, and a long report costs them little); for k = 3 to 5 the separator
+// family, whose cost follows the map's small separators and the report
+// rather than the number of sets (at k = 3 on the real map, 1.2 to 6 times
+// faster than the trees). The separators are prepared beside the trees,
+// which write the report from its start when the preparation takes more
+// than half a second, and take the order over when ready (HandOverPlan);
+// when the family passes its budget (at k = 4) or the minimal sets theirs,
+// the trees write the whole report.
 std::unique_ptr<BlockingSetEngine> MakeDefaultEngine();
 
 std::unique_ptr<BlockingSetEngine> MakeEngine(EngineKind kind);

@@ -283,8 +283,8 @@ TEST_P(EngineContractTest, MatchesTheReferenceWithFiveDigitSectorNumbers) {
   }
 }
 
-// Past 1000 sectors the default engine takes k = 3 from the separators:
-// the same bytes as the trees.
+// The default engine takes k = 3 from the separators, on a larger
+// universe too: the same bytes as the trees.
 TEST(DefaultEngineTest, MatchesTheTreesAtThreeOnALargerUniverse) {
   const int n = 1200;
   auto db = RandomMap(21, n);
