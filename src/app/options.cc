@@ -67,7 +67,7 @@ constexpr Choice<RecordFormat> kFormats[] = {
 constexpr Choice<EngineKind> kEngines[] = {
     {"fast", EngineKind::kDefault,
      "picks the method per run (default): dominator trees\n"
-     "for k = 1, 2 and 3 up to 1000 sectors, else separators"},
+     "for k = 1 and 2, separators for k = 3 to 5"},
     {"tree", EngineKind::kTree, "the search by dominator trees, for every k"},
     {"separators", EngineKind::kSeparators, "the search from the small separators, for every k"},
     {"reference", EngineKind::kReference,
