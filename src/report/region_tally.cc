@@ -26,10 +26,13 @@ std::uint64_t Mix(std::uint64_t x) {
   return x ^ (x >> 31);
 }
 
-bool WriteAll(int fd, const char* bytes, std::size_t size) {
+// Moves `size` bytes by `io` (read or write), a piece at a time; false on
+// an error or an early end of the file.
+template <typename Io, typename Byte>
+bool Whole(Io io, int fd, Byte* bytes, std::size_t size) {
   while (size > 0) {
     const unsigned piece = static_cast<unsigned>(std::min<std::size_t>(size, 1 << 30));
-    const auto n = write(fd, bytes, piece);
+    const auto n = io(fd, bytes, piece);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return false;
     bytes += n;
@@ -38,21 +41,17 @@ bool WriteAll(int fd, const char* bytes, std::size_t size) {
   return true;
 }
 
+bool WriteAll(int fd, const char* bytes, std::size_t size) {
+  return Whole([](int f, const char* b, unsigned n) { return write(f, b, n); }, fd, bytes, size);
+}
+
 bool ReadAt(int fd, long long offset, char* bytes, std::size_t size) {
 #ifdef _WIN32
   if (_lseeki64(fd, offset, SEEK_SET) < 0) return false;
 #else
   if (lseek(fd, static_cast<off_t>(offset), SEEK_SET) < 0) return false;
 #endif
-  while (size > 0) {
-    const unsigned piece = static_cast<unsigned>(std::min<std::size_t>(size, 1 << 30));
-    const auto n = read(fd, bytes, piece);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    bytes += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return true;
+  return Whole([](int f, char* b, unsigned n) { return read(f, b, n); }, fd, bytes, size);
 }
 
 }  // namespace
