@@ -560,9 +560,7 @@ class SeparatorPlan : public LeadPlan {
   }
   bool outOfBudget() const { return budget_.exceeded; }
   // Whether the minimal sets of k members are found as the walk needs them.
-  bool LargestByFirst() const {
-    return (largestByFirst_ || p_.k == MaxCutVertices) && p_.k >= 2;
-  }
+  bool LargestByFirst() const { return largestByFirst_ && p_.k >= 2; }
   SeparatorFamily TakeFamily() { return std::move(p_.family); }
   std::unique_ptr<TaskWorker> MakeWorker() const override { return std::make_unique<Writer>(p_); }
   bool MakeTask(std::size_t, TaskWorker& worker, std::uint64_t& sets) const override {
@@ -591,8 +589,8 @@ void SeparatorPlan::FindMinimal(int threads) {
   p.emptySetPasses = p.minimum < 0;
   p.bySmallest.at.assign(p.n + 2, 0);
   if (p.emptySetPasses) return;
-  // At k = 5 the minimal sets of five members are by far the most, and
-  // the walk needs only those of a few second members at a time.
+  // Where the minimal sets of k members are the most, the walk needs only
+  // those of a few second members at a time.
   const bool byFirst = LargestByFirst();
   p.minimal = FindMinimalSets(p.graph, p.family, p.minimum, byFirst ? p.k - 1 : p.k, threads,
                               budget_, MinimalSetsOrder::kBySmallestMember);
@@ -615,19 +613,29 @@ void SeparatorPlan::FindMinimal(int threads) {
   }
 }
 
+// At k = 5 the minimal sets of five members are by far the most at a low
+// minimum (18 million with smallest member 11 alone, on the sample
+// universe at minimum 5): all of them are tried within this many bytes.
+constexpr std::uint64_t kAllMinimalSetsAtFiveBytes = std::uint64_t{8} << 20;
+
 // The family, then the plan from its minimal sets. When they pass their
-// budget, the plan holds those of fewer than k members, and the walk finds
-// the k-member ones as it needs them (as it always does at k = 5). Null
-// when the family or those sets pass their budget, or `cancel` is set
-// meanwhile.
+// budget (at k = 5, kAllMinimalSetsAtFiveBytes), the plan holds those of
+// fewer than k members, and the walk finds the k-member ones as it needs
+// them. Null when the family or those sets pass their budget, or `cancel`
+// is set meanwhile.
 std::unique_ptr<SeparatorPlan> Prepare(const SearchSetup& setup, std::uint64_t familyBudget,
                                        std::uint64_t minimalBudget, const std::atomic<bool>& cancel,
                                        const SeparatorOptions& options) {
   SeparatorFamily family =
       FindSeparatorFamily(setup.graph, setup.center, setup.k, setup.threads, familyBudget, &cancel);
   if (!family.complete || cancel) return nullptr;
+  std::uint64_t allBudget = minimalBudget;
+  if (setup.k == MaxCutVertices && !options.largestByFirst) {
+    allBudget = minimalBudget == 0 ? kAllMinimalSetsAtFiveBytes
+                                   : std::min(minimalBudget, kAllMinimalSetsAtFiveBytes);
+  }
   auto plan =
-      std::make_unique<SeparatorPlan>(setup, std::move(family), minimalBudget, &cancel, options);
+      std::make_unique<SeparatorPlan>(setup, std::move(family), allBudget, &cancel, options);
   if (plan->outOfBudget() && !plan->LargestByFirst() && !cancel) {
     // Those of k members are the most: the walk finds them as it needs them.
     family = plan->TakeFamily();
