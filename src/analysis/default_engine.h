@@ -30,9 +30,11 @@ enum class EngineKind {
 // docs/benchmarks.md.
 std::uint64_t FamilyBudget(int k, int sectorCount);
 
-// The bytes the minimal sets found may take before the trees are left to
-// write the whole report: at a low minimum they grow past any machine's
-// memory, while the trees stream the same report in little.
+// The bytes the minimal sets found may take: at a low minimum they grow
+// past any machine's memory. Past it the separators keep those of fewer
+// than k members and find the k-member ones as their walk needs them;
+// when those pass it too, the trees, which stream the same report in
+// little, write the whole report.
 std::uint64_t MinimalSetsBytes();
 
 // The default engine: the trees for k = 1 and 2 (a few thousand trees at
@@ -42,8 +44,8 @@ std::uint64_t MinimalSetsBytes();
 // faster than the trees). The separators are prepared beside the trees,
 // which write the report from its start when the preparation takes more
 // than half a second, and take the order over when ready (HandOverPlan);
-// when the family passes its budget (at k = 4) or the minimal sets theirs,
-// the trees write the whole report.
+// when the family passes its budget (at k = 4) or the minimal sets theirs
+// (see MinimalSetsBytes), the trees write the whole report.
 std::unique_ptr<BlockingSetEngine> MakeDefaultEngine();
 
 std::unique_ptr<BlockingSetEngine> MakeEngine(EngineKind kind);
