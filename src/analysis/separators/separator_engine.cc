@@ -197,26 +197,33 @@ class Writer : public TaskWorker {
       }
       return;
     }
-    const std::vector<Touching>& now = touching_[depth];
+    // The begun sets by the member they need next; those that still fit
+    // after this member go on to every member tried (carry_).
+    std::vector<Touching>& now = touching_[depth];
+    std::sort(now.begin(), now.end(),
+              [](const Touching& a, const Touching& b) { return a.need < b.need; });
+    std::vector<Touching>& carry = carry_[depth];
+    carry.clear();
     // Up to fillUntil any sector may be taken, as one a set begun or yet
     // to begin still fits after; beyond it only a sector that a begun set
     // needs next, or that begins a minimal set of at most `room` sectors.
     int fillUntil = room > 1 ? p_.largestSmallest[room - 1] - 1 : 0;
-    std::vector<int>& needs = needs_[depth];
-    needs.clear();
     for (const Touching& t : now) {
-      needs.push_back(t.need);
-      if (t.left <= room - 1) fillUntil = std::max(fillUntil, t.need - 1);
+      if (t.left <= room - 1) {
+        carry.push_back(t);
+        fillUntil = std::max(fillUntil, t.need - 1);
+      }
     }
-    std::sort(needs.begin(), needs.end());
+    needed_[depth] = 0;
+    carried_[depth] = 0;
     const std::vector<int>& starts = p_.starts[room];
-    auto need = needs.begin();
+    std::size_t need = 0;
     auto start = starts.begin();
     for (int v = lo; v <= last; ++v) {
       if (v > fillUntil) {
-        while (need != needs.end() && *need < v) ++need;
+        while (need < now.size() && now[need].need < v) ++need;
         while (start != starts.end() && *start < v) ++start;
-        const int jump = std::min(need != needs.end() ? *need : last + 1,
+        const int jump = std::min(need < now.size() ? now[need].need : last + 1,
                                   start != starts.end() ? *start : last + 1);
         if (jump > last) break;
         v = jump;
@@ -229,22 +236,26 @@ class Writer : public TaskWorker {
   }
 
   // Takes v as member `depth` when some minimal set can still be completed.
+  // The members tried at one depth ascend, and so do the places in the
+  // begun sets where those needing v, and those carried past v, begin.
   void Try(int depth, int v, int room) {
     const std::vector<Touching>& now = touching_[depth];
+    const std::vector<Touching>& carry = carry_[depth];
     std::vector<Touching>& after = touching_[depth + 1];
     after.clear();
     bool contained = false;
-    for (const Touching& t : now) {
-      if (t.need == v) {
-        if (t.left == 1) {
-          contained = true;
-        } else {
-          after.push_back(Advance(t));
-        }
-      } else if (t.need > v && t.left <= room - 1) {
-        after.push_back(t);
+    std::size_t& needing = needed_[depth];
+    while (needing < now.size() && now[needing].need < v) ++needing;
+    for (std::size_t i = needing; i < now.size() && now[i].need == v; ++i) {
+      if (now[i].left == 1) {
+        contained = true;
+      } else {
+        after.push_back(Advance(now[i]));
       }
     }
+    std::size_t& carried = carried_[depth];
+    while (carried < carry.size() && carry[carried].need <= v) ++carried;
+    after.insert(after.end(), carry.begin() + static_cast<std::ptrdiff_t>(carried), carry.end());
     for (int id : p_.bySmallest[v]) {
       const int size = static_cast<int>(p_.minimal[id].size());
       if (size > room) break;
@@ -356,7 +367,9 @@ class Writer : public TaskWorker {
   SectorBits treeCut_;
   DominatorTree tree_;
   std::vector<Touching> touching_[MaxCutVertices + 2];
-  std::vector<int> needs_[MaxCutVertices + 1];  // next members the begun sets need, per depth
+  std::vector<Touching> carry_[MaxCutVertices + 1];  // per depth, see Extend
+  std::size_t needed_[MaxCutVertices + 1] = {};   // per depth, see Try
+  std::size_t carried_[MaxCutVertices + 1] = {};
   std::uint16_t set_[MaxCutVertices + 1] =
       {};  // one spare slot keeps the compiler sure of the bounds
 };
