@@ -183,8 +183,8 @@ std::string EscapeHtml(std::string_view text) {
 void WriteHtmlPage(ByteSink& sink, const SectorDatabase& db, const RunHeader& header,
                    const CollectedReport& report, const PageLimits& limits) {
   const int n = header.sectorCount;
-  const WarpGraph graph = BuildWarpGraph(db.sectors, n);
   const RegionDetailer detailer(db, n, header.center);
+  const WarpGraph& graph = detailer.graph();
   const int rows = static_cast<int>(std::min<std::size_t>(report.sets.size(), limits.maxRows));
   const int pictures = std::min(static_cast<int>(report.scenes.size()), limits.maxPictures);
   const SceneMap map{graph, db, header.center};

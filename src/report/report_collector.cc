@@ -1,6 +1,7 @@
 #include "report/report_collector.h"
 
 #include <algorithm>
+#include <climits>
 #include <iterator>
 #include <utility>
 

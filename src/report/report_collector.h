@@ -9,7 +9,6 @@
 // order its first set comes.
 #pragma once
 
-#include <climits>
 #include <map>
 #include <memory>
 #include <span>
