@@ -25,10 +25,21 @@ SeparatorFamily FindSeparatorFamily(const WarpGraph& g, int center, int maxSize,
   std::atomic<int> nextSector{1};
   std::atomic<std::uint64_t> examined{0};
   std::atomic<bool> givenUp{false};
+  // Most separators are found from many sectors: each thread's are sorted
+  // and their repeats dropped whenever they have doubled since.
+  auto dropRepeats = [](std::vector<Separator>& list) {
+    std::sort(list.begin(), list.end());
+    list.erase(std::unique(list.begin(), list.end()), list.end());
+  };
   auto search = [&](int t) {
     RegionSearch regions(g, center, maxSize);
+    std::size_t distinct = 0;
     for (int x; !givenUp && (x = nextSector.fetch_add(1)) <= n;) {
       if (x != center && base[x]) regions.FindFor(x, found[t]);
+      if (found[t].size() >= 2 * distinct + 4096) {
+        dropRepeats(found[t]);
+        distinct = found[t].size();
+      }
       if (budget != 0 && (examined += regions.TakeExamined()) > budget) givenUp = true;
       if (cancel != nullptr && *cancel) givenUp = true;
     }
@@ -45,8 +56,7 @@ SeparatorFamily FindSeparatorFamily(const WarpGraph& g, int center, int maxSize,
   std::vector<Separator> all;
   for (auto& list : found) all.insert(all.end(), list.begin(), list.end());
   found.clear();
-  std::sort(all.begin(), all.end());
-  all.erase(std::unique(all.begin(), all.end()), all.end());
+  dropRepeats(all);
 
   // Step 3: what each separator cuts off, by searches of 64 at a time.
   std::vector<std::vector<std::uint16_t>> cuts(all.size());
