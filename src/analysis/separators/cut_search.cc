@@ -25,23 +25,41 @@ void FamilyCut::ForEachSeparatorInside(std::span<const std::uint16_t> set, Visit
   }
 }
 
-void FamilyCut::Of(std::span<const std::uint16_t> set, std::vector<std::uint16_t>& cut) {
-  cut.clear();
-  std::size_t lowest = bits_.size();
+void FamilyCut::Gather(std::span<const std::uint16_t> set, std::size_t& lowest,
+                       std::size_t& end) {
+  lowest = bits_.size();
   std::size_t highest = 0;
   ForEachSeparatorInside(set, [&](int id) {
     const std::uint32_t begin = family_.cutStart[id];
-    const std::uint32_t end = family_.cutStart[id + 1];
+    const std::uint32_t last = family_.cutStart[id + 1];
     lowest = std::min<std::size_t>(lowest, family_.cutWords[begin].index);
-    highest = std::max<std::size_t>(highest, family_.cutWords[end - 1].index);
-    for (std::uint32_t i = begin; i < end; ++i) {
+    highest = std::max<std::size_t>(highest, family_.cutWords[last - 1].index);
+    for (std::uint32_t i = begin; i < last; ++i) {
       bits_[family_.cutWords[i].index] |= family_.cutWords[i].bits;
     }
   });
+  end = std::min(highest + 1, bits_.size());
+}
+
+void FamilyCut::Of(std::span<const std::uint16_t> set, std::vector<std::uint16_t>& cut) {
+  std::size_t lowest = 0;
+  std::size_t end = 0;
+  Gather(set, lowest, end);
   // Read off in order, leaving the bits clear for the next set.
-  const std::size_t end = std::min(highest + 1, bits_.size());
   ListSectors(bits_.data(), lowest, end, cut);
   for (std::size_t w = lowest; w < end; ++w) bits_[w] = 0;
+}
+
+int FamilyCut::CountOf(std::span<const std::uint16_t> set) {
+  std::size_t lowest = 0;
+  std::size_t end = 0;
+  Gather(set, lowest, end);
+  int count = 0;
+  for (std::size_t w = lowest; w < end; ++w) {
+    count += BitCount(bits_[w]);
+    bits_[w] = 0;
+  }
+  return count;
 }
 
 void FamilyCut::Of(std::span<const std::uint16_t> set, SectorBits& cut) {

@@ -36,6 +36,8 @@ class FamilyCut {
   void Of(std::span<const std::uint16_t> set, std::vector<std::uint16_t>& cut);
   // The same as a bit set, sized for the map.
   void Of(std::span<const std::uint16_t> set, SectorBits& cut);
+  // How many sectors the set cuts off.
+  int CountOf(std::span<const std::uint16_t> set);
 
   // For many sets that share all members but the last: SetPrefix takes the
   // shared members (ascending, fewer than family.maxSize) and gathers what
@@ -49,6 +51,8 @@ class FamilyCut {
   // Calls visit(id) for every separator of the family inside `set`.
   template <typename Visit>
   void ForEachSeparatorInside(std::span<const std::uint16_t> set, Visit visit) const;
+  // Gathers in bits_ what `set` cuts off; the words [lowest, end) hold it.
+  void Gather(std::span<const std::uint16_t> set, std::size_t& lowest, std::size_t& end);
 
   const SeparatorFamily& family_;
   std::vector<std::uint64_t> bits_;  // the union being gathered, one bit per sector

@@ -30,7 +30,6 @@
 #include <iterator>
 #include <limits>
 #include <span>
-#include <unordered_set>
 
 #include "analysis/engine/threads.h"
 #include "analysis/separators/cut_search.h"
@@ -73,65 +72,105 @@ struct PackedSetHash {
   }
 };
 
+// The blocks as they are listed, each once. A set can be grown from many
+// blocks (millions of them at 30,000 sectors), so each is held in 12 bytes
+// and known by its index in an open table of 4 bytes an entry, kept at
+// most half full.
+class BlockList {
+ public:
+  std::size_t size() const { return blocks_.size(); }
+  const PackedSet& operator[](std::size_t i) const { return blocks_[i]; }
+
+  // Lists `block` unless it is listed already.
+  void Add(std::span<const std::uint16_t> sectors) {
+    const PackedSet block(sectors);
+    if (2 * (blocks_.size() + 1) > table_.size()) Grow();
+    std::size_t at = Home(block);
+    for (; table_[at] != 0; at = (at + 1) & (table_.size() - 1)) {
+      if (blocks_[table_[at] - 1] == block) return;
+    }
+    blocks_.push_back(block);
+    table_[at] = static_cast<std::uint32_t>(blocks_.size());
+  }
+
+ private:
+  std::size_t Home(const PackedSet& block) const {
+    return PackedSetHash{}(block) & (table_.size() - 1);
+  }
+  void Grow() {
+    table_.assign(std::max<std::size_t>(1024, 2 * table_.size()), 0);
+    for (std::size_t i = 0; i < blocks_.size(); ++i) {
+      std::size_t at = Home(blocks_[i]);
+      while (table_[at] != 0) at = (at + 1) & (table_.size() - 1);
+      table_[at] = static_cast<std::uint32_t>(i + 1);
+    }
+  }
+
+  PackedSets blocks_;
+  std::vector<std::uint32_t> table_;  // 1 + a block's index; 0: free
+};
+
 // The blocks, largest cut first: listed once, then shared by the threads
-// that combine them.
+// that combine them. Rank r is the block listed as listedAs[r]; its cut
+// stays where it was listed, as it is the most they hold.
 struct Blocks {
   SectorLists sectors;
   std::vector<int> cutSize;
-  SectorLists cut;
+  std::vector<std::uint32_t> listedAs;
+  SectorLists listedCut;
   std::array<std::vector<int>, MaxCutVertices + 1> ranksBySize;
   std::vector<std::vector<int>> ranksBySmallest;  // by the block's smallest sector
+
+  std::span<const std::uint16_t> Cut(int rank) const {
+    return listedCut[static_cast<int>(listedAs[rank])];
+  }
 };
 
 Blocks ListBlocks(const SeparatorFamily& family, int maxSize, int sectorCount) {
   std::vector<std::vector<int>> containing(sectorCount + 1);  // separators holding sector s
-  for (int id = 0; id < family.separators.Count(); ++id) {
-    if (static_cast<int>(family.separators[id].size()) > maxSize) continue;
-    for (std::uint16_t s : family.separators[id]) containing[s].push_back(id);
-  }
-  std::unordered_set<PackedSet, PackedSetHash> seen;
-  std::vector<std::vector<std::uint16_t>> blocks;
+  BlockList blocks;
   for (int id = 0; id < family.separators.Count(); ++id) {
     std::span<const std::uint16_t> m = family.separators[id];
     if (static_cast<int>(m.size()) > maxSize) continue;
-    std::vector<std::uint16_t> block(m.begin(), m.end());
-    if (seen.insert(PackedSet(block)).second) blocks.push_back(std::move(block));
+    for (std::uint16_t s : m) containing[s].push_back(id);
+    blocks.Add(m);
   }
   // Grow each block by every separator that shares a sector with it; new
   // blocks are appended and grown in turn.
   std::vector<std::uint16_t> grown;
   for (std::size_t b = 0; b < blocks.size(); ++b) {
-    if (static_cast<int>(blocks[b].size()) == maxSize) continue;  // no separator can join it
-    for (std::size_t i = 0; i < blocks[b].size(); ++i) {
-      const std::uint16_t s = blocks[b][i];
+    const PackedSet block = blocks[b];
+    if (static_cast<int>(block.size()) == maxSize) continue;  // no separator can join it
+    for (std::uint16_t s : block) {
       for (int id : containing[s]) {
         std::span<const std::uint16_t> m = family.separators[id];
         grown.clear();
-        std::set_union(blocks[b].begin(), blocks[b].end(), m.begin(), m.end(),
-                       std::back_inserter(grown));
-        if (static_cast<int>(grown.size()) > maxSize || grown.size() == blocks[b].size()) continue;
-        if (seen.insert(PackedSet(grown)).second) blocks.push_back(grown);
+        std::set_union(block.begin(), block.end(), m.begin(), m.end(), std::back_inserter(grown));
+        if (static_cast<int>(grown.size()) > maxSize || grown.size() == block.size()) continue;
+        blocks.Add(grown);
       }
     }
   }
-  FamilyCut cutOf(family, sectorCount);
-  std::vector<std::vector<std::uint16_t>> cuts(blocks.size());
-  std::vector<int> order(blocks.size());
-  for (std::size_t b = 0; b < blocks.size(); ++b) {
-    cutOf.Of(blocks[b], cuts[b]);
-    order[b] = static_cast<int>(b);
-  }
-  std::stable_sort(order.begin(), order.end(),
-                   [&](int a, int b) { return cuts[a].size() > cuts[b].size(); });
   Blocks ranked;
+  FamilyCut cutOf(family, sectorCount);
+  std::vector<std::uint16_t> cut;
+  std::vector<int> sizes(blocks.size());
+  for (std::size_t b = 0; b < blocks.size(); ++b) {
+    cutOf.Of(std::span<const std::uint16_t>(blocks[b].begin(), blocks[b].end()), cut);
+    ranked.listedCut.Add(cut);
+    sizes[b] = static_cast<int>(cut.size());
+  }
+  ranked.listedAs.resize(blocks.size());
+  for (std::size_t b = 0; b < blocks.size(); ++b) ranked.listedAs[b] = b;
+  std::stable_sort(ranked.listedAs.begin(), ranked.listedAs.end(),
+                   [&](std::uint32_t a, std::uint32_t b) { return sizes[a] > sizes[b]; });
   ranked.ranksBySmallest.resize(sectorCount + 1);
-  for (int rank = 0; rank < static_cast<int>(order.size()); ++rank) {
-    const int b = order[rank];
-    ranked.sectors.Add(blocks[b]);
-    ranked.cut.Add(cuts[b]);
-    ranked.cutSize.push_back(static_cast<int>(cuts[b].size()));
-    ranked.ranksBySize[blocks[b].size()].push_back(rank);
-    ranked.ranksBySmallest[blocks[b][0]].push_back(rank);
+  for (int rank = 0; rank < static_cast<int>(blocks.size()); ++rank) {
+    const PackedSet& block = blocks[ranked.listedAs[rank]];
+    ranked.sectors.Add(std::span<const std::uint16_t>(block.begin(), block.end()));
+    ranked.cutSize.push_back(sizes[ranked.listedAs[rank]]);
+    ranked.ranksBySize[block.size()].push_back(rank);
+    ranked.ranksBySmallest[block[0]].push_back(rank);
   }
   return ranked;
 }
@@ -240,13 +279,12 @@ class Combiner {
   int covered_ = 0;                 // sectors with cover_ > 0
   std::vector<std::uint8_t> used_;  // sector belongs to a chosen block
   std::vector<std::uint16_t> scratch_;
-  std::vector<std::uint16_t> scratchCut_;
   PackedSets found_;  // the minimal sets, in the order found
 };
 
 void Combiner::AddBlock(int rank, int delta) {
   for (std::uint16_t s : blocks_.sectors[rank]) used_[s] = delta > 0;
-  for (std::uint16_t x : blocks_.cut[rank]) {
+  for (std::uint16_t x : blocks_.Cut(rank)) {
     if (delta > 0 ? cover_[x]++ == 0 : --cover_[x] == 0) covered_ += delta;
   }
 }
@@ -324,8 +362,7 @@ void Combiner::Consider() {
   for (std::size_t drop = 0; drop < size; ++drop) {
     scratch_.assign(set, set + drop);
     scratch_.insert(scratch_.end(), set + drop + 1, set + size);
-    cutOf_.Of(scratch_, scratchCut_);
-    if (static_cast<int>(scratchCut_.size()) > minimum_) return;
+    if (cutOf_.CountOf(scratch_) > minimum_) return;
   }
   if (found_.size() == found_.capacity() && !budget_.Take(PackedSets::kChunkBytes)) return;
   found_.push_back(PackedSet(std::span<const std::uint16_t>(set, size)));
@@ -336,6 +373,40 @@ void Combiner::Consider() {
 template <typename Less>
 void SortDroppingRepeats(PackedSets& sets, Less less) {
   std::sort(sets.begin(), sets.end(), less);
+  sets.Truncate(static_cast<std::size_t>(std::unique(sets.begin(), sets.end()) - sets.begin()));
+}
+
+// The same for all the sets found, tens of millions at a low minimum: they
+// are moved in place into buckets by their leading key, `bucket` (below
+// `buckets`, in the order `less` begins with), and `threads` share the
+// buckets' sorts.
+template <typename Less, typename Bucket>
+void SortDroppingRepeats(PackedSets& sets, Less less, Bucket bucket, std::size_t buckets,
+                         int threads) {
+  std::vector<std::size_t> begin(buckets + 1, 0);
+  for (const PackedSet& set : sets) ++begin[bucket(set) + 1];
+  for (std::size_t b = 1; b <= buckets; ++b) begin[b] += begin[b - 1];
+  // next[b]: the first place of bucket b that does not hold one of its sets
+  // yet; each set taken from it is swapped to its own bucket's.
+  std::vector<std::size_t> next(begin.begin(), begin.end() - 1);
+  for (std::size_t b = 0; b < buckets; ++b) {
+    while (next[b] < begin[b + 1]) {
+      PackedSet& set = sets[next[b]];
+      const std::size_t home = bucket(set);
+      if (home == b) {
+        ++next[b];
+      } else {
+        std::swap(set, sets[next[home]++]);
+      }
+    }
+  }
+  std::atomic<std::size_t> claimed{0};
+  RunOnThreads(threads, [&](int) {
+    for (std::size_t b; (b = claimed.fetch_add(1)) < buckets;) {
+      std::sort(sets.begin() + static_cast<std::ptrdiff_t>(begin[b]),
+                sets.begin() + static_cast<std::ptrdiff_t>(begin[b + 1]), less);
+    }
+  });
   sets.Truncate(static_cast<std::size_t>(std::unique(sets.begin(), sets.end()) - sets.begin()));
 }
 
@@ -384,10 +455,16 @@ PackedSets FindMinimalSets(const WarpGraph& g, const SeparatorFamily& family, in
   // Threads that began from different blocks, or one thread from two
   // choices of blocks, may have found the same set.
   PackedSets all = PackedSets::Join(found);
+  const std::size_t members = static_cast<std::size_t>(g.sectorCount) + 1;
+  const std::size_t buckets = members * (MaxCutVertices + 1);
   if (order == MinimalSetsOrder::kSmallestFirst) {
-    SortDroppingRepeats(all, std::less<>());
+    auto bySizeThenFirst = [members](const PackedSet& set) { return set.size() * members + set[0]; };
+    SortDroppingRepeats(all, std::less<>(), bySizeThenFirst, buckets, threads);
   } else {
-    SortDroppingRepeats(all, PackedSet::BySmallestMember);
+    auto byFirstThenSize = [](const PackedSet& set) {
+      return set[0] * std::size_t{MaxCutVertices + 1} + set.size();
+    };
+    SortDroppingRepeats(all, PackedSet::BySmallestMember, byFirstThenSize, buckets, threads);
   }
   return all;
 }
