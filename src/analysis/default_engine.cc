@@ -15,11 +15,12 @@ namespace {
 // The family's budget at k = 4 on universes of up to 1000 sectors.
 constexpr std::uint64_t kFamilyStatesAtK4 = 4'000'000;
 // What the minimal sets found may take, the threads' together (12 bytes a
-// set: about 19.5 million sets). Writing a long report takes up to about
-// 230 MB more with 2 threads (the real map at k = 5 and minimum 14: 206 MB
-// of sets, 431 MB at the peak), the separator family some tens of MB: a
-// run stays under 512 MB.
-constexpr std::uint64_t kMinimalSetsBytes = std::uint64_t{224} << 20;
+// set), with the separator family and the blocks they are combined from
+// (at 30,000 sectors and k = 5 these two take up to about 200 MB): about
+// 27 million sets on a 1000-sector map. The trees, writing while the
+// separators are prepared, and the walk take up to about 110 MB more with
+// 2 threads: a run stays under 512 MB.
+constexpr std::uint64_t kMinimalSetsBytes = std::uint64_t{320} << 20;
 
 // The trees from the start, and the separators prepared beside them, which
 // take the order over when ready (or at task `handOverAt`).

@@ -124,6 +124,16 @@ struct Blocks {
   std::span<const std::uint16_t> Cut(int rank) const {
     return listedCut[static_cast<int>(listedAs[rank])];
   }
+  std::uint64_t HeldBytes() const {
+    std::uint64_t bytes = sectors.HeldBytes() + listedCut.HeldBytes() +
+                          cutSize.capacity() * sizeof(int) +
+                          listedAs.capacity() * sizeof(std::uint32_t);
+    for (const std::vector<int>& ranks : ranksBySize) bytes += ranks.capacity() * sizeof(int);
+    for (const std::vector<int>& ranks : ranksBySmallest) {
+      bytes += sizeof(ranks) + ranks.capacity() * sizeof(int);
+    }
+    return bytes;
+  }
 };
 
 Blocks ListBlocks(const SeparatorFamily& family, int maxSize, int sectorCount) {
@@ -179,16 +189,18 @@ Blocks ListBlocks(const SeparatorFamily& family, int maxSize, int sectorCount) {
 // (each thread adds a chunk's before it makes it), and whether the search
 // has given up.
 struct SharedBudget {
-  std::uint64_t limit = 0;  // 0: none
+  std::uint64_t limit = 0;       // on what the sets hold; 0: none
+  std::uint64_t totalLimit = 0;  // on that and `besides` together; 0: none
+  std::uint64_t besides = 0;     // what the blocks and the caller hold
   std::atomic<std::uint64_t> held{0};
   std::atomic<bool> exceeded{false};
   const std::atomic<bool>* cancel = nullptr;  // not null: gives up when set
 
   // Counts `bytes` more as held; false, and the search gives up, when that
-  // passes the limit.
+  // passes a limit.
   bool Take(std::uint64_t bytes) {
     const std::uint64_t now = held.fetch_add(bytes, std::memory_order_relaxed) + bytes;
-    if (limit != 0 && now > limit) {
+    if ((limit != 0 && now > limit) || (totalLimit != 0 && besides + now > totalLimit)) {
       exceeded = true;
       return false;
     }
@@ -439,7 +451,13 @@ PackedSets FindMinimalSets(const WarpGraph& g, const SeparatorFamily& family, in
   std::atomic<std::size_t> next{0};
   SharedBudget shared;
   shared.limit = budget.bytes;
+  shared.totalLimit = budget.totalBytes;
+  shared.besides = budget.heldBytes + blocks.HeldBytes();
   shared.cancel = budget.cancel;
+  if (!shared.Take(0)) {
+    budget.exceeded = true;
+    return {};
+  }
   auto combine = [&](int t) {
     Combiner combiner(blocks, family, g.sectorCount, minimum, maxSize, shared);
     for (std::size_t i; !shared.exceeded && (i = next.fetch_add(1)) < firsts.size();) {
@@ -464,7 +482,10 @@ PackedSets FindMinimalSets(const WarpGraph& g, const SeparatorFamily& family, in
     auto byFirstThenSize = [](const PackedSet& set) {
       return set[0] * std::size_t{MaxCutVertices + 1} + set.size();
     };
-    SortDroppingRepeats(all, PackedSet::BySmallestMember, byFirstThenSize, buckets, threads);
+    auto bySmallest = [](const PackedSet& a, const PackedSet& b) {
+      return PackedSet::BySmallestMember(a, b);
+    };
+    SortDroppingRepeats(all, bySmallest, byFirstThenSize, buckets, threads);
   }
   return all;
 }
@@ -488,6 +509,8 @@ MinimalSetFinder::~MinimalSetFinder() = default;
 bool MinimalSetFinder::Leads(int s) const {
   return !shared_->blocks.ranksBySmallest[s].empty();
 }
+
+std::uint64_t MinimalSetFinder::HeldBytes() const { return shared_->blocks.HeldBytes(); }
 
 struct MinimalSetFinder::Search::State {
   explicit State(const MinimalSetFinder& finder)

@@ -163,12 +163,16 @@ enum class MinimalSetsOrder {
 // no sector of `db` blocked.
 PackedSets FindMinimalSets(const SectorDatabase& db, const SearchQuery& query, int threads = 0);
 
-// How far a search for the minimal sets may go: the most bytes that the
-// sets found may take, those of every thread together, counted by the
-// chunks that hold them (0: no limit). Past it the search gives up and
-// says so in `exceeded`.
+// How far a search for the minimal sets may go, in bytes (0: no limit):
+// `bytes`, what the sets found may take, those of every thread together,
+// counted by the chunks that hold them; `totalBytes`, what they, the blocks
+// they are combined from and `heldBytes` (what the caller holds meanwhile,
+// such as the family) may take together. Past either the search gives up
+// and says so in `exceeded`.
 struct MinimalSetsBudget {
   std::uint64_t bytes = 0;
+  std::uint64_t totalBytes = 0;
+  std::uint64_t heldBytes = 0;
   bool exceeded = false;
   const std::atomic<bool>* cancel = nullptr;  // when set meanwhile, the search gives up too
 };
@@ -195,6 +199,8 @@ class MinimalSetFinder {
 
   // Whether a minimal protecting set may have smallest member s.
   bool Leads(int s) const;
+  // The bytes the blocks take, which every call reads.
+  std::uint64_t HeldBytes() const;
 
   // One thread's calls, in storage it keeps from one call to the next.
   class Search {

@@ -165,6 +165,57 @@ TEST(MinimalSetsTest, FinderGivesEachSetOnceInAnyWindows) {
   }
 }
 
+// Within a budget the search gives the sets it gives without one, in
+// either order and on 1 to 3 threads; it gives up past the bytes of the
+// sets alone, and past the total of the sets, the blocks and what the
+// caller holds, even before a set is found.
+TEST(MinimalSetsTest, BudgetsCountTheSetsTheBlocksAndWhatTheCallerHolds) {
+  const int n = 40;
+  const int center = 3;
+  const int k = 5;
+  auto db = SeparatorRichMap(61, n);
+  const WarpGraph g = BuildWarpGraph(db->sectors, n);
+  const SeparatorFamily family = FindSeparatorFamily(g, center, k, 1);
+  const int minimum = 2;
+  const PackedSets unlimited = FindMinimalSets(g, family, minimum, k, 1);
+  ASSERT_GT(unlimited.size(), 500u);
+  const std::uint64_t plenty = std::uint64_t{1} << 30;
+  struct Case {
+    const char* name;
+    std::uint64_t bytes, totalBytes, heldBytes;
+    bool exceeded;
+  };
+  const Case cases[] = {
+      {"no limit", 0, 0, plenty, false},
+      {"within both", plenty, 2 * plenty, plenty, false},
+      {"past the sets' bytes", 1, 0, 0, true},
+      {"past the total with the caller's", 0, plenty + 4096, plenty, true},
+      {"the caller's alone past the total", 0, plenty, plenty, true},
+  };
+  for (const Case& c : cases) {
+    for (MinimalSetsOrder order : {MinimalSetsOrder::kSmallestFirst,
+                                   MinimalSetsOrder::kBySmallestMember}) {
+      for (int threads = 1; threads <= 3; ++threads) {
+        MinimalSetsBudget budget{c.bytes, c.totalBytes, c.heldBytes};
+        const PackedSets got = FindMinimalSets(g, family, minimum, k, threads, budget, order);
+        EXPECT_EQ(budget.exceeded, c.exceeded) << c.name;
+        if (c.exceeded) {
+          EXPECT_TRUE(got.empty()) << c.name;
+          continue;
+        }
+        std::vector<PackedSet> expected(unlimited.begin(), unlimited.end());
+        if (order == MinimalSetsOrder::kBySmallestMember) {
+          std::sort(expected.begin(), expected.end(), PackedSet::BySmallestMember);
+        }
+        ASSERT_EQ(got.size(), expected.size()) << c.name << ", " << threads << " threads";
+        std::size_t differ = 0;
+        for (std::size_t i = 0; i < got.size(); ++i) differ += got[i] == expected[i] ? 0 : 1;
+        EXPECT_EQ(differ, 0u) << c.name << ", " << threads << " threads";
+      }
+    }
+  }
+}
+
 TEST(MinimalSetsTest, NoneWhenTheEmptySetPassesAlready) {
   auto db = SeparatorRichMap(3, 12);
   EXPECT_TRUE(FindMinimalSets(*db, MakeQuery(12, 1, -1, 3)).empty());

@@ -560,14 +560,18 @@ class TaskMaker {
 // as the threads claim them.
 class SeparatorPlan : public LeadPlan {
  public:
-  // With a budget of minimal sets that the search passes, the plan has no
-  // tasks and outOfBudget() says so.
-  SeparatorPlan(const SearchSetup& setup, SeparatorFamily family, std::uint64_t minimalBudget,
-                const std::atomic<bool>* cancel, const SeparatorOptions& options)
+  // The minimal sets may take `setsBytes`, and with the family and the
+  // blocks they are combined from `totalBytes` (0: no limit). When the
+  // search passes either, the plan has no tasks and outOfBudget() says so.
+  SeparatorPlan(const SearchSetup& setup, SeparatorFamily family, std::uint64_t setsBytes,
+                std::uint64_t totalBytes, const std::atomic<bool>* cancel,
+                const SeparatorOptions& options)
       : p_(setup), largestByFirst_(options.largestByFirst) {
     p_.family = std::move(family);
     p_.checkLines = options.checkLines;
-    budget_.bytes = minimalBudget;
+    budget_.bytes = setsBytes;
+    budget_.totalBytes = totalBytes;
+    budget_.heldBytes = p_.family.HeldBytes();
     budget_.cancel = cancel;
     FindMinimal(setup.threads);
     if (!budget_.exceeded) maker_ = std::make_unique<TaskMaker>(p_);
@@ -605,13 +609,15 @@ void SeparatorPlan::FindMinimal(int threads) {
   if (p.emptySetPasses) return;
   // Where the minimal sets of k members are the most, the walk needs only
   // those of a few second members at a time.
+  // Their blocks are held while the walk lasts.
   const bool byFirst = LargestByFirst();
-  p.minimal = FindMinimalSets(p.graph, p.family, p.minimum, byFirst ? p.k - 1 : p.k, threads,
-                              budget_, MinimalSetsOrder::kBySmallestMember);
-  if (byFirst && !budget_.exceeded) {
+  if (byFirst) {
     largest_ = std::make_unique<MinimalSetFinder>(p.family, p.n, p.minimum, p.k);
     p.largest = largest_.get();
+    budget_.heldBytes += largest_->HeldBytes();
   }
+  p.minimal = FindMinimalSets(p.graph, p.family, p.minimum, byFirst ? p.k - 1 : p.k, threads,
+                              budget_, MinimalSetsOrder::kBySmallestMember);
   if (budget_.exceeded) return;
   std::vector<int> fewest(p.n + 1, MaxCutVertices + 1);  // the smallest size with smallest member s
   for (const PackedSet& m : p.minimal) {
@@ -627,37 +633,40 @@ void SeparatorPlan::FindMinimal(int threads) {
   }
 }
 
-// At k = 5 the minimal sets of five members are by far the most at a low
+// All the minimal sets of up to k members are tried first within this
+// many bytes. At k = 5 those of five members are by far the most at a low
 // minimum (18 million with smallest member 11 alone, on the sample
-// universe at minimum 5): all of them are tried within this many bytes.
+// universe at minimum 5), and the walk finds them as it needs them at
+// little cost: 8 MiB. Below k = 5, 224 MiB: finding the k-member sets as
+// the walk needs them costs more there, and holding them all costs more
+// time than it saves past about 19 million sets.
 constexpr std::uint64_t kAllMinimalSetsAtFiveBytes = std::uint64_t{8} << 20;
+constexpr std::uint64_t kAllMinimalSetsBytes = std::uint64_t{224} << 20;
 
 // The family, then the plan from its minimal sets. When they pass their
-// budget (at k = 5, kAllMinimalSetsAtFiveBytes), the plan holds those of
-// fewer than k members, and the walk finds the k-member ones as it needs
-// them. Null when the family or those sets pass their budget, or `cancel`
-// is set meanwhile.
+// budget (`minimalBudget`, with the family and the blocks) or the first
+// try's (above), the plan holds those of fewer than k members, and the
+// walk finds the k-member ones as it needs them. Null when the family or
+// those sets pass their budget, or `cancel` is set meanwhile.
 std::unique_ptr<SeparatorPlan> Prepare(const SearchSetup& setup, std::uint64_t familyBudget,
                                        std::uint64_t minimalBudget, const std::atomic<bool>& cancel,
                                        const SeparatorOptions& options) {
   SeparatorFamily family =
       FindSeparatorFamily(setup.graph, setup.center, setup.k, setup.threads, familyBudget, &cancel);
   if (!family.complete || cancel) return nullptr;
-  std::uint64_t allBudget = minimalBudget;
-  if (setup.k == MaxCutVertices && !options.largestByFirst) {
-    allBudget = minimalBudget == 0 ? kAllMinimalSetsAtFiveBytes
-                                   : std::min(minimalBudget, kAllMinimalSetsAtFiveBytes);
-  }
-  auto plan =
-      std::make_unique<SeparatorPlan>(setup, std::move(family), allBudget, &cancel, options);
+  const std::uint64_t allBytes = options.largestByFirst          ? 0
+                                 : setup.k == MaxCutVertices ? kAllMinimalSetsAtFiveBytes
+                                                             : kAllMinimalSetsBytes;
+  auto plan = std::make_unique<SeparatorPlan>(setup, std::move(family), allBytes, minimalBudget,
+                                              &cancel, options);
   if (plan->outOfBudget() && !plan->LargestByFirst() && !cancel) {
     // Those of k members are the most: the walk finds them as it needs them.
     family = plan->TakeFamily();
     plan.reset();
     SeparatorOptions byFirst = options;
     byFirst.largestByFirst = true;
-    plan =
-        std::make_unique<SeparatorPlan>(setup, std::move(family), minimalBudget, &cancel, byFirst);
+    plan = std::make_unique<SeparatorPlan>(setup, std::move(family), 0, minimalBudget, &cancel,
+                                           byFirst);
   }
   if (plan->outOfBudget() || cancel) return nullptr;
   return plan;

@@ -26,10 +26,11 @@
 namespace quoralt {
 
 // When `fallback` is given and finding the family takes more than
-// `familyBudget` search states, or the minimal sets found take more than
-// `minimalBudget` bytes (0: no limit), the search is planned by `fallback`
-// instead (nothing has been written by then). Without a fallback the family and the minimal sets
-// always go on.
+// `familyBudget` search states, or the minimal sets found take, with the
+// family and the blocks they are combined from, more than `minimalBudget`
+// bytes (0: no limit), the search is planned by `fallback` instead
+// (nothing has been written by then). Without a fallback the family and
+// the minimal sets always go on.
 // How the separator engine works, where tests choose.
 struct SeparatorOptions {
   // The minimal sets of k members found a few first and second members at
@@ -44,7 +45,8 @@ std::unique_ptr<BlockingSetEngine> MakeSeparatorEngine(
     std::uint64_t minimalBudget = 0, const SeparatorOptions& options = SeparatorOptions{});
 
 // The separator engine's plan, prepared within the budgets (0: none) of
-// states of the family's search and of bytes of the minimal sets;
+// states of the family's search and of bytes of the minimal sets (with
+// the family and the blocks, as above);
 // null when it passes one, or when `cancel` is set meanwhile. The plan
 // only takes the order over (LeadPlan::StartAt) or runs it from the start.
 std::unique_ptr<LeadPlan> PrepareSeparatorPlan(const SearchSetup& setup, std::uint64_t familyBudget,

@@ -40,6 +40,9 @@ struct SectorLists {
     items.insert(items.end(), set.begin(), set.end());
     start.push_back(static_cast<std::uint32_t>(items.size()));
   }
+  std::uint64_t HeldBytes() const {
+    return start.capacity() * sizeof(std::uint32_t) + items.capacity() * sizeof(std::uint16_t);
+  }
 };
 
 struct SeparatorFamily {
@@ -63,6 +66,17 @@ struct SeparatorFamily {
     int id;
   };
   std::vector<std::vector<Ending>> byLargest;
+
+  // The bytes all this takes.
+  std::uint64_t HeldBytes() const {
+    std::uint64_t bytes = separators.HeldBytes() + cut.HeldBytes() +
+                          cutStart.capacity() * sizeof(std::uint32_t) +
+                          cutWords.capacity() * sizeof(CutWord);
+    for (const std::vector<Ending>& endings : byLargest) {
+      bytes += sizeof(endings) + endings.capacity() * sizeof(Ending);
+    }
+    return bytes;
+  }
 };
 
 // Bit s % 64 for every sector s of the set: a set can lie inside another
