@@ -72,10 +72,9 @@ struct PackedSetHash {
   }
 };
 
-// The blocks as they are listed, each once. A set can be grown from many
-// blocks (millions of them at 30,000 sectors), so each is held in 12 bytes
-// and known by its index in an open table of 4 bytes an entry, kept at
-// most half full.
+// The blocks as they are listed, each once. They come to millions at
+// 30,000 sectors, so each is held in 12 bytes and known by its index in an
+// open table of 4 bytes an entry, kept at most half full.
 class BlockList {
  public:
   std::size_t size() const { return blocks_.size(); }
@@ -171,7 +170,9 @@ Blocks ListBlocks(const SeparatorFamily& family, int maxSize, int sectorCount) {
     sizes[b] = static_cast<int>(cut.size());
   }
   ranked.listedAs.resize(blocks.size());
-  for (std::size_t b = 0; b < blocks.size(); ++b) ranked.listedAs[b] = b;
+  for (std::size_t b = 0; b < blocks.size(); ++b) {
+    ranked.listedAs[b] = static_cast<std::uint32_t>(b);
+  }
   std::stable_sort(ranked.listedAs.begin(), ranked.listedAs.end(),
                    [&](std::uint32_t a, std::uint32_t b) { return sizes[a] > sizes[b]; });
   ranked.ranksBySmallest.resize(sectorCount + 1);
