@@ -436,6 +436,10 @@ PackedSets FindMinimalSets(const WarpGraph& g, const SeparatorFamily& family, in
                            MinimalSetsOrder order) {
   budget.exceeded = false;
   if (minimum < 0) return {};
+  if (budget.totalBytes != 0 && budget.heldBytes > budget.totalBytes) {
+    budget.exceeded = true;  // before the blocks are listed
+    return {};
+  }
   const Blocks blocks = ListBlocks(family, maxSize, g.sectorCount);
   // The first blocks of the combinations, each the start of one piece of
   // work: a block with the bound of CombineBlocks, nothing chosen before.

@@ -184,15 +184,24 @@ TEST(MinimalSetsTest, BudgetsCountTheSetsTheBlocksAndWhatTheCallerHolds) {
     const char* name;
     std::uint64_t bytes, totalBytes, heldBytes;
     bool exceeded;
+    bool noSets = false;  // at a minimum no set passes: only the blocks are held
   };
   const Case cases[] = {
       {"no limit", 0, 0, plenty, false},
       {"within both", plenty, 2 * plenty, plenty, false},
       {"past the sets' bytes", 1, 0, 0, true},
       {"past the total with the caller's", 0, plenty + 4096, plenty, true},
-      {"the caller's alone past the total", 0, plenty, plenty, true},
+      {"the caller's alone past the total", 0, plenty + 1, plenty + 2, true},
+      {"the blocks past the total", 0, plenty + 1, plenty, true, true},
+      {"no sets within the total", 0, 2 * plenty, plenty, false, true},
   };
   for (const Case& c : cases) {
+    if (c.noSets) {
+      MinimalSetsBudget budget{c.bytes, c.totalBytes, c.heldBytes};
+      EXPECT_TRUE(FindMinimalSets(g, family, n, k, 2, budget).empty()) << c.name;
+      EXPECT_EQ(budget.exceeded, c.exceeded) << c.name;
+      continue;
+    }
     for (MinimalSetsOrder order : {MinimalSetsOrder::kSmallestFirst,
                                    MinimalSetsOrder::kBySmallestMember}) {
       for (int threads = 1; threads <= 3; ++threads) {
