@@ -158,7 +158,7 @@ void SearchMinimalSets(EngineKind engine, const SectorDatabase& db, const Search
   assert(query.shardCount == 1);
   if (query.minimum < 0) return;
   const bool fromFamily = engine == EngineKind::kDefault || engine == EngineKind::kSeparators;
-  if (fromFamily && query.k >= 4) {
+  if (fromFamily && query.k >= 3) {
     const FamilyMinimalEngine family;
     family.Search(db, query, baseSet, baseCount, out);
     if (!family.outOfBudget()) return;

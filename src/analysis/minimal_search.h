@@ -12,7 +12,7 @@ namespace quoralt {
 
 // Writes the minimal sets of 1 to query.k members through the search
 // runner, so query.format, threads and observers apply as to a plain
-// search. For k >= 4 the default and separator engines take them from the
+// search. For k >= 3 the default and separator engines take them from the
 // separator family, unless the family passes its budget; otherwise (and
 // then) the plain search of each size runs on `engine`, keeping the sets
 // none of whose subsets of one member fewer passed. A negative minimum has
