@@ -29,6 +29,7 @@
 #include <functional>
 #include <iterator>
 #include <limits>
+#include <numeric>
 #include <span>
 
 #include "analysis/engine/threads.h"
@@ -163,23 +164,22 @@ Blocks ListBlocks(const SeparatorFamily& family, int maxSize, int sectorCount) {
   Blocks ranked;
   FamilyCut cutOf(family, sectorCount);
   std::vector<std::uint16_t> cut;
-  std::vector<int> sizes(blocks.size());
   for (std::size_t b = 0; b < blocks.size(); ++b) {
     cutOf.Of(std::span<const std::uint16_t>(blocks[b].begin(), blocks[b].end()), cut);
     ranked.listedCut.Add(cut);
-    sizes[b] = static_cast<int>(cut.size());
   }
+  auto cutSize = [&ranked](std::uint32_t b) {
+    return static_cast<int>(ranked.listedCut[static_cast<int>(b)].size());
+  };
   ranked.listedAs.resize(blocks.size());
-  for (std::size_t b = 0; b < blocks.size(); ++b) {
-    ranked.listedAs[b] = static_cast<std::uint32_t>(b);
-  }
+  std::iota(ranked.listedAs.begin(), ranked.listedAs.end(), std::uint32_t{0});
   std::stable_sort(ranked.listedAs.begin(), ranked.listedAs.end(),
-                   [&](std::uint32_t a, std::uint32_t b) { return sizes[a] > sizes[b]; });
+                   [&](std::uint32_t a, std::uint32_t b) { return cutSize(a) > cutSize(b); });
   ranked.ranksBySmallest.resize(sectorCount + 1);
   for (int rank = 0; rank < static_cast<int>(blocks.size()); ++rank) {
     const PackedSet& block = blocks[ranked.listedAs[rank]];
     ranked.sectors.Add(std::span<const std::uint16_t>(block.begin(), block.end()));
-    ranked.cutSize.push_back(sizes[ranked.listedAs[rank]]);
+    ranked.cutSize.push_back(cutSize(ranked.listedAs[rank]));
     ranked.ranksBySize[block.size()].push_back(rank);
     ranked.ranksBySmallest[block[0]].push_back(rank);
   }
