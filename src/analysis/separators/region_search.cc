@@ -12,7 +12,7 @@ RegionSearch::RegionSearch(const WarpGraph& g, int center, int maxSize)
       warpFromCenter_(g.sectorCount + 1, 0),
       state_(g.sectorCount),
       depths_(g, center, state_),
-      flow_(g, center, state_),
+      flow_(g, center, state_, depths_),
       counted_(g.sectorCount + 1, 0) {
   for (const int t : g.succ[center]) warpFromCenter_[t] = 1;
 }

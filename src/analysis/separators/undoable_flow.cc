@@ -7,17 +7,19 @@
 namespace quoralt {
 
 UndoableFlow::UndoableFlow(const WarpGraph& g, int center, const RegionState& state,
-                           std::uint32_t epochLimit)
+                           const UndoableDepths& depths, std::uint32_t epochLimit)
     : g_(g),
       center_(center),
       state_(state),
+      depths_(depths),
       sectorFlow_(g.sectorCount + 1, 0),
       edgeFlow_(g.succ.itemCount(), 0),
       predEdge_(g.pred.itemCount(), 0),
       seen_(2 * (g.sectorCount + 1), 0),
       epoch_(epochLimit),
       parent_(2 * (g.sectorCount + 1), 0),
-      parentEdge_(2 * (g.sectorCount + 1), 0) {
+      parentEdge_(2 * (g.sectorCount + 1), 0),
+      noFreeWay_(g.sectorCount + 1, 0) {
   for (int w = 1; w <= g.sectorCount; ++w) {
     for (std::uint32_t i = g.pred.First(w); i < g.pred.First(w + 1); ++i) {
       const int p = g.pred.Item(i);
@@ -72,12 +74,15 @@ void UndoableFlow::CutWays(int p, bool separator) {
   }
 }
 
-// One augmenting path, searched breadth first from the center's exit
-// forward and from the region's entries backward at once, always on the
-// side with fewer states waiting: the way found is the same kind, but a
-// side that runs dry ends the search, and near a small cut one side does
-// so soon.
+// One augmenting path, searched breadth first from the region's entries
+// backward and from the center's exit forward. The first steps are all
+// taken from the region, whose free sectors mostly have a free way from
+// the center (MeetByFreeWay); then always on the side with fewer states
+// waiting: the way found is the same kind, but a side that runs dry ends
+// the search, and near a small cut one side does so soon.
 bool UndoableFlow::AddWay() {
+  // Steps from the region before the sides take turns.
+  constexpr std::size_t kFromRegionFirst = 64;
   StartSearch();
   std::size_t forwardHead = 0;
   std::size_t backwardHead = 0;
@@ -85,8 +90,9 @@ bool UndoableFlow::AddWay() {
     const std::size_t forwardLeft = forward_.size() - forwardHead;
     const std::size_t backwardLeft = backward_.size() - backwardHead;
     if (forwardLeft == 0 || backwardLeft == 0) return false;
-    const bool met = forwardLeft <= backwardLeft ? ExpandFromCenter(forward_[forwardHead++])
-                                                 : ExpandToRegion(backward_[backwardHead++]);
+    const bool fromCenter = backwardHead >= kFromRegionFirst && forwardLeft <= backwardLeft;
+    const bool met = fromCenter ? ExpandFromCenter(forward_[forwardHead++])
+                                : ExpandToRegion(backward_[backwardHead++]);
     if (met) break;
   }
   PushPath();
@@ -94,7 +100,10 @@ bool UndoableFlow::AddWay() {
 }
 
 void UndoableFlow::StartSearch() {
-  epoch_.Advance([&] { std::fill(seen_.begin(), seen_.end(), 0); });
+  epoch_.Advance([&] {
+    std::fill(seen_.begin(), seen_.end(), 0);
+    std::fill(noFreeWay_.begin(), noFreeWay_.end(), 0);
+  });
   const int source = 2 * center_ + 1;
   forward_.assign(1, source);
   seen_[source] = epoch_.first();
@@ -125,7 +134,61 @@ bool UndoableFlow::Meet(int from, int to, std::uint32_t edge) {
   parent_[reached] = fromCenter ? from : to;
   parentEdge_[reached] = edge;
   (fromCenter ? forward_ : backward_).push_back(reached);
-  return false;
+  // The exit of a sector no way passes, which reaches the region: a free
+  // way from the center to it completes the search.
+  return !fromCenter && (reached & 1) && !sectorFlow_[reached >> 1] &&
+         MeetByFreeWay(reached >> 1);
+}
+
+// Walks from u, not the center, to the center down the depths through
+// sectors that no way passes and that are in neither the region nor the
+// separator. When the walk gets through, the states it passes join the
+// search from the center and the two meet at u's exit, which the search
+// toward the region has just reached; those states have not been reached
+// from the region (a sector's entry is, only after its exit, and the exit
+// of a sector the walk passes was never reached, or its own walk would
+// have got through or marked it). Else the walk's sectors are marked, and
+// the search goes on.
+bool UndoableFlow::MeetByFreeWay(int u) {
+  if (u == center_ || depths_.depth(u) == UndoableDepths::Unreached) return false;
+  const std::uint32_t failed = epoch_.first();
+  freeWay_.clear();
+  for (int v = u;;) {
+    const int depth = depths_.depth(v);
+    int next = 0;
+    std::uint32_t edge = 0;
+    for (std::uint32_t i = g_.pred.First(v); i < g_.pred.First(v + 1); ++i) {
+      const int w = g_.pred.Item(i);
+      if (depths_.depth(w) != depth - 1) continue;
+      if (w == center_ || (!sectorFlow_[w] && !state_.InSeparator(w) && !state_.InRegion(w) &&
+                           noFreeWay_[w] != failed)) {
+        next = w;
+        edge = predEdge_[i];
+        break;
+      }
+    }
+    if (next == 0) {
+      noFreeWay_[v] = failed;
+      for (const auto& step : freeWay_) noFreeWay_[step.first] = failed;
+      return false;
+    }
+    freeWay_.emplace_back(v, edge);
+    if (next == center_) break;
+    v = next;
+  }
+  int state = 2 * center_ + 1;
+  for (std::size_t i = freeWay_.size(); i-- > 0;) {
+    const int v = freeWay_[i].first;
+    assert(seen_[2 * v] != epoch_.second() && (v == u || seen_[2 * v + 1] != epoch_.second()));
+    parent_[2 * v] = state;
+    parentEdge_[2 * v] = freeWay_[i].second;
+    if (v == u) break;
+    parent_[2 * v + 1] = 2 * v;
+    parentEdge_[2 * v + 1] = 0;
+    state = 2 * v + 1;
+  }
+  meetFrom_ = 2 * u, meetTo_ = 2 * u + 1, meetEdge_ = 0;
+  return true;
 }
 
 // Residual steps forward: from an exit along every warp (to a sector not in

@@ -20,24 +20,33 @@
 // region or the separator, CutWays mends the flow through it first. Every
 // change is logged, and Undo to a mark restores the flow of a state of the
 // branch the owner came through.
+//
+// A way is searched from the region back first, and a sector it comes to
+// that no way passes is tried for a free way from the center: down the
+// sectors' depths (UndoableDepths), through sectors no way passes. The
+// ways themselves pass few sectors, so that walk mostly gets through, and
+// a search stays near the region instead of spreading from the center.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "analysis/graph/epoch.h"
 #include "analysis/graph/warp_graph.h"
 #include "analysis/separators/region_state.h"
+#include "analysis/separators/undoable_depths.h"
 
 namespace quoralt {
 
 class UndoableFlow {
  public:
-  // No flow at all. `epochLimit` as for Epoch (tests make it small).
+  // No flow at all. `depths` are those of `state`, kept up to date by the
+  // owner. `epochLimit` as for Epoch (tests make it small).
   UndoableFlow(const WarpGraph& g, int center, const RegionState& state,
-               std::uint32_t epochLimit = Epoch::kNoLimit);
+               const UndoableDepths& depths, std::uint32_t epochLimit = Epoch::kNoLimit);
 
   std::uint8_t sectorFlow(int v) const { return sectorFlow_[v]; }
   std::uint8_t edgeFlow(std::uint32_t e) const { return edgeFlow_[e]; }
@@ -78,6 +87,7 @@ class UndoableFlow {
   [[gnu::always_inline]] inline bool Meet(int from, int to, std::uint32_t edge);
   [[gnu::always_inline]] inline bool ExpandFromCenter(int state);
   [[gnu::always_inline]] inline bool ExpandToRegion(int state);
+  bool MeetByFreeWay(int u);
   void PushPath();
   void Push(int from, int to, std::uint32_t edge);
 
@@ -93,6 +103,7 @@ class UndoableFlow {
   const WarpGraph& g_;
   const int center_;
   const RegionState& state_;
+  const UndoableDepths& depths_;
   std::vector<std::uint8_t> sectorFlow_;
   std::vector<std::uint8_t> edgeFlow_;
   struct Change {
@@ -109,6 +120,11 @@ class UndoableFlow {
   EpochPair epoch_;
   std::vector<int> parent_;
   std::vector<std::uint32_t> parentEdge_;
+  // MeetByFreeWay's walk: per sector, epoch_.first() once a walk through it
+  // did not get through in this search; the walk's sectors from u down, and
+  // the place in g.succ of the warp into each from the next.
+  std::vector<std::uint32_t> noFreeWay_;
+  std::vector<std::pair<int, std::uint32_t>> freeWay_;
   std::vector<int> forward_;
   std::vector<int> backward_;
   // The step where the two searches meet, from a state reached from the

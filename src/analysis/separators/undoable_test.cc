@@ -34,7 +34,7 @@ struct Walk {
     const int n = g.sectorCount;
     RegionState state(n);
     UndoableDepths depths(g, center, state, changeLimit, epochLimit);
-    UndoableFlow flow(g, center, state, epochLimit);
+    UndoableFlow flow(g, center, state, depths, epochLimit);
     auto pick = [&](int from, int to) {
       return std::uniform_int_distribution<int>(from, to)(random);
     };
@@ -143,7 +143,7 @@ TEST(UndoableTest, ChecksNoticeAStaleStructure) {
   const WarpGraph g = BuildWarpGraph(db->sectors, 5);
   RegionState state(5);
   UndoableDepths depths(g, 1, state);
-  UndoableFlow flow(g, 1, state);
+  UndoableFlow flow(g, 1, state, depths);
   state.JoinRegion(4);
   depths.Disconnect(4, true);
   flow.CutWays(4, false);
