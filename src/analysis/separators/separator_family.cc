@@ -8,8 +8,34 @@
 #include "analysis/engine/threads.h"
 #include "analysis/separators/cut_search.h"
 #include "analysis/separators/region_search.h"
+#include "analysis/trees/dominator_tree.h"
 
 namespace quoralt {
+namespace {
+
+// The sector p from which every way from the center comes to x the first
+// time, or 0 when there are several or none: of the sectors with a warp
+// into x, x itself, those the center does not reach and those x dominates
+// (every way to them passes x first) are left out. Then x's minimal
+// separators are {p} and p's own: a minimal separator of x without p
+// separates p, and no smaller set does, or it would separate x too. So
+// x's search would only find them again, p's own search finds p's, and x
+// adds {p} (none when p is the center).
+int OnlyFirstWayIn(const WarpGraph& g, int x, const std::vector<std::uint8_t>& reached,
+                   const DominatorTree& dominators) {
+  const TreeNumber number = dominators.NumberOf(x);
+  int only = 0;
+  for (const int p : g.pred[x]) {
+    if (p == x || p == only || !reached[p] || dominators.InSubtree(dominators.NumberOf(p), number)) {
+      continue;
+    }
+    if (only != 0) return 0;
+    only = p;
+  }
+  return only;
+}
+
+}  // namespace
 
 SeparatorFamily FindSeparatorFamily(const WarpGraph& g, int center, int maxSize, int threads,
                                     std::uint64_t budget, const std::atomic<bool>* cancel) {
@@ -19,6 +45,9 @@ SeparatorFamily FindSeparatorFamily(const WarpGraph& g, int center, int maxSize,
   std::vector<std::uint8_t> base(n + 1, 0);
   std::vector<std::uint16_t> queue(n + 1);
   MarkReached(g, center, std::vector<std::uint8_t>(n + 1, 0), base, queue);
+  DominatorTree dominators(n);
+  dominators.Build(g, center, std::vector<std::uint8_t>(n + 1, 0));
+  dominators.EnsureTreeOrder();
 
   // Step 1: every reached sector's separators, sectors shared out in turn.
   std::vector<std::vector<Separator>> found(threads);
@@ -35,7 +64,13 @@ SeparatorFamily FindSeparatorFamily(const WarpGraph& g, int center, int maxSize,
     RegionSearch regions(g, center, maxSize);
     std::size_t distinct = 0;
     for (int x; !givenUp && (x = nextSector.fetch_add(1)) <= n;) {
-      if (x != center && base[x]) regions.FindFor(x, found[t]);
+      if (x != center && base[x]) {
+        if (const int p = OnlyFirstWayIn(g, x, base, dominators); p == 0) {
+          regions.FindFor(x, found[t]);
+        } else if (p != center) {
+          found[t].push_back(Separator{1, {static_cast<std::uint16_t>(p)}});
+        }
+      }
       if (found[t].size() >= 2 * distinct + 4096) {
         dropRepeats(found[t]);
         distinct = found[t].size();
