@@ -60,16 +60,41 @@ class PassingSets : public SetObserver {
 // passed its budget), found and written one size and smallest member at a
 // time, and within that a few second members at a time, so that a report
 // of millions of sets streams in its order and only a few of them are
-// held. Each set's sectors are those its separators cut off; where asserts
-// run they are also found by a search with it closed (64 sets to a
-// search), which must agree.
+// held. Where the sets are few, they are all found at once first and
+// written from that list: each call for a smallest member begins again
+// from that member's blocks, and on 30,000 sectors at k = 5 and minimum
+// 300 (3,968 sets) the calls took 80 s, the list a hundredth of a second.
+// Each set's sectors are those its separators cut off; where asserts run
+// they are also found by a search with it closed (64 sets to a search),
+// which must agree.
 class FamilyMinimalPlan : public SearchPlan {
  public:
+  // The most the list of all sets may take, and the work it may cost (see
+  // MinimalSetsBudget; less than half a second). That list took 380,000
+  // units of work; at minimum 20 the sets are many, and finding 8 MiB of
+  // them took 160 s.
+  static constexpr std::uint64_t kListBytes = std::uint64_t{8} << 20;
+  static constexpr std::uint64_t kListWork = 4'000'000;
+
   FamilyMinimalPlan(const SearchSetup& setup, SeparatorFamily family)
       : setup_(setup),
         family_(std::move(family)),
-        finder_(family_, setup.n, setup.minimum, setup.k) {}
+        finder_(family_, setup.n, setup.minimum, setup.k, setup.threads) {
+    if (!family_.complete) return;
+    MinimalSetsBudget budget;
+    budget.bytes = kListBytes;
+    budget.work = kListWork;
+    listed_ = finder_.All(setup.threads, budget);
+    if (budget.exceeded) return;
+    // The sets of a task lie together in the list, in the tasks' order.
+    listedFrom_.assign(TaskCount() + 1, 0);
+    for (const PackedSet& set : listed_) ++listedFrom_[TaskOf(set.size(), set[0]) + 1];
+    for (std::size_t t = 1; t < listedFrom_.size(); ++t) listedFrom_[t] += listedFrom_[t - 1];
+  }
   // Task t: the sets of t / n + 1 members whose smallest is t % n + 1.
+  std::size_t TaskOf(std::size_t size, int smallest) const {
+    return (size - 1) * static_cast<std::size_t>(setup_.n) + static_cast<std::size_t>(smallest - 1);
+  }
   std::size_t TaskCount() const override {
     return family_.complete ? static_cast<std::size_t>(setup_.k) * setup_.n : 0;
   }
@@ -102,21 +127,26 @@ class FamilyMinimalPlan : public SearchPlan {
         }
         write(set, cut);
       };
-      if (!plan_.finder_.Leads(smallest)) return;
-      const int last = size == 1 ? smallest + 1 : n;
-      for (int lo = smallest + 1; lo <= last;) {
-        int hi = std::min(last, lo + led_.width() - 1);
-        const PackedSets& sets = led_.LedBy(size, smallest, lo, hi);  // may narrow hi
-        for (const PackedSet& set : sets) {
-          const std::span<const std::uint16_t> members(set.begin(), set.end());
-          if (kCheckLinesBySearch) {
-            waiting_.Add(members, found);
-          } else {
-            cutOf_.Of(members, familyCut_);
-            write(members, familyCut_);
-          }
+      auto take = [&](const PackedSet& set) {
+        const std::span<const std::uint16_t> members(set.begin(), set.end());
+        if (kCheckLinesBySearch) {
+          waiting_.Add(members, found);
+        } else {
+          cutOf_.Of(members, familyCut_);
+          write(members, familyCut_);
         }
-        lo = hi + 1;
+      };
+      if (!plan_.listedFrom_.empty()) {
+        for (std::size_t i = plan_.listedFrom_[task]; i < plan_.listedFrom_[task + 1]; ++i) {
+          take(plan_.listed_[i]);
+        }
+      } else if (plan_.finder_.Leads(smallest)) {
+        const int last = size == 1 ? smallest + 1 : n;
+        for (int lo = smallest + 1; lo <= last;) {
+          int hi = std::min(last, lo + led_.width() - 1);
+          for (const PackedSet& set : led_.LedBy(size, smallest, lo, hi)) take(set);  // may narrow hi
+          lo = hi + 1;
+        }
       }
       waiting_.Flush(found);
     }
@@ -133,6 +163,8 @@ class FamilyMinimalPlan : public SearchPlan {
   const SearchSetup& setup_;
   const SeparatorFamily family_;
   const MinimalSetFinder finder_;
+  PackedSets listed_;                    // all the sets, when they were few
+  std::vector<std::size_t> listedFrom_;  // task t's are listed_[listedFrom_[t] ..[t + 1]); or empty
 };
 
 // Plans the minimal sets from the separator family; when the family passes

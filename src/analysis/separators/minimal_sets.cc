@@ -26,6 +26,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <bit>
 #include <functional>
 #include <iterator>
 #include <limits>
@@ -82,8 +83,8 @@ class BlockList {
   const PackedSet& operator[](std::size_t i) const { return blocks_[i]; }
 
   // Lists `block` unless it is listed already.
-  void Add(std::span<const std::uint16_t> sectors) {
-    const PackedSet block(sectors);
+  void Add(std::span<const std::uint16_t> sectors) { Add(PackedSet(sectors)); }
+  void Add(const PackedSet& block) {
     if (2 * (blocks_.size() + 1) > table_.size()) Grow();
     std::size_t at = Home(block);
     for (; table_[at] != 0; at = (at + 1) & (table_.size() - 1)) {
@@ -136,37 +137,101 @@ struct Blocks {
   }
 };
 
-Blocks ListBlocks(const SeparatorFamily& family, int maxSize, int sectorCount) {
+// Runs work(first, last, out) on the threads for [begin, end) in pieces of
+// `piece` items, each with an `Out` of its own, then take(out) for each
+// piece in order: the same as one thread working through them in turn.
+template <typename Out, typename Work, typename Take>
+void InOrderOnThreads(int threads, std::size_t begin, std::size_t end, std::size_t piece,
+                      Work work, Take take) {
+  std::vector<Out> outs((end - begin + piece - 1) / piece);
+  std::atomic<std::size_t> next{0};
+  RunOnThreads(std::max(1, std::min(threads, static_cast<int>(outs.size()))), [&](int) {
+    for (std::size_t i; (i = next.fetch_add(1)) < outs.size();) {
+      work(begin + i * piece, std::min(end, begin + (i + 1) * piece), outs[i]);
+    }
+  });
+  for (Out& out : outs) take(out);
+}
+
+Blocks ListBlocks(const SeparatorFamily& family, int maxSize, int sectorCount, int threads) {
+  if (threads <= 0) threads = AvailableThreads();
+  // The threads take this many blocks at a time, this many times their
+  // number in a round.
+  constexpr std::size_t kPiece = 1024;
+  constexpr std::size_t kPiecesPerThread = 16;
+  const std::size_t round = kPiece * kPiecesPerThread * static_cast<std::size_t>(threads);
+
   std::vector<std::vector<int>> containing(sectorCount + 1);  // separators holding sector s
+  std::vector<std::uint64_t> signs(family.separators.Count());
   BlockList blocks;
   for (int id = 0; id < family.separators.Count(); ++id) {
     std::span<const std::uint16_t> m = family.separators[id];
     if (static_cast<int>(m.size()) > maxSize) continue;
     for (std::uint16_t s : m) containing[s].push_back(id);
+    signs[id] = SectorSigns(m);
     blocks.Add(m);
   }
   // Grow each block by every separator that shares a sector with it; new
-  // blocks are appended and grown in turn.
-  std::vector<std::uint16_t> grown;
-  for (std::size_t b = 0; b < blocks.size(); ++b) {
-    const PackedSet block = blocks[b];
-    if (static_cast<int>(block.size()) == maxSize) continue;  // no separator can join it
-    for (std::uint16_t s : block) {
-      for (int id : containing[s]) {
-        std::span<const std::uint16_t> m = family.separators[id];
-        grown.clear();
-        std::set_union(block.begin(), block.end(), m.begin(), m.end(), std::back_inserter(grown));
-        if (static_cast<int>(grown.size()) > maxSize || grown.size() == block.size()) continue;
-        blocks.Add(grown);
+  // blocks are appended and grown in turn. Most separators would take the
+  // block past maxSize sectors, and most of those have more signs outside
+  // the block's than it has room for. The threads grow the blocks listed
+  // so far, a round at a time, and the new ones are listed in the order
+  // one thread would list them.
+  auto grow = [&](std::size_t first, std::size_t last, std::vector<PackedSet>& out) {
+    std::vector<std::uint16_t> grown;
+    for (std::size_t b = first; b < last; ++b) {
+      const PackedSet& block = blocks[b];
+      const int room = maxSize - static_cast<int>(block.size());
+      if (room == 0) continue;  // no separator can join it
+      const std::uint64_t blockSigns =
+          SectorSigns(std::span<const std::uint16_t>(block.begin(), block.end()));
+      for (std::uint16_t s : block) {
+        for (const int id : containing[s]) {
+          if (std::popcount(signs[id] & ~blockSigns) > room) continue;
+          std::span<const std::uint16_t> m = family.separators[id];
+          grown.clear();
+          std::set_union(block.begin(), block.end(), m.begin(), m.end(),
+                         std::back_inserter(grown));
+          if (static_cast<int>(grown.size()) > maxSize || grown.size() == block.size()) continue;
+          out.emplace_back(grown);
+        }
       }
     }
+  };
+  for (std::size_t b = 0; b < blocks.size();) {
+    const std::size_t last = std::min(blocks.size(), b + round);
+    InOrderOnThreads<std::vector<PackedSet>>(threads, b, last, kPiece, grow,
+                                             [&](const std::vector<PackedSet>& grown) {
+                                               for (const PackedSet& block : grown) {
+                                                 blocks.Add(block);
+                                               }
+                                             });
+    b = last;
   }
+  // What each block cuts off, by the threads in the same way.
   Blocks ranked;
-  FamilyCut cutOf(family, sectorCount);
-  std::vector<std::uint16_t> cut;
-  for (std::size_t b = 0; b < blocks.size(); ++b) {
-    cutOf.Of(std::span<const std::uint16_t>(blocks[b].begin(), blocks[b].end()), cut);
-    ranked.listedCut.Add(cut);
+  struct Cuts {
+    std::vector<std::uint16_t> items;
+    std::vector<std::uint32_t> sizes;
+  };
+  auto cutOff = [&](std::size_t first, std::size_t last, Cuts& out) {
+    FamilyCut cutOf(family, sectorCount);
+    std::vector<std::uint16_t> cut;
+    for (std::size_t b = first; b < last; ++b) {
+      cutOf.Of(std::span<const std::uint16_t>(blocks[b].begin(), blocks[b].end()), cut);
+      out.items.insert(out.items.end(), cut.begin(), cut.end());
+      out.sizes.push_back(static_cast<std::uint32_t>(cut.size()));
+    }
+  };
+  for (std::size_t b = 0; b < blocks.size(); b += round) {
+    InOrderOnThreads<Cuts>(threads, b, std::min(blocks.size(), b + round), kPiece, cutOff,
+                           [&](const Cuts& cuts) {
+                             std::span<const std::uint16_t> rest(cuts.items);
+                             for (const std::uint32_t size : cuts.sizes) {
+                               ranked.listedCut.Add(rest.first(size));
+                               rest = rest.subspan(size);
+                             }
+                           });
   }
   auto cutSize = [&ranked](std::uint32_t b) {
     return static_cast<int>(ranked.listedCut[static_cast<int>(b)].size());
@@ -193,7 +258,9 @@ struct SharedBudget {
   std::uint64_t limit = 0;       // on what the sets hold; 0: none
   std::uint64_t totalLimit = 0;  // on that and `besides` together; 0: none
   std::uint64_t besides = 0;     // what the blocks and the caller hold
+  std::uint64_t workLimit = 0;   // on `work`; 0: none
   std::atomic<std::uint64_t> held{0};
+  std::atomic<std::uint64_t> work{0};
   std::atomic<bool> exceeded{false};
   const std::atomic<bool>* cancel = nullptr;  // not null: gives up when set
 
@@ -206,6 +273,10 @@ struct SharedBudget {
       return false;
     }
     return true;
+  }
+  // The same for `units` more of work.
+  void TakeWork(std::uint64_t units) {
+    if (work.fetch_add(units, std::memory_order_relaxed) + units > workLimit) exceeded = true;
   }
 };
 
@@ -293,12 +364,23 @@ class Combiner {
   std::vector<std::uint8_t> used_;  // sector belongs to a chosen block
   std::vector<std::uint16_t> scratch_;
   PackedSets found_;  // the minimal sets, in the order found
+  // Work not yet counted in the budget, which takes it this much at a time.
+  static constexpr std::uint64_t kWorkShare = 1 << 16;
+  std::uint64_t work_ = 0;
 };
 
 void Combiner::AddBlock(int rank, int delta) {
   for (std::uint16_t s : blocks_.sectors[rank]) used_[s] = delta > 0;
-  for (std::uint16_t x : blocks_.Cut(rank)) {
+  const std::span<const std::uint16_t> cut = blocks_.Cut(rank);
+  for (std::uint16_t x : cut) {
     if (delta > 0 ? cover_[x]++ == 0 : --cover_[x] == 0) covered_ += delta;
+  }
+  if (delta > 0 && budget_.workLimit != 0) {
+    work_ += blocks_.sectors[rank].size() + cut.size();
+    if (work_ >= kWorkShare) {
+      budget_.TakeWork(work_);
+      work_ = 0;
+    }
   }
 }
 
@@ -423,24 +505,12 @@ void SortDroppingRepeats(PackedSets& sets, Less less, Bucket bucket, std::size_t
   sets.Truncate(static_cast<std::size_t>(std::unique(sets.begin(), sets.end()) - sets.begin()));
 }
 
-}  // namespace
-
-PackedSets FindMinimalSets(const WarpGraph& g, const SeparatorFamily& family, int minimum,
-                           int maxSize, int threads) {
-  MinimalSetsBudget unlimited;
-  return FindMinimalSets(g, family, minimum, maxSize, threads, unlimited);
-}
-
-PackedSets FindMinimalSets(const WarpGraph& g, const SeparatorFamily& family, int minimum,
-                           int maxSize, int threads, MinimalSetsBudget& budget,
-                           MinimalSetsOrder order) {
+// Every minimal set from the blocks, within `budget`, in `order`.
+PackedSets CombineAll(const Blocks& blocks, const SeparatorFamily& family, int sectorCount,
+                      int minimum, int maxSize, int threads, MinimalSetsBudget& budget,
+                      MinimalSetsOrder order) {
   budget.exceeded = false;
   if (minimum < 0) return {};
-  if (budget.totalBytes != 0 && budget.heldBytes > budget.totalBytes) {
-    budget.exceeded = true;  // before the blocks are listed
-    return {};
-  }
-  const Blocks blocks = ListBlocks(family, maxSize, g.sectorCount);
   // The first blocks of the combinations, each the start of one piece of
   // work: a block with the bound of CombineBlocks, nothing chosen before.
   std::vector<int> firsts;
@@ -458,13 +528,14 @@ PackedSets FindMinimalSets(const WarpGraph& g, const SeparatorFamily& family, in
   shared.limit = budget.bytes;
   shared.totalLimit = budget.totalBytes;
   shared.besides = budget.heldBytes + blocks.HeldBytes();
+  shared.workLimit = budget.work;
   shared.cancel = budget.cancel;
   if (!shared.Take(0)) {
     budget.exceeded = true;
     return {};
   }
   auto combine = [&](int t) {
-    Combiner combiner(blocks, family, g.sectorCount, minimum, maxSize, shared);
+    Combiner combiner(blocks, family, sectorCount, minimum, maxSize, shared);
     for (std::size_t i; !shared.exceeded && (i = next.fetch_add(1)) < firsts.size();) {
       combiner.CombineFrom(firsts[i]);
     }
@@ -478,7 +549,7 @@ PackedSets FindMinimalSets(const WarpGraph& g, const SeparatorFamily& family, in
   // Threads that began from different blocks, or one thread from two
   // choices of blocks, may have found the same set.
   PackedSets all = PackedSets::Join(found);
-  const std::size_t members = static_cast<std::size_t>(g.sectorCount) + 1;
+  const std::size_t members = static_cast<std::size_t>(sectorCount) + 1;
   const std::size_t buckets = members * (MaxCutVertices + 1);
   if (order == MinimalSetsOrder::kSmallestFirst) {
     auto bySizeThenFirst = [members](const PackedSet& set) { return set.size() * members + set[0]; };
@@ -495,6 +566,28 @@ PackedSets FindMinimalSets(const WarpGraph& g, const SeparatorFamily& family, in
   return all;
 }
 
+}  // namespace
+
+PackedSets FindMinimalSets(const WarpGraph& g, const SeparatorFamily& family, int minimum,
+                           int maxSize, int threads) {
+  MinimalSetsBudget unlimited;
+  return FindMinimalSets(g, family, minimum, maxSize, threads, unlimited);
+}
+
+PackedSets FindMinimalSets(const WarpGraph& g, const SeparatorFamily& family, int minimum,
+                           int maxSize, int threads, MinimalSetsBudget& budget,
+                           MinimalSetsOrder order) {
+  budget.exceeded = false;
+  if (minimum < 0) return {};
+  if (budget.totalBytes != 0 && budget.heldBytes > budget.totalBytes) {
+    budget.exceeded = true;  // before the blocks are listed
+    return {};
+  }
+  return CombineAll(ListBlocks(family, maxSize, g.sectorCount, threads), family, g.sectorCount,
+                    minimum, maxSize, threads, budget, order);
+}
+
+
 struct MinimalSetFinder::Shared {
   explicit Shared(Blocks listed) : blocks(std::move(listed)) {}
   const Blocks blocks;
@@ -502,12 +595,12 @@ struct MinimalSetFinder::Shared {
 };
 
 MinimalSetFinder::MinimalSetFinder(const SeparatorFamily& family, int sectorCount, int minimum,
-                                   int maxSize)
+                                   int maxSize, int threads)
     : family_(family),
       sectorCount_(sectorCount),
       minimum_(minimum),
       maxSize_(maxSize),
-      shared_(std::make_unique<Shared>(ListBlocks(family, maxSize, sectorCount))) {}
+      shared_(std::make_unique<Shared>(ListBlocks(family, maxSize, sectorCount, threads))) {}
 
 MinimalSetFinder::~MinimalSetFinder() = default;
 
@@ -516,6 +609,11 @@ bool MinimalSetFinder::Leads(int s) const {
 }
 
 std::uint64_t MinimalSetFinder::HeldBytes() const { return shared_->blocks.HeldBytes(); }
+
+PackedSets MinimalSetFinder::All(int threads, MinimalSetsBudget& budget) const {
+  return CombineAll(shared_->blocks, family_, sectorCount_, minimum_, maxSize_, threads, budget,
+                    MinimalSetsOrder::kSmallestFirst);
+}
 
 struct MinimalSetFinder::Search::State {
   explicit State(const MinimalSetFinder& finder)

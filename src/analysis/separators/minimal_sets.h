@@ -163,16 +163,19 @@ enum class MinimalSetsOrder {
 // no sector of `db` blocked.
 PackedSets FindMinimalSets(const SectorDatabase& db, const SearchQuery& query, int threads = 0);
 
-// How far a search for the minimal sets may go, in bytes (0: no limit):
-// `bytes`, what the sets found may take, those of every thread together,
-// counted by the chunks that hold them; `totalBytes`, what they, the blocks
-// they are combined from and `heldBytes` (what the caller holds meanwhile,
-// such as the family) may take together. Past either the search gives up
-// and says so in `exceeded`.
+// How far a search for the minimal sets may go (0: no limit): `bytes`,
+// what the sets found may take, those of every thread together, counted by
+// the chunks that hold them; `totalBytes`, what they, the blocks they are
+// combined from and `heldBytes` (what the caller holds meanwhile, such as
+// the family) may take together; `work`, how many sectors the threads
+// together may mark as chosen or cut off while they combine blocks (a
+// block added counts its sectors and its cut; about 10 million a second).
+// Past any of them the search gives up and says so in `exceeded`.
 struct MinimalSetsBudget {
   std::uint64_t bytes = 0;
   std::uint64_t totalBytes = 0;
   std::uint64_t heldBytes = 0;
+  std::uint64_t work = 0;
   bool exceeded = false;
   const std::atomic<bool>* cancel = nullptr;  // when set meanwhile, the search gives up too
 };
@@ -194,13 +197,20 @@ PackedSets FindMinimalSets(const WarpGraph& g, const SeparatorFamily& family, in
 class MinimalSetFinder {
  public:
   // REQUIRES: `family` complete, of size at least maxSize, outliving this.
-  MinimalSetFinder(const SeparatorFamily& family, int sectorCount, int minimum, int maxSize);
+  // `threads` list the blocks (0: every available hardware thread).
+  MinimalSetFinder(const SeparatorFamily& family, int sectorCount, int minimum, int maxSize,
+                   int threads);
   ~MinimalSetFinder();
 
   // Whether a minimal protecting set may have smallest member s.
   bool Leads(int s) const;
   // The bytes the blocks take, which every call reads.
   std::uint64_t HeldBytes() const;
+  // Every minimal protecting set, from the blocks listed already, as
+  // FindMinimalSets gives them within `budget` (whose heldBytes need not
+  // count the blocks): where they are few, at once instead of a call for
+  // each smallest member.
+  PackedSets All(int threads, MinimalSetsBudget& budget) const;
 
   // One thread's calls, in storage it keeps from one call to the next.
   class Search {

@@ -138,7 +138,7 @@ TEST(MinimalSetsTest, FinderGivesEachSetOnceInAnyWindows) {
     const SeparatorFamily family = FindSeparatorFamily(g, center, k, 1);
     for (int minimum : {0, 2, n / 4}) {
       const PackedSets all = FindMinimalSets(g, family, minimum, k, 1);
-      const MinimalSetFinder finder(family, n, minimum, k);
+      const MinimalSetFinder finder(family, n, minimum, k, 1 + static_cast<int>(seed % 3));
       for (int width : {1, 3, n}) {
         MinimalSetFinder::Search search(finder, width == 3 ? 1 : MinimalSetFinder::Search::kCallSets);
         std::vector<Sectors> got;

@@ -612,7 +612,7 @@ void SeparatorPlan::FindMinimal(int threads) {
   // Their blocks are held while the walk lasts.
   const bool byFirst = LargestByFirst();
   if (byFirst) {
-    largest_ = std::make_unique<MinimalSetFinder>(p.family, p.n, p.minimum, p.k);
+    largest_ = std::make_unique<MinimalSetFinder>(p.family, p.n, p.minimum, p.k, threads);
     p.largest = largest_.get();
     budget_.heldBytes += largest_->HeldBytes();
   }
