@@ -76,11 +76,12 @@ class FamilyMinimalPlan : public SearchPlan {
   static constexpr std::uint64_t kListBytes = std::uint64_t{8} << 20;
   static constexpr std::uint64_t kListWork = 4'000'000;
 
-  FamilyMinimalPlan(const SearchSetup& setup, SeparatorFamily family)
+  // `listFew`: whether to try the list first.
+  FamilyMinimalPlan(const SearchSetup& setup, SeparatorFamily family, bool listFew)
       : setup_(setup),
         family_(std::move(family)),
         finder_(family_, setup.n, setup.minimum, setup.k, setup.threads) {
-    if (!family_.complete) return;
+    if (!family_.complete || !listFew) return;
     MinimalSetsBudget budget;
     budget.bytes = kListBytes;
     budget.work = kListWork;
@@ -171,27 +172,29 @@ class FamilyMinimalPlan : public SearchPlan {
 // its budget, the plan is empty and outOfBudget() tells.
 class FamilyMinimalEngine : public BlockingSetEngine {
  public:
+  explicit FamilyMinimalEngine(bool listFew) : listFew_(listFew) {}
   std::unique_ptr<SearchPlan> Plan(const SearchSetup& setup) const override {
     SeparatorFamily family = FindSeparatorFamily(setup.graph, setup.center, setup.k, setup.threads,
                                                  FamilyBudget(setup.k, setup.n));
     outOfBudget_ = !family.complete;
-    return std::make_unique<FamilyMinimalPlan>(setup, std::move(family));
+    return std::make_unique<FamilyMinimalPlan>(setup, std::move(family), listFew_);
   }
   bool outOfBudget() const { return outOfBudget_; }
 
  private:
+  bool listFew_;
   mutable bool outOfBudget_ = false;
 };
 
 }  // namespace
 
 void SearchMinimalSets(EngineKind engine, const SectorDatabase& db, const SearchQuery& query,
-                       const SectorSet& baseSet, int baseCount, TextOutput& out) {
+                       const SectorSet& baseSet, int baseCount, TextOutput& out, bool listFew) {
   assert(query.shardCount == 1);
   if (query.minimum < 0) return;
   const bool fromFamily = engine == EngineKind::kDefault || engine == EngineKind::kSeparators;
   if (fromFamily && query.k >= 3) {
-    const FamilyMinimalEngine family;
+    const FamilyMinimalEngine family(listFew);
     family.Search(db, query, baseSet, baseCount, out);
     if (!family.outOfBudget()) return;
   }

@@ -16,9 +16,12 @@ namespace quoralt {
 // separator family, unless the family passes its budget; otherwise (and
 // then) the plain search of each size runs on `engine`, keeping the sets
 // none of whose subsets of one member fewer passed. A negative minimum has
-// none: the empty set already cuts off more than it.
+// none: the empty set already cuts off more than it. From the family, the
+// sets are first tried all at once, where they are few (`listFew`; tests
+// turn it off to have them found a smallest member at a time).
 // REQUIRES: as BlockingSetEngine::Search, and query.shardCount == 1.
 void SearchMinimalSets(EngineKind engine, const SectorDatabase& db, const SearchQuery& query,
-                       const SectorSet& baseSet, int baseCount, TextOutput& out);
+                       const SectorSet& baseSet, int baseCount, TextOutput& out,
+                       bool listFew = true);
 
 }  // namespace quoralt

@@ -42,13 +42,14 @@ std::string MinimalFromPlainReports(const std::vector<std::string>& reports) {
   return minimal;
 }
 
-std::string RunMinimal(EngineKind engine, SectorDatabase& db, const SearchQuery& query) {
+std::string RunMinimal(EngineKind engine, SectorDatabase& db, const SearchQuery& query,
+                       bool listFew = true) {
   std::string bytes;
   {
     TextOutput out(MakeStringSink(bytes), false);
     auto baseSet = std::make_unique<SectorSet>();
     int baseCount = CountReachable(db.sectors, query.center, *baseSet, out, query.sectorCount);
-    SearchMinimalSets(engine, db, query, *baseSet, baseCount, out);
+    SearchMinimalSets(engine, db, query, *baseSet, baseCount, out, listFew);
   }
   return bytes;
 }
@@ -56,9 +57,10 @@ std::string RunMinimal(EngineKind engine, SectorDatabase& db, const SearchQuery&
 constexpr EngineKind kEveryEngine[] = {EngineKind::kReference, EngineKind::kTree,
                                        EngineKind::kSeparators, EngineKind::kDefault};
 
-// On random maps at several minimums, with every engine (at k = 4 the
-// separators and the default take the sets from the separator family): the
-// minimal report is what the brute-force plain reports of sizes 1..k leave.
+// On random maps at several minimums, with every engine (at k = 3 and 4
+// the separators and the default take the sets from the separator family,
+// from one list or a smallest member at a time): the minimal report is
+// what the brute-force plain reports of sizes 1..k leave.
 TEST(MinimalSearchTest, MatchesThePlainReportsOnRandomMaps) {
   for (unsigned seed = 1; seed <= 12; ++seed) {
     const int n = 18 + static_cast<int>(seed) * 2;
@@ -76,6 +78,11 @@ TEST(MinimalSearchTest, MatchesThePlainReportsOnRandomMaps) {
       for (EngineKind engine : kEveryEngine) {
         EXPECT_TRUE(RunMinimal(engine, *db, query) == expected)
             << "seed " << seed << " minimum " << minimum << " engine " << static_cast<int>(engine);
+      }
+      for (EngineKind engine : {EngineKind::kSeparators, EngineKind::kDefault}) {
+        EXPECT_TRUE(RunMinimal(engine, *db, query, false) == expected)
+            << "seed " << seed << " minimum " << minimum << " engine " << static_cast<int>(engine)
+            << " a smallest member at a time";
       }
     }
   }

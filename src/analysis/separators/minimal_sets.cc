@@ -32,6 +32,7 @@
 #include <limits>
 #include <numeric>
 #include <span>
+#include <utility>
 
 #include "analysis/engine/threads.h"
 #include "analysis/separators/cut_search.h"
@@ -336,6 +337,10 @@ class Combiner {
     limit_ = 0;
   }
   bool overflowed() const { return overflowed_; }
+  // Counts in the budget the work not counted yet.
+  void CountWork() {
+    if (budget_.workLimit != 0) budget_.TakeWork(std::exchange(work_, 0));
+  }
 
   PackedSets& found() { return found_; }
 
@@ -539,6 +544,7 @@ PackedSets CombineAll(const Blocks& blocks, const SeparatorFamily& family, int s
     for (std::size_t i; !shared.exceeded && (i = next.fetch_add(1)) < firsts.size();) {
       combiner.CombineFrom(firsts[i]);
     }
+    combiner.CountWork();
     found[t] = std::move(combiner.found());
   };
   RunOnThreads(threads, combine);

@@ -169,7 +169,7 @@ TEST(MinimalSetsTest, FinderGivesEachSetOnceInAnyWindows) {
 // either order and on 1 to 3 threads; it gives up past the bytes of the
 // sets alone, and past the total of the sets, the blocks and what the
 // caller holds, even before a set is found.
-TEST(MinimalSetsTest, BudgetsCountTheSetsTheBlocksAndWhatTheCallerHolds) {
+TEST(MinimalSetsTest, BudgetsCountTheSetsTheBlocksWhatTheCallerHoldsAndTheWork) {
   const int n = 40;
   const int center = 3;
   const int k = 5;
@@ -185,6 +185,7 @@ TEST(MinimalSetsTest, BudgetsCountTheSetsTheBlocksAndWhatTheCallerHolds) {
     std::uint64_t bytes, totalBytes, heldBytes;
     bool exceeded;
     bool noSets = false;  // at a minimum no set passes: only the blocks are held
+    std::uint64_t work = 0;
   };
   const Case cases[] = {
       {"no limit", 0, 0, plenty, false},
@@ -194,10 +195,12 @@ TEST(MinimalSetsTest, BudgetsCountTheSetsTheBlocksAndWhatTheCallerHolds) {
       {"the caller's alone past the total", 0, plenty + 1, plenty + 2, true},
       {"the blocks past the total", 0, plenty + 1, plenty, true, true},
       {"no sets within the total", 0, 2 * plenty, plenty, false, true},
+      {"within the work", 0, 0, 0, false, false, plenty},
+      {"past the work", 0, 0, 0, true, false, 1},
   };
   for (const Case& c : cases) {
     if (c.noSets) {
-      MinimalSetsBudget budget{c.bytes, c.totalBytes, c.heldBytes};
+      MinimalSetsBudget budget{c.bytes, c.totalBytes, c.heldBytes, c.work};
       EXPECT_TRUE(FindMinimalSets(g, family, n, k, 2, budget).empty()) << c.name;
       EXPECT_EQ(budget.exceeded, c.exceeded) << c.name;
       continue;
@@ -205,7 +208,7 @@ TEST(MinimalSetsTest, BudgetsCountTheSetsTheBlocksAndWhatTheCallerHolds) {
     for (MinimalSetsOrder order : {MinimalSetsOrder::kSmallestFirst,
                                    MinimalSetsOrder::kBySmallestMember}) {
       for (int threads = 1; threads <= 3; ++threads) {
-        MinimalSetsBudget budget{c.bytes, c.totalBytes, c.heldBytes};
+        MinimalSetsBudget budget{c.bytes, c.totalBytes, c.heldBytes, c.work};
         const PackedSets got = FindMinimalSets(g, family, minimum, k, threads, budget, order);
         EXPECT_EQ(budget.exceeded, c.exceeded) << c.name;
         if (c.exceeded) {
