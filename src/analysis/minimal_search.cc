@@ -63,7 +63,7 @@ class PassingSets : public SetObserver {
 // held. Where the sets are few, they are all found at once first and
 // written from that list: each call for a smallest member begins again
 // from that member's blocks, and on 30,000 sectors at k = 5 and minimum
-// 300 (3,968 sets) the calls took 80 s, the list a hundredth of a second.
+// 300 (3,963 sets) the calls took 80 s, the list a hundredth of a second.
 // Each set's sectors are those its separators cut off; where asserts run
 // they are also found by a search with it closed (64 sets to a search),
 // which must agree.
