@@ -96,6 +96,11 @@ class DominatorTree {
       assert(t_->treeOrderValid_);
       return t_->treePosition_[number];
     }
+    // The number at a position of the tree's own preorder.
+    int AtTreePosition(int position) const {
+      assert(t_->treeOrderValid_);
+      return t_->treeOrder_[position];
+    }
     bool InSubtree(int number, int root) const {
       assert(t_->treeOrderValid_);
       return static_cast<unsigned>(t_->treePosition_[number] - t_->treePosition_[root]) <

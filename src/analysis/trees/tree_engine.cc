@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "analysis/engine/search_runner.h"
-#include "analysis/graph/closed_search.h"
 #include "analysis/graph/sector_bits.h"
 #include "analysis/trees/dominator_tree.h"
 #include "analysis/trees/tree_update.h"
@@ -167,8 +166,7 @@ class TaskMaker {
 // prefix grows by members that change nothing.
 class Worker : public TaskWorker {
  public:
-  explicit Worker(const SearchSetup& p)
-      : p_(p), closed_(p.n + 1, 0), update_(p.n), waiting_(p.graph, p.center) {
+  explicit Worker(const SearchSetup& p) : p_(p), closed_(p.n + 1, 0), update_(p.n) {
     for (int i = 0; i < p.k; ++i) trees_.push_back(std::make_unique<DominatorTree>(p.n));
     trees_[0]->Build(p.graph, p.center, closed_);
     tree_[0] = trees_[0].get();
@@ -181,7 +179,6 @@ class Worker : public TaskWorker {
   void Run(std::size_t, SetEmitter& emit) override {
     emit_ = &emit;
     RunTask(task_);
-    Flush();
   }
 
  private:
@@ -240,11 +237,7 @@ class Worker : public TaskWorker {
       const int size = below.SubtreeSize(below.NumberOf(member));
       const int threshold =
           SubtreeThreshold(p_.minimum, p_.baseCount - below.reachedCount() + size - 1);
-      if (threshold == 0) {
-        // Every last member makes a line: a built tree lists each line's
-        // sectors from its subtrees, where an updated one needs a search.
-        Build(depth + 1);
-      } else if (below.reachedCount() - size <= threshold) {
+      if (threshold != 0 && below.reachedCount() - size <= threshold) {
         // No v can dominate more than what is still reached, the center
         // excepted.
         level = Level::kNothingPasses;
@@ -309,6 +302,10 @@ class Worker : public TaskWorker {
       return number == kNotReached ? 0 : tree.SubtreeSize(number);
     }
     SectorBits PrefixCut() const { return w.PrefixCut(tree); }
+    // Adds to `cut` the sectors v strictly dominates.
+    void AddStrictSubtree(int v, SectorBits& cut) const {
+      tree.AddStrictSubtree(tree.NumberOf(v), cut);
+    }
     // Appends every sector that dominates more than `threshold` sectors.
     void AppendLarger(int threshold, std::vector<int>& sectors) const {
       if (tree.largestSubtree() <= threshold) return;
@@ -316,17 +313,8 @@ class Worker : public TaskWorker {
         if (tree.SubtreeSize(number) > threshold) sectors.push_back(tree.SectorAt(number));
       }
     }
-    // What the prefix and v (which dominates some sector) protect.
-    void WriteLineOf(int v, int /*cutByPrefix*/) const {
-      SectorBits bits = w.PrefixCut(tree);
-      tree.AddStrictSubtree(tree.NumberOf(v), bits);
-      ListSectors(bits, w.cut_);
-      w.WriteLine(v, w.cut_);
-    }
   };
-  // The tree of the k-1 members, updated from the one of the first k-2. A
-  // reported set's sectors are found by a search with the set closed, which
-  // also checks the tree's count; the searches go 64 sets at a time.
+  // The tree of the k-1 members, updated from the one of the first k-2.
   struct UpdatedTree {
     Worker& w;
     int reachedCount() const { return w.update_.reachedCount(); }
@@ -340,13 +328,16 @@ class Worker : public TaskWorker {
       below.AddStrictSubtree(w.memberNumber_, cut);
       return cut;
     }
+    void AddStrictSubtree(int v, SectorBits& cut) const {
+      // The count is the update's own, worked out apart from the sectors.
+      if (w.update_.AddStrictSubtree(w.update_.NumberOf(v), cut) != SubtreeOf(v) - 1) {
+        throw std::logic_error("updated tree's subtree disagrees with its size");
+      }
+    }
     void AppendLarger(int threshold, std::vector<int>& sectors) const {
       w.larger_.clear();
       w.update_.CollectLarger(threshold, w.larger_);
       for (TreeNumber number : w.larger_) sectors.push_back(w.update_.SectorAt(number));
-    }
-    void WriteLineOf(int v, int cutByPrefix) const {
-      w.WriteSearchedLine(v, cutByPrefix + SubtreeOf(v) - 1);
     }
   };
 
@@ -356,11 +347,12 @@ class Worker : public TaskWorker {
     const int cutByPrefix = p_.baseCount - tree.reachedCount();
     const int threshold = SubtreeThreshold(p_.minimum, cutByPrefix);
     if (threshold == 0) {  // every v passes
-      ListSectors(tree.PrefixCut(), prefixCut_);
+      prefixBits_ = tree.PrefixCut();
+      ListSectors(prefixBits_, prefixCut_);
       for (int v = first; v <= p_.n; ++v) {
         if (v == p_.center) continue;
         if (tree.SubtreeOf(v) >= 2) {
-          tree.WriteLineOf(v, cutByPrefix);
+          WriteLineOf(tree, v);
         } else {
           WriteLine(v, prefixCut_);
         }
@@ -370,10 +362,19 @@ class Worker : public TaskWorker {
     passing_.clear();
     tree.AppendLarger(threshold, passing_);
     std::erase_if(passing_, [first](int v) { return v < first; });
+    if (passing_.empty()) return;
     std::sort(passing_.begin(), passing_.end());
-    for (int v : passing_) {
-      tree.WriteLineOf(v, cutByPrefix);
-    }
+    prefixBits_ = tree.PrefixCut();
+    for (int v : passing_) WriteLineOf(tree, v);
+  }
+  // The line of the prefix and last member v, which dominates some sector
+  // in `tree`; prefixBits_ holds what the prefix protects.
+  template <typename Tree>
+  void WriteLineOf(const Tree& tree, int v) {
+    lineBits_.words.assign(prefixBits_.words.begin(), prefixBits_.words.end());
+    tree.AddStrictSubtree(v, lineBits_);
+    members_[p_.k - 1] = v;
+    emit_->Emit(std::span<const int>(members_, p_.k), lineBits_);
   }
 
   SectorBits PrefixCut(const DominatorTree& tree) const {
@@ -383,29 +384,8 @@ class Worker : public TaskWorker {
     return cut;
   }
 
-  // What a searched line does: written, its count checked against the tree's.
-  auto Found() {
-    return [this](int j, std::span<const std::uint16_t> set, const SectorBits& cut) {
-      std::copy(set.begin(), set.end(), line_);
-      if (static_cast<int>(emit_->Emit(std::span<const int>(line_, p_.k), cut)) != expected_[j]) {
-        throw std::logic_error("updated tree disagrees with a search");
-      }
-    };
-  }
-  // Writes the line of the prefix and last member v when a search has
-  // found what they protect, which the tree says is `expected` sectors.
-  // The lines wait for their search in order.
-  void WriteSearchedLine(int v, int expected) {
-    std::uint16_t set[MaxCutVertices];
-    for (int i = 0; i + 1 < p_.k; ++i) set[i] = static_cast<std::uint16_t>(members_[i]);
-    set[p_.k - 1] = static_cast<std::uint16_t>(v);
-    expected_[waiting_.size()] = expected;
-    waiting_.Add(std::span<const std::uint16_t>(set, p_.k), Found());
-  }
-  void Flush() { waiting_.Flush(Found()); }
   // The line of the prefix and last member v, which protect `cut`.
   void WriteLine(int v, const std::vector<int>& cut) {
-    Flush();
     members_[p_.k - 1] = v;
     emit_->Emit(std::span<const int>(members_, p_.k), cut);
   }
@@ -430,13 +410,9 @@ class Worker : public TaskWorker {
   DominatorTree* tree_[MaxCutVertices + 1] = {};  // see level_
   int members_[MaxCutVertices] = {};              // the prefix, then the last member
   std::vector<int> passing_;
-  std::vector<int> prefixCut_;  // what the prefix alone protects, when every v passes
-  std::vector<int> cut_;
-  // Lines waiting for their search, and how many sectors the tree says each
-  // protects.
-  WaitingSets waiting_;
-  int expected_[BatchCutSearch::kBatch] = {};
-  int line_[MaxCutVertices] = {};
+  SectorBits prefixBits_;       // what the prefix alone protects
+  std::vector<int> prefixCut_;  // the same listed, when every v passes
+  SectorBits lineBits_;         // what a line protects
 };
 
 class TreePlan : public LeadPlan {

@@ -56,6 +56,9 @@ TreeUpdate::TreeUpdate(int sectorCount, std::uint32_t epochLimit)
   moved_.reserve(size);
   touched_.reserve(size);
   stack_.reserve(size);
+  places_.reserve(size);
+  hanging_.reserve(size);
+  roots_.reserve(size);
 }
 
 void TreeUpdate::Prepare(const WarpGraph& g, DominatorTree& tree,
@@ -92,6 +95,7 @@ bool TreeUpdate::Close(int member, int threshold) {
     std::fill(seen_.begin(), seen_.end(), 0);
     std::fill(state_.begin(), state_.end(), 0);
   });
+  placesListed_ = false;
   // Undo what the last Close changed.
   for (int y : changedIdoms_) newIdom_[y] = static_cast<std::uint16_t>(t.IdomOf(y));
   changedIdoms_.clear();
@@ -512,6 +516,90 @@ void TreeUpdate::CollectLarger(int threshold, std::vector<TreeNumber>& numbers) 
     listed_[y] = listStamp;
     numbers.push_back(AsNumber(y));
   }
+}
+
+void TreeUpdate::ListPlacesThatDiffer() {
+  const DominatorTree::ByIndex t(*tree_);
+  places_.clear();
+  hanging_.clear();
+  places_.push_back({t.TreePosition(removedRoot_), removedRoot_, Place::kClosed});
+  for (int x : moved_) {
+    places_.push_back({t.TreePosition(x), x, Place::kMoved});
+    hanging_.emplace_back(static_cast<std::uint16_t>(Idom(x)), static_cast<std::uint16_t>(x));
+  }
+  std::sort(hanging_.begin(), hanging_.end());
+  // A moved sector's own place is listed already, and what hangs from it
+  // is hung when it is.
+  for (int x : moved_) done_[x] = 1;
+  for (std::size_t i = 0; i < hanging_.size(); ++i) {
+    const int y = hanging_[i].first;
+    if ((i == 0 || hanging_[i - 1].first != y) && done_[y] == 0)
+      places_.push_back({t.TreePosition(y), y, Place::kHangsMoved});
+  }
+  for (int x : moved_) done_[x] = 0;
+  std::sort(
+      places_.begin(), places_.end(),
+      [](const PlaceThatDiffers& a, const PlaceThatDiffers& b) { return a.position < b.position; });
+  placesListed_ = true;
+}
+
+int TreeUpdate::AddStrictSubtree(TreeNumber number, SectorBits& set) {
+  const DominatorTree::ByIndex t(*tree_);
+  const int root = Index(number);
+  assert(root != 0 && !Removed(root));
+  if (root == removedRoot_) return 0;
+  if (!placesListed_) ListPlacesThatDiffer();
+  int added = 0;
+  auto add = [&](int y) {
+    set.Set(t.SectorAt(y));
+    ++added;
+  };
+  // Each subtree on roots_ is walked below its root, whose sector is in
+  // the set already (or is `number` itself); what hangs from it is added
+  // and walked in turn.
+  auto hangFrom = [&](int y) {
+    auto it = std::lower_bound(hanging_.begin(), hanging_.end(),
+                               std::pair<std::uint16_t, std::uint16_t>(y, 0));
+    for (; it != hanging_.end() && it->first == y; ++it) {
+      add(it->second);
+      roots_.push_back(it->second);
+    }
+  };
+  roots_.clear();
+  roots_.push_back(static_cast<std::uint16_t>(root));
+  while (!roots_.empty()) {
+    const int w = roots_.back();
+    roots_.pop_back();
+    hangFrom(w);
+    int position = t.TreePosition(w) + 1;
+    const int end = t.TreePosition(w) + t.SubtreeSize(w);
+    auto place =
+        std::lower_bound(places_.begin(), places_.end(), position,
+                         [](const PlaceThatDiffers& p, int at) { return p.position < at; });
+    for (;;) {
+      const int stop = place != places_.end() && place->position < end ? place->position : end;
+      added += stop - position;
+      for (; position < stop; ++position) set.Set(t.SectorAt(t.AtTreePosition(position)));
+      if (stop == end) break;
+      const int y = place->number;
+      switch (place->place) {
+        case Place::kMoved:  // hangs elsewhere now
+          position += t.SubtreeSize(y);
+          break;
+        case Place::kClosed:  // reached, and leads nowhere
+          add(y);
+          position += t.SubtreeSize(y);
+          break;
+        case Place::kHangsMoved:
+          add(y);
+          hangFrom(y);
+          ++position;
+          break;
+      }
+      while (place != places_.end() && place->position < position) ++place;
+    }
+  }
+  return added;
 }
 
 }  // namespace quoralt

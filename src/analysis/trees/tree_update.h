@@ -29,7 +29,7 @@
 // closed, bounds what can move, collects the candidates, settles between
 // siblings which of them move, gets their new dominators (Settle, Meet)
 // and patches the subtree sizes; CollectLarger then lists what the caller
-// asks about.
+// asks about, and AddStrictSubtree what a sector dominates.
 //
 // Let D be the tree of the graph with the prefix's sectors closed, and u a
 // reached sector that is closed next. Then:
@@ -74,6 +74,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "analysis/graph/epoch.h"
@@ -122,6 +123,12 @@ class TreeUpdate {
   // Appends the numbers of the sectors, the center excepted, that
   // dominate more than `threshold` sectors (themselves included).
   void CollectLarger(int threshold, std::vector<TreeNumber>& numbers);
+  // Adds to `set` the sectors that `number` strictly dominates in the new
+  // tree; returns how many there are. The new tree is the prepared one
+  // with u's strict subtree gone and each moved candidate's subtree hung,
+  // unchanged, from its new dominator; so the sectors are runs of the
+  // prepared tree's own preorder, and the work is about their count.
+  int AddStrictSubtree(TreeNumber number, SectorBits& set);
 
  private:
   static constexpr std::uint16_t kUnknown = 0xFFFF;
@@ -139,6 +146,7 @@ class TreeUpdate {
   void Depend(int x, int y);
   int Meet(int x);
   void PatchSizes();
+  void ListPlacesThatDiffer();
 
   // A fresh mark for markStamp_ and dependMark_.
   std::uint32_t NextMark() {
@@ -254,6 +262,20 @@ class TreeUpdate {
   std::vector<std::uint16_t> markIndex_;
   std::vector<std::uint16_t> chain_;
   std::vector<std::uint8_t> done_;
+  // For AddStrictSubtree, listed on its first call after a Close: the
+  // places of the prepared tree's preorder where a run of the new tree
+  // ends (a moved candidate, u, or a sector that moved ones now hang
+  // from), in order, and each moved candidate under its new dominator.
+  enum class Place : std::uint8_t { kMoved, kClosed, kHangsMoved };
+  struct PlaceThatDiffers {
+    int position;
+    int number;
+    Place place;
+  };
+  bool placesListed_ = false;
+  std::vector<PlaceThatDiffers> places_;
+  std::vector<std::pair<std::uint16_t, std::uint16_t>> hanging_;  // (new idom, moved), sorted
+  std::vector<std::uint16_t> roots_;  // the subtrees AddStrictSubtree has yet to walk
 };
 
 }  // namespace quoralt

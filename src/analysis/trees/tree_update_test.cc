@@ -14,7 +14,8 @@ namespace {
 
 // Closes every possible next sector on the tree of `closed` and compares the
 // updated tree with one built afresh: what is reached, every immediate
-// dominator, every subtree size, and what CollectLarger lists.
+// dominator, every subtree size and strict subtree, and what
+// CollectLarger lists.
 // `epochLimit` goes to the update, so that its marks wrap often.
 void CheckEveryNextMember(const WarpGraph& g, int center, std::vector<std::uint8_t> closed,
                           std::uint32_t epochLimit = Epoch::kNoLimit) {
@@ -46,6 +47,16 @@ void CheckEveryNextMember(const WarpGraph& g, int center, std::vector<std::uint8
     closed[u] = 0;
     ASSERT_EQ(VerifyUpdate(g, center, closed, u, update), "");
     closed[u] = 1;
+    for (int s = 1; s <= n; ++s) {
+      const TreeNumber number = fresh.NumberOf(s);
+      if (number == kNotReached) continue;
+      SectorBits got(n);
+      SectorBits want(n);
+      ASSERT_EQ(update.AddStrictSubtree(update.NumberOf(s), got), fresh.SubtreeSize(number) - 1)
+          << "u " << u << " sector " << s;
+      fresh.AddStrictSubtree(number, want);
+      ASSERT_EQ(got.words, want.words) << "u " << u << " sector " << s;
+    }
     for (int threshold : {1, 2, 4, n / 4}) {
       larger.clear();
       update.CollectLarger(threshold, larger);
