@@ -78,19 +78,22 @@ void FamilyCut::SetPrefix(std::span<const std::uint16_t> prefix) {
   Of(prefix, prefixCut_);
 }
 
-void FamilyCut::WithLast(int last, SectorBits& cut) {
+bool FamilyCut::WithLast(int last, SectorBits& cut) {
   assert(prefix_.empty() || last > prefix_.back());
-  cut.words = prefixCut_.words;
+  bool adds = false;
   for (const SeparatorFamily::Ending& ending : family_.byLargest[last]) {
     if ((ending.others & ~prefixSigns_) != 0) continue;
     const int id = ending.id;
     std::span<const std::uint16_t> separator = family_.separators[id];
     if (std::includes(prefix_.begin(), prefix_.end(), separator.begin(), separator.end() - 1)) {
+      if (!adds) cut.words = prefixCut_.words;
+      adds = true;
       for (std::uint32_t i = family_.cutStart[id]; i < family_.cutStart[id + 1]; ++i) {
         cut.words[family_.cutWords[i].index] |= family_.cutWords[i].bits;
       }
     }
   }
+  return adds;
 }
 
 }  // namespace quoralt

@@ -41,11 +41,14 @@ class FamilyCut {
 
   // For many sets that share all members but the last: SetPrefix takes the
   // shared members (ascending, fewer than family.maxSize) and gathers what
-  // they cut off once; WithLast then sets `cut` (sized for the map) to what
-  // the prefix and `last` cut off, adding only the separators whose largest
-  // sector is `last`. REQUIRES: `last` above every member of the prefix.
+  // they cut off once (prefixCut); WithLast then sets `cut` (sized for the
+  // map) to what the prefix and `last` cut off, adding only the separators
+  // whose largest sector is `last`, and returns true; or, when `last` adds
+  // none, returns false and leaves `cut` as it was: the set cuts off
+  // prefixCut(). REQUIRES: `last` above every member of the prefix.
   void SetPrefix(std::span<const std::uint16_t> prefix);
-  void WithLast(int last, SectorBits& cut);
+  const SectorBits& prefixCut() const { return prefixCut_; }
+  bool WithLast(int last, SectorBits& cut);
 
  private:
   // Calls visit(id) for every separator of the family inside `set`.

@@ -41,8 +41,8 @@ TEST(SeparatorFamilyTest, CutsFromTheFamilyAndFromBatchedSearchesMatchPlainSearc
       ASSERT_EQ(bits.words, expectedBits.back().words) << "seed " << seed;
       if (set.size() < 2) continue;
       cutOf.SetPrefix(std::span(set.data(), set.size() - 1));
-      cutOf.WithLast(set.back(), bits);
-      ASSERT_EQ(bits.words, expectedBits.back().words) << "seed " << seed;
+      const SectorBits& withLast = cutOf.WithLast(set.back(), bits) ? bits : cutOf.prefixCut();
+      ASSERT_EQ(withLast.words, expectedBits.back().words) << "seed " << seed;
     }
     std::vector<std::uint16_t> found[BatchCutSearch::kBatch];
     SectorBits foundBits[BatchCutSearch::kBatch];

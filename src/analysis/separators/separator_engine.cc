@@ -317,17 +317,24 @@ class Writer : public TaskWorker {
         prefixCut.words[w] = p_.baseBits.words[w] & ~tree_.reached().words[w];
       }
     }
+    // A last member that adds nothing makes the prefix's line, written
+    // from the list of its sectors.
+    ListSectors(cutOf_.prefixCut(), prefixList_);
     for (int v = lo; v <= p_.n; ++v) {
       if (v == p_.center) continue;
       set_[p_.k - 1] = static_cast<std::uint16_t>(v);
-      cutOf_.WithLast(v, familyCut_);
-      if (p_.checkLines) CheckByTree(v, prefixCut);
-      EndLine(set, familyCut_);
+      const bool adds = cutOf_.WithLast(v, familyCut_);
+      if (p_.checkLines) CheckByTree(v, prefixCut, adds ? familyCut_ : cutOf_.prefixCut());
+      if (adds) {
+        EndLine(set, familyCut_);
+      } else {
+        EndLine(set, prefixList_);
+      }
     }
   }
 
-  // The tree's sectors for last member `v` must be the family's.
-  void CheckByTree(int v, const SectorBits& prefixCut) {
+  // The tree's sectors for last member `v` must be the family's, `familyCut`.
+  void CheckByTree(int v, const SectorBits& prefixCut, const SectorBits& familyCut) {
     const TreeNumber number = tree_.NumberOf(v);
     const SectorBits* found = &prefixCut;
     if (number != kNotReached && tree_.SubtreeSize(number) >= 2) {
@@ -335,7 +342,7 @@ class Writer : public TaskWorker {
       tree_.AddStrictSubtree(number, treeCut_);
       found = &treeCut_;
     }
-    if (found->words != familyCut_.words) {
+    if (found->words != familyCut.words) {
       throw std::logic_error("the separator family disagrees with a dominator tree");
     }
   }
@@ -344,9 +351,16 @@ class Writer : public TaskWorker {
   // make reported cuts off more than the minimum, or the family is wrong.
   void EndLine(std::span<const std::uint16_t> set, const SectorBits& cut) {
     members_.assign(set.begin(), set.end());
-    if (static_cast<int>(emit_->Emit(members_, cut)) <= p_.minimum) {
-      throw std::logic_error("the separator family disagrees with the minimal sets");
-    }
+    if (static_cast<int>(emit_->Emit(members_, cut)) <= p_.minimum) Disagrees();
+  }
+  // The same with the sectors listed.
+  void EndLine(std::span<const std::uint16_t> set, const std::vector<int>& cut) {
+    members_.assign(set.begin(), set.end());
+    if (static_cast<int>(cut.size()) <= p_.minimum) Disagrees();
+    emit_->Emit(members_, cut);
+  }
+  [[noreturn]] static void Disagrees() {
+    throw std::logic_error("the separator family disagrees with the minimal sets");
   }
 
   const Problem& p_;
@@ -359,6 +373,7 @@ class Writer : public TaskWorker {
   std::unique_ptr<MinimalSetFinder::Search> led_;  // finds p_.largest's sets
   FamilyCut cutOf_;
   SectorBits familyCut_;              // a line's sectors, by the family
+  std::vector<int> prefixList_;       // the sectors of the prefix's cut, listed
   std::vector<int> members_;          // the record's members
   // Where the lines are checked: their sectors by searches, and by the
   // prefix's tree for one last member.
