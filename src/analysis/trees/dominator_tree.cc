@@ -139,4 +139,13 @@ void DominatorTree::AddStrictSubtree(TreeNumber root, SectorBits& set) {
   for (int p = first; p < last; ++p) set.Set(sector_[treeOrder_[p]]);
 }
 
+void DominatorTree::AppendStrictSubtree(TreeNumber root, std::vector<int>& sectors) {
+  const int number = Index(root);
+  if (size_[number] < 2) return;
+  EnsureTreeOrder();
+  const int first = treePosition_[number] + 1;
+  const int last = treePosition_[number] + size_[number];
+  for (int p = first; p < last; ++p) sectors.push_back(sector_[treeOrder_[p]]);
+}
+
 }  // namespace quoralt

@@ -59,6 +59,8 @@ class DominatorTree {
 
   // Adds the sectors strictly dominated by `number` to `set`.
   void AddStrictSubtree(TreeNumber number, SectorBits& set);
+  // Appends them to `sectors`, in the order of the tree's own preorder.
+  void AppendStrictSubtree(TreeNumber number, std::vector<int>& sectors);
 
   // Position of a number in a preorder of the tree itself (the center at
   // 0): the subtree of v holds the positions TreePosition(v) ..

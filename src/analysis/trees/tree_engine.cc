@@ -1,6 +1,7 @@
 #include "analysis/trees/tree_engine.h"
 
 #include <algorithm>
+#include <iterator>
 #include <span>
 #include <stdexcept>
 #include <utility>
@@ -302,9 +303,9 @@ class Worker : public TaskWorker {
       return number == kNotReached ? 0 : tree.SubtreeSize(number);
     }
     SectorBits PrefixCut() const { return w.PrefixCut(tree); }
-    // Adds to `cut` the sectors v strictly dominates.
-    void AddStrictSubtree(int v, SectorBits& cut) const {
-      tree.AddStrictSubtree(tree.NumberOf(v), cut);
+    // Appends the sectors v strictly dominates.
+    void AppendStrictSubtree(int v, std::vector<int>& sectors) const {
+      tree.AppendStrictSubtree(tree.NumberOf(v), sectors);
     }
     // Appends every sector that dominates more than `threshold` sectors.
     void AppendLarger(int threshold, std::vector<int>& sectors) const {
@@ -328,9 +329,11 @@ class Worker : public TaskWorker {
       below.AddStrictSubtree(w.memberNumber_, cut);
       return cut;
     }
-    void AddStrictSubtree(int v, SectorBits& cut) const {
-      // The count is the update's own, worked out apart from the sectors.
-      if (w.update_.AddStrictSubtree(w.update_.NumberOf(v), cut) != SubtreeOf(v) - 1) {
+    void AppendStrictSubtree(int v, std::vector<int>& sectors) const {
+      const std::size_t before = sectors.size();
+      w.update_.AppendStrictSubtree(w.update_.NumberOf(v), sectors);
+      // The size is the update's own, worked out apart from the sectors.
+      if (static_cast<int>(sectors.size() - before) != SubtreeOf(v) - 1) {
         throw std::logic_error("updated tree's subtree disagrees with its size");
       }
     }
@@ -347,8 +350,7 @@ class Worker : public TaskWorker {
     const int cutByPrefix = p_.baseCount - tree.reachedCount();
     const int threshold = SubtreeThreshold(p_.minimum, cutByPrefix);
     if (threshold == 0) {  // every v passes
-      prefixBits_ = tree.PrefixCut();
-      ListSectors(prefixBits_, prefixCut_);
+      ListSectors(tree.PrefixCut(), prefixCut_);
       for (int v = first; v <= p_.n; ++v) {
         if (v == p_.center) continue;
         if (tree.SubtreeOf(v) >= 2) {
@@ -364,17 +366,22 @@ class Worker : public TaskWorker {
     std::erase_if(passing_, [first](int v) { return v < first; });
     if (passing_.empty()) return;
     std::sort(passing_.begin(), passing_.end());
-    prefixBits_ = tree.PrefixCut();
+    ListSectors(tree.PrefixCut(), prefixCut_);
     for (int v : passing_) WriteLineOf(tree, v);
   }
   // The line of the prefix and last member v, which dominates some sector
-  // in `tree`; prefixBits_ holds what the prefix protects.
+  // in `tree`; prefixCut_ lists what the prefix protects. The two are
+  // apart, so the line's sectors are the two lists merged: on large maps
+  // that is far quicker than reading them off a bit set of every sector.
   template <typename Tree>
   void WriteLineOf(const Tree& tree, int v) {
-    lineBits_.words.assign(prefixBits_.words.begin(), prefixBits_.words.end());
-    tree.AddStrictSubtree(v, lineBits_);
-    members_[p_.k - 1] = v;
-    emit_->Emit(std::span<const int>(members_, p_.k), lineBits_);
+    subtree_.clear();
+    tree.AppendStrictSubtree(v, subtree_);
+    std::sort(subtree_.begin(), subtree_.end());
+    cut_.clear();
+    std::merge(prefixCut_.begin(), prefixCut_.end(), subtree_.begin(), subtree_.end(),
+               std::back_inserter(cut_));
+    WriteLine(v, cut_);
   }
 
   SectorBits PrefixCut(const DominatorTree& tree) const {
@@ -410,9 +417,9 @@ class Worker : public TaskWorker {
   DominatorTree* tree_[MaxCutVertices + 1] = {};  // see level_
   int members_[MaxCutVertices] = {};              // the prefix, then the last member
   std::vector<int> passing_;
-  SectorBits prefixBits_;       // what the prefix alone protects
-  std::vector<int> prefixCut_;  // the same listed, when every v passes
-  SectorBits lineBits_;         // what a line protects
+  std::vector<int> prefixCut_;  // what the prefix alone protects
+  std::vector<int> subtree_;    // what a last member adds
+  std::vector<int> cut_;        // what a line protects
 };
 
 class TreePlan : public LeadPlan {

@@ -543,19 +543,15 @@ void TreeUpdate::ListPlacesThatDiffer() {
   placesListed_ = true;
 }
 
-int TreeUpdate::AddStrictSubtree(TreeNumber number, SectorBits& set) {
+void TreeUpdate::AppendStrictSubtree(TreeNumber number, std::vector<int>& sectors) {
   const DominatorTree::ByIndex t(*tree_);
   const int root = Index(number);
   assert(root != 0 && !Removed(root));
-  if (root == removedRoot_) return 0;
+  if (root == removedRoot_) return;
   if (!placesListed_) ListPlacesThatDiffer();
-  int added = 0;
-  auto add = [&](int y) {
-    set.Set(t.SectorAt(y));
-    ++added;
-  };
-  // Each subtree on roots_ is walked below its root, whose sector is in
-  // the set already (or is `number` itself); what hangs from it is added
+  auto add = [&](int y) { sectors.push_back(t.SectorAt(y)); };
+  // Each subtree on roots_ is walked below its root, whose sector is
+  // listed already (or is `number` itself); what hangs from it is added
   // and walked in turn.
   auto hangFrom = [&](int y) {
     auto it = std::lower_bound(hanging_.begin(), hanging_.end(),
@@ -578,8 +574,7 @@ int TreeUpdate::AddStrictSubtree(TreeNumber number, SectorBits& set) {
                          [](const PlaceThatDiffers& p, int at) { return p.position < at; });
     for (;;) {
       const int stop = place != places_.end() && place->position < end ? place->position : end;
-      added += stop - position;
-      for (; position < stop; ++position) set.Set(t.SectorAt(t.AtTreePosition(position)));
+      for (; position < stop; ++position) sectors.push_back(t.SectorAt(t.AtTreePosition(position)));
       if (stop == end) break;
       const int y = place->number;
       switch (place->place) {
@@ -599,7 +594,6 @@ int TreeUpdate::AddStrictSubtree(TreeNumber number, SectorBits& set) {
       while (place != places_.end() && place->position < position) ++place;
     }
   }
-  return added;
 }
 
 }  // namespace quoralt

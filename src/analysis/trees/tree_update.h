@@ -29,7 +29,7 @@
 // closed, bounds what can move, collects the candidates, settles between
 // siblings which of them move, gets their new dominators (Settle, Meet)
 // and patches the subtree sizes; CollectLarger then lists what the caller
-// asks about, and AddStrictSubtree what a sector dominates.
+// asks about, and AppendStrictSubtree what a sector dominates.
 //
 // Let D be the tree of the graph with the prefix's sectors closed, and u a
 // reached sector that is closed next. Then:
@@ -123,12 +123,12 @@ class TreeUpdate {
   // Appends the numbers of the sectors, the center excepted, that
   // dominate more than `threshold` sectors (themselves included).
   void CollectLarger(int threshold, std::vector<TreeNumber>& numbers);
-  // Adds to `set` the sectors that `number` strictly dominates in the new
-  // tree; returns how many there are. The new tree is the prepared one
+  // Appends to `sectors` those that `number` strictly dominates in the
+  // new tree, in no particular order. The new tree is the prepared one
   // with u's strict subtree gone and each moved candidate's subtree hung,
   // unchanged, from its new dominator; so the sectors are runs of the
   // prepared tree's own preorder, and the work is about their count.
-  int AddStrictSubtree(TreeNumber number, SectorBits& set);
+  void AppendStrictSubtree(TreeNumber number, std::vector<int>& sectors);
 
  private:
   static constexpr std::uint16_t kUnknown = 0xFFFF;
@@ -262,7 +262,7 @@ class TreeUpdate {
   std::vector<std::uint16_t> markIndex_;
   std::vector<std::uint16_t> chain_;
   std::vector<std::uint8_t> done_;
-  // For AddStrictSubtree, listed on its first call after a Close: the
+  // For AppendStrictSubtree, listed on its first call after a Close: the
   // places of the prepared tree's preorder where a run of the new tree
   // ends (a moved candidate, u, or a sector that moved ones now hang
   // from), in order, and each moved candidate under its new dominator.
@@ -275,7 +275,7 @@ class TreeUpdate {
   bool placesListed_ = false;
   std::vector<PlaceThatDiffers> places_;
   std::vector<std::pair<std::uint16_t, std::uint16_t>> hanging_;  // (new idom, moved), sorted
-  std::vector<std::uint16_t> roots_;  // the subtrees AddStrictSubtree has yet to walk
+  std::vector<std::uint16_t> roots_;  // the subtrees AppendStrictSubtree has yet to walk
 };
 
 }  // namespace quoralt

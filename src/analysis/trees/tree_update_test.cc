@@ -50,12 +50,13 @@ void CheckEveryNextMember(const WarpGraph& g, int center, std::vector<std::uint8
     for (int s = 1; s <= n; ++s) {
       const TreeNumber number = fresh.NumberOf(s);
       if (number == kNotReached) continue;
-      SectorBits got(n);
-      SectorBits want(n);
-      ASSERT_EQ(update.AddStrictSubtree(update.NumberOf(s), got), fresh.SubtreeSize(number) - 1)
-          << "u " << u << " sector " << s;
-      fresh.AddStrictSubtree(number, want);
-      ASSERT_EQ(got.words, want.words) << "u " << u << " sector " << s;
+      std::vector<int> got;
+      std::vector<int> want;
+      update.AppendStrictSubtree(update.NumberOf(s), got);
+      fresh.AppendStrictSubtree(number, want);
+      std::sort(got.begin(), got.end());
+      std::sort(want.begin(), want.end());
+      ASSERT_EQ(got, want) << "u " << u << " sector " << s;
     }
     for (int threshold : {1, 2, 4, n / 4}) {
       larger.clear();
