@@ -130,22 +130,22 @@ void DominatorTree::BuildTreeOrder() {
   treeOrderValid_ = true;
 }
 
-void DominatorTree::AddStrictSubtree(TreeNumber root, SectorBits& set) {
+template <typename Visit>
+void DominatorTree::ForEachStrictlyDominated(TreeNumber root, Visit visit) {
   const int number = Index(root);
   if (size_[number] < 2) return;
   EnsureTreeOrder();
   const int first = treePosition_[number] + 1;
   const int last = treePosition_[number] + size_[number];
-  for (int p = first; p < last; ++p) set.Set(sector_[treeOrder_[p]]);
+  for (int p = first; p < last; ++p) visit(sector_[treeOrder_[p]]);
+}
+
+void DominatorTree::AddStrictSubtree(TreeNumber root, SectorBits& set) {
+  ForEachStrictlyDominated(root, [&](int s) { set.Set(s); });
 }
 
 void DominatorTree::AppendStrictSubtree(TreeNumber root, std::vector<int>& sectors) {
-  const int number = Index(root);
-  if (size_[number] < 2) return;
-  EnsureTreeOrder();
-  const int first = treePosition_[number] + 1;
-  const int last = treePosition_[number] + size_[number];
-  for (int p = first; p < last; ++p) sectors.push_back(sector_[treeOrder_[p]]);
+  ForEachStrictlyDominated(root, [&](int s) { sectors.push_back(s); });
 }
 
 }  // namespace quoralt

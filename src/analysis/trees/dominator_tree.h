@@ -119,6 +119,9 @@ class DominatorTree {
 
  private:
   void BuildTreeOrder();
+  // Calls visit(sector) for each sector `number` strictly dominates.
+  template <typename Visit>
+  void ForEachStrictlyDominated(TreeNumber number, Visit visit);
 
   int reachedCount_ = 0;
   std::uint64_t buildCount_ = 0;
