@@ -443,7 +443,17 @@ class TaskMaker {
     split_ = lead.first;
     b_ = lead.second;
     if (lead.third != 0) {  // the rest of the lead's pair, then the pairs after it
-      CutByThird(lead.second, lead.third);
+      if (EverySet(lead.first, lead.second)) {
+        CutByThird(lead.second, lead.third);
+      } else {
+        // As one task: each task of the pair begins from all the minimal
+        // sets of its first member, which may be millions.
+        Task rest{lead.first, lead.second, lead.second, lead.third, p_.n, 0};
+        for (int c = lead.third; c <= p_.n - p_.k + 3; ++c) {
+          if (c != p_.center) rest.sets += SetCount(p_.candidatesAbove[c], p_.k - 3);
+        }
+        if (rest.sets != 0) ready_.push_back(rest);
+      }
       b_ = lead.second + 1;
     }
   }
@@ -512,7 +522,7 @@ class TaskMaker {
     }
     if (b == p.center || !p.shard.Contains(a, b)) return;
     const std::uint64_t sets = SetCount(p.candidatesAbove[b], p.k - 2);
-    const bool everySet = p.emptySetPasses || single_[a] || single_[b] || pairs_[b];
+    const bool everySet = EverySet(a, b);
     if (everySet && p.k >= 4 && sets > kTaskLines) {
       Close();
       CutByThird(b, b + 1);
@@ -523,6 +533,12 @@ class TaskMaker {
     block_.sets += sets;
     weight_ += everySet ? sets : 1;
     if (++secondMembers_ == kSecondMembersPerTask || weight_ >= kTaskLines) Close();
+  }
+
+  // Whether every k-set that begins with the pair (a, b) is reported; the
+  // second members s of a's minimal pairs {a, s} are marked.
+  bool EverySet(int a, int b) const {
+    return p_.emptySetPasses || single_[a] || single_[b] || pairs_[b];
   }
 
   // The tasks of the pair (split_, b) from third member `from` on, cut by
