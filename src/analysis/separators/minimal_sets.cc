@@ -593,7 +593,6 @@ PackedSets FindMinimalSets(const WarpGraph& g, const SeparatorFamily& family, in
                     minimum, maxSize, threads, budget, order);
 }
 
-
 struct MinimalSetFinder::Shared {
   explicit Shared(Blocks listed) : blocks(std::move(listed)) {}
   const Blocks blocks;

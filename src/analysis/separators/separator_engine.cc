@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <limits>
 #include <memory>
 #include <stdexcept>
 #include <utility>
@@ -372,9 +373,9 @@ class Writer : public TaskWorker {
   std::vector<Touching> begun_;  // the minimal sets of fewer than k that begin with the first
   std::unique_ptr<MinimalSetFinder::Search> led_;  // finds p_.largest's sets
   FamilyCut cutOf_;
-  SectorBits familyCut_;              // a line's sectors, by the family
-  std::vector<int> prefixList_;       // the sectors of the prefix's cut, listed
-  std::vector<int> members_;          // the record's members
+  SectorBits familyCut_;         // a line's sectors, by the family
+  std::vector<int> prefixList_;  // the sectors of the prefix's cut, listed
+  std::vector<int> members_;     // the record's members
   // Where the lines are checked: their sectors by searches, and by the
   // prefix's tree for one last member.
   WaitingSets waiting_;
@@ -383,7 +384,7 @@ class Writer : public TaskWorker {
   DominatorTree tree_;
   std::vector<Touching> touching_[MaxCutVertices + 2];
   std::vector<Touching> carry_[MaxCutVertices + 1];  // per depth, see Extend
-  std::size_t needed_[MaxCutVertices + 1] = {};   // per depth, see Try
+  std::size_t needed_[MaxCutVertices + 1] = {};      // per depth, see Try
   std::size_t carried_[MaxCutVertices + 1] = {};
   std::uint16_t set_[MaxCutVertices + 1] =
       {};  // one spare slot keeps the compiler sure of the bounds
@@ -443,17 +444,12 @@ class TaskMaker {
     split_ = lead.first;
     b_ = lead.second;
     if (lead.third != 0) {  // the rest of the lead's pair, then the pairs after it
-      if (EverySet(lead.first, lead.second)) {
-        CutByThird(lead.second, lead.third);
-      } else {
-        // As one task: each task of the pair begins from all the minimal
-        // sets of its first member, which may be millions.
-        Task rest{lead.first, lead.second, lead.second, lead.third, p_.n, 0};
-        for (int c = lead.third; c <= p_.n - p_.k + 3; ++c) {
-          if (c != p_.center) rest.sets += SetCount(p_.candidatesAbove[c], p_.k - 3);
-        }
-        if (rest.sets != 0) ready_.push_back(rest);
-      }
+      // A pair not reported whole stays one task: each task of it begins
+      // from all the minimal sets of its first member, which may be
+      // millions.
+      CutByThird(lead.second, lead.third,
+                 EverySet(lead.first, lead.second) ? kTaskLines
+                                                   : std::numeric_limits<std::uint64_t>::max());
       b_ = lead.second + 1;
     }
   }
@@ -542,8 +538,8 @@ class TaskMaker {
   }
 
   // The tasks of the pair (split_, b) from third member `from` on, cut by
-  // third member.
-  void CutByThird(int b, int from) {
+  // third member into tasks of about `taskLines` sets.
+  void CutByThird(int b, int from, std::uint64_t taskLines = kTaskLines) {
     const Problem& p = p_;
     Task part;
     for (int c = from; c <= p.n - p.k + 3; ++c) {
@@ -551,7 +547,7 @@ class TaskMaker {
       if (part.sets == 0) part = {split_, b, b, c, c, 0};
       part.thirdHi = c;
       part.sets += SetCount(p.candidatesAbove[c], p.k - 3);
-      if (part.sets >= kTaskLines) {
+      if (part.sets >= taskLines) {
         ready_.push_back(part);
         part = {};
       }
@@ -685,7 +681,7 @@ std::unique_ptr<SeparatorPlan> Prepare(const SearchSetup& setup, std::uint64_t f
   SeparatorFamily family =
       FindSeparatorFamily(setup.graph, setup.center, setup.k, setup.threads, familyBudget, &cancel);
   if (!family.complete || cancel) return nullptr;
-  const std::uint64_t allBytes = options.largestByFirst          ? 0
+  const std::uint64_t allBytes = options.largestByFirst      ? 0
                                  : setup.k == MaxCutVertices ? kAllMinimalSetsAtFiveBytes
                                                              : kAllMinimalSetsBytes;
   auto plan = std::make_unique<SeparatorPlan>(setup, std::move(family), allBytes, minimalBudget,
