@@ -23,8 +23,9 @@ struct EngineCase {
   std::size_t handOverAt = 0;
   std::uint64_t minimalBytes = 0;
   // The separators, with their minimal k-sets found as the walk needs
-  // them at every k, not only at k = 5; with each line's sectors also
-  // found by a search, as where asserts run.
+  // them at every k, not only at k = 5, a few at a time, so that the calls
+  // narrow their range; with each line's sectors also found by a search,
+  // as where asserts run.
   bool largestByFirst = false;
   bool checkLines = false;
   friend void PrintTo(const EngineCase& engine, std::ostream* out) { *out << engine.name; }
@@ -37,7 +38,8 @@ class EngineContractTest : public testing::TestWithParam<EngineCase> {
     if (engine.largestByFirst || engine.checkLines) {
       return MakeSeparatorEngine(
           nullptr, 0, 0,
-          SeparatorOptions{engine.largestByFirst, engine.checkLines || kCheckLinesBySearch});
+          SeparatorOptions{engine.largestByFirst, engine.checkLines || kCheckLinesBySearch,
+                           engine.largestByFirst ? std::size_t{2} : 0});
     }
     if (engine.handOverAt != 0) {
       return MakeHandOverEngine(engine.handOverAt - 1, engine.minimalBytes);

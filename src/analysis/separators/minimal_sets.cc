@@ -627,8 +627,10 @@ struct MinimalSetFinder::Search::State {
   Combiner combiner;
 };
 
-MinimalSetFinder::Search::Search(const MinimalSetFinder& finder, std::size_t callSets)
+MinimalSetFinder::Search::Search(const MinimalSetFinder& finder, std::size_t callSets,
+                                 std::size_t mostSets)
     : callSets_(callSets),
+      mostSets_(mostSets),
       minimum_(finder.minimum_),
       sectorCount_(finder.sectorCount_),
       state_(std::make_unique<State>(finder)) {}
@@ -637,13 +639,13 @@ MinimalSetFinder::Search::~Search() = default;
 
 const PackedSets& MinimalSetFinder::Search::LedBy(int size, int smallest, int secondLo,
                                                   int& secondHi) {
-  // A call that finds 32 times what it should gives up, and one of half
-  // the range is tried.
+  // A call that finds over mostSets_ gives up, and one of half the range
+  // is tried.
   PackedSets& found = state_->combiner.found();
   found.Truncate(0);
   if (minimum_ < 0) return found;
   for (;;) {
-    const std::size_t limit = secondHi > secondLo ? 32 * callSets_ : 0;
+    const std::size_t limit = secondHi > secondLo ? mostSets_ : 0;
     state_->combiner.CombineLedBy(smallest, size, secondLo, secondHi, limit);
     if (!state_->combiner.overflowed()) break;
     found.Truncate(0);

@@ -216,9 +216,11 @@ class MinimalSetFinder {
   // One thread's calls, in storage it keeps from one call to the next.
   class Search {
    public:
-    // A call had best hold about `callSets` sets.
+    // A call had best hold about `callSets` sets; one of several second
+    // members that finds over `mostSets` gives up.
     // REQUIRES: `finder` outlives this.
-    explicit Search(const MinimalSetFinder& finder, std::size_t callSets = kCallSets);
+    explicit Search(const MinimalSetFinder& finder, std::size_t callSets = kCallSets,
+                    std::size_t mostSets = 32 * kCallSets);
     ~Search();
     // Every minimal protecting set of `size` sectors (at most maxSize)
     // whose smallest member is `smallest` and whose second lies in
@@ -237,6 +239,7 @@ class MinimalSetFinder {
    private:
     struct State;
     const std::size_t callSets_;
+    const std::size_t mostSets_;
     const int minimum_;
     const int sectorCount_;
     int width_ = 16;

@@ -140,7 +140,8 @@ TEST(MinimalSetsTest, FinderGivesEachSetOnceInAnyWindows) {
       const PackedSets all = FindMinimalSets(g, family, minimum, k, 1);
       const MinimalSetFinder finder(family, n, minimum, k, 1 + static_cast<int>(seed % 3));
       for (int width : {1, 3, n}) {
-        MinimalSetFinder::Search search(finder, width == 3 ? 1 : MinimalSetFinder::Search::kCallSets);
+        MinimalSetFinder::Search search =
+            width == 3 ? MinimalSetFinder::Search(finder, 1, 32) : MinimalSetFinder::Search(finder);
         std::vector<Sectors> got;
         for (int size = 1; size <= k; ++size) {
           for (int smallest = 1; smallest <= n; ++smallest) {

@@ -75,6 +75,7 @@ struct Problem {
   std::vector<int> starts[MaxCutVertices + 1];
   bool emptySetPasses = false;
   bool checkLines = false;  // each line's sectors also found by a search
+  std::size_t callSets = MinimalSetFinder::Search::kCallSets;  // for `largest`, below
   // Where the minimal sets of k members are too many to hold (at k = 4
   // and 5 at a low minimum): `minimal` holds those of fewer, and this
   // finds the k-member ones, a few second members at a time as each
@@ -103,7 +104,13 @@ class Writer : public TaskWorker {
         waiting_(p.graph, p.center),
         closed_(p.n + 1, 0),
         tree_(p.n) {
-    if (p.largest != nullptr) led_ = std::make_unique<MinimalSetFinder::Search>(*p.largest);
+    if (p.largest != nullptr) {
+      // The walk holds a call's sets and begins those of a second member
+      // at a time: a call gives up sooner than one whose sets are only
+      // written (on the real map at k = 5 and minimum 5, up to 3 million
+      // sets a call otherwise).
+      led_ = std::make_unique<MinimalSetFinder::Search>(*p.largest, p.callSets, 8 * p.callSets);
+    }
   }
 
   // The task that Run runs next.
@@ -142,13 +149,15 @@ class Writer : public TaskWorker {
  private:
   // The walk from the first member on, with the second in [lo, hi];
   // `largest`: the minimal k-sets that begin with the first member there.
+  // Those k-sets, millions at a low minimum, stay where they are: ordered
+  // by second member already, they are begun one second member at a time
+  // (see Try).
   void WalkSeconds(int lo, int hi, bool contained, const PackedSets* largest) {
     touching_[1] = begun_;
-    if (largest != nullptr) {
-      for (const PackedSet& m : *largest) touching_[1].push_back(Begin(m));
-    }
+    largest_ = largest != nullptr && !largest->empty() ? largest : nullptr;
+    largestAt_ = 0;
     const bool untouched = p_.k > 1 && p_.largestSmallest[p_.k - 1] > task_.first;
-    if (!contained && touching_[1].empty() && !untouched) return;
+    if (!contained && touching_[1].empty() && largest_ == nullptr && !untouched) return;
     secondLo_ = lo;
     secondHi_ = hi;
     Extend(1, task_.first + 1, contained);
@@ -159,15 +168,22 @@ class Writer : public TaskWorker {
   // where the walk reads them for every sector it tries.
   struct Touching {
     const PackedSet* set;
-    int next;
-    int need;  // (*set)[next]
-    int left;  // set->size() - next
+    std::uint16_t need;  // (*set)[next]
+    std::uint8_t next;
+    std::uint8_t left;  // set->size() - next
   };
   static Touching Begin(const PackedSet& m) {
-    return {&m, 1, m[1], static_cast<int>(m.size()) - 1};
+    return {&m, m[1], 1, static_cast<std::uint8_t>(m.size() - 1)};
   }
   static Touching Advance(const Touching& t) {
-    return {t.set, t.next + 1, (*t.set)[t.next + 1], t.left - 1};
+    return {t.set, (*t.set)[t.next + 1u], static_cast<std::uint8_t>(t.next + 1),
+            static_cast<std::uint8_t>(t.left - 1)};
+  }
+  // The second member of the next of largest_'s sets from v on; past
+  // `last` when none is left.
+  int NextLargestSecond(int v, int last) {
+    while (largestAt_ < largest_->size() && (*largest_)[largestAt_][1] < v) ++largestAt_;
+    return largestAt_ < largest_->size() ? (*largest_)[largestAt_][1] : last + 1;
   }
 
   // Chooses member `depth` and those after it, from `lo` up; touching_[depth]
@@ -224,8 +240,9 @@ class Writer : public TaskWorker {
       if (v > fillUntil) {
         while (need < now.size() && now[need].need < v) ++need;
         while (start != starts.end() && *start < v) ++start;
-        const int jump = std::min(need < now.size() ? now[need].need : last + 1,
-                                  start != starts.end() ? *start : last + 1);
+        int jump = std::min(need < now.size() ? now[need].need : last + 1,
+                            start != starts.end() ? *start : last + 1);
+        if (depth == 1 && largest_ != nullptr) jump = std::min(jump, NextLargestSecond(v, last));
         if (jump > last) break;
         v = jump;
       }
@@ -252,6 +269,17 @@ class Writer : public TaskWorker {
         contained = true;
       } else {
         after.push_back(Advance(now[i]));
+      }
+    }
+    if (depth == 1 && largest_ != nullptr) {  // k-sets, none carried past v
+      for (NextLargestSecond(v, v); largestAt_ < largest_->size(); ++largestAt_) {
+        const PackedSet& m = (*largest_)[largestAt_];
+        if (m[1] != v) break;
+        if (m.size() == 2) {
+          contained = true;
+        } else {
+          after.push_back(Advance(Begin(m)));
+        }
       }
     }
     std::size_t& carried = carried_[depth];
@@ -372,6 +400,8 @@ class Writer : public TaskWorker {
   int secondHi_ = 0;
   std::vector<Touching> begun_;  // the minimal sets of fewer than k that begin with the first
   std::unique_ptr<MinimalSetFinder::Search> led_;  // finds p_.largest's sets
+  const PackedSets* largest_ = nullptr;            // those of the walk now; null: none
+  std::size_t largestAt_ = 0;                      // the first of them not yet passed
   FamilyCut cutOf_;
   SectorBits familyCut_;         // a line's sectors, by the family
   std::vector<int> prefixList_;  // the sectors of the prefix's cut, listed
@@ -596,6 +626,7 @@ class SeparatorPlan : public LeadPlan {
       : p_(setup), largestByFirst_(options.largestByFirst) {
     p_.family = std::move(family);
     p_.checkLines = options.checkLines;
+    if (options.callSets != 0) p_.callSets = options.callSets;
     budget_.bytes = setsBytes;
     budget_.totalBytes = totalBytes;
     budget_.heldBytes = p_.family.HeldBytes();

@@ -16,6 +16,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -39,6 +40,9 @@ struct SeparatorOptions {
   // Each line's sectors also found by a search with its set closed, or by
   // one dominator tree for every last member (see kCheckLinesBySearch).
   bool checkLines = kCheckLinesBySearch;
+  // How many of those sets a call had best find (0: the usual); a few, and
+  // the calls narrow their range of second members often.
+  std::size_t callSets = 0;
 };
 std::unique_ptr<BlockingSetEngine> MakeSeparatorEngine(
     std::unique_ptr<BlockingSetEngine> fallback = nullptr, std::uint64_t familyBudget = 0,
