@@ -271,7 +271,9 @@ class Writer : public TaskWorker {
         after.push_back(Advance(now[i]));
       }
     }
-    if (depth == 1 && largest_ != nullptr) {  // k-sets, none carried past v
+    if (depth == 1 && largest_ != nullptr) {
+      // The k-sets whose second member is v: each completes the pair
+      // (k = 2) or is begun. None is carried past v, as each needs v.
       for (NextLargestSecond(v, v); largestAt_ < largest_->size(); ++largestAt_) {
         const PackedSet& m = (*largest_)[largestAt_];
         if (m[1] != v) break;
