@@ -117,7 +117,7 @@ class FamilyMinimalPlan : public SearchPlan {
       const int size = static_cast<int>(task) / n + 1;
       const int smallest = static_cast<int>(task) % n + 1;
       if (smallest == plan_.setup_.center) return;
-      auto write = [&](std::span<const std::uint16_t> set, const SectorBits& cut) {
+      auto write = [&](std::span<const std::uint16_t> set, const auto& cut) {
         members_.assign(set.begin(), set.end());
         emit.Emit(members_, cut);
       };
@@ -133,8 +133,8 @@ class FamilyMinimalPlan : public SearchPlan {
         if (kCheckLinesBySearch) {
           waiting_.Add(members, found);
         } else {
-          cutOf_.Of(members, familyCut_);
-          write(members, familyCut_);
+          cutOf_.Of(members, listed_);
+          write(members, listed_);
         }
       };
       if (!plan_.listedFrom_.empty()) {
@@ -158,7 +158,8 @@ class FamilyMinimalPlan : public SearchPlan {
     WaitingSets waiting_;  // where sets are checked: their sectors, 64 sets to a search
     FamilyCut cutOf_;
     std::vector<int> members_;
-    SectorBits familyCut_;
+    std::vector<int> listed_;  // a set's sectors, by the family
+    SectorBits familyCut_;     // the same, where sets are checked
   };
 
   const SearchSetup& setup_;

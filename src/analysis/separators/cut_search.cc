@@ -25,37 +25,46 @@ void FamilyCut::ForEachSeparatorInside(std::span<const std::uint16_t> set, Visit
   }
 }
 
-void FamilyCut::Gather(std::span<const std::uint16_t> set, std::size_t& lowest,
-                       std::size_t& end) {
-  lowest = bits_.size();
-  std::size_t highest = 0;
-  ForEachSeparatorInside(set, [&](int id) {
-    const std::uint32_t begin = family_.cutStart[id];
-    const std::uint32_t last = family_.cutStart[id + 1];
-    lowest = std::min<std::size_t>(lowest, family_.cutWords[begin].index);
-    highest = std::max<std::size_t>(highest, family_.cutWords[last - 1].index);
-    for (std::uint32_t i = begin; i < last; ++i) {
-      bits_[family_.cutWords[i].index] |= family_.cutWords[i].bits;
-    }
-  });
-  end = std::min(highest + 1, bits_.size());
+void FamilyCut::Add(int id) {
+  for (std::uint32_t i = family_.cutStart[id]; i < family_.cutStart[id + 1]; ++i) {
+    const SeparatorFamily::CutWord& word = family_.cutWords[i];
+    if (bits_[word.index] == 0) touched_.push_back(word.index);
+    bits_[word.index] |= word.bits;
+  }
+}
+
+void FamilyCut::Gather(std::span<const std::uint16_t> set) {
+  touched_.clear();
+  ForEachSeparatorInside(set, [this](int id) { Add(id); });
+  std::sort(touched_.begin(), touched_.end());
+}
+
+template <typename Sector>
+void FamilyCut::TakeWord(std::uint32_t w, std::vector<Sector>& cut) {
+  for (std::uint64_t word = bits_[w]; word != 0; word &= word - 1) {
+    cut.push_back(static_cast<Sector>(w * 64 + static_cast<std::uint32_t>(__builtin_ctzll(word))));
+  }
+  bits_[w] = 0;
+}
+
+template <typename Sector>
+void FamilyCut::Listed(std::span<const std::uint16_t> set, std::vector<Sector>& cut) {
+  Gather(set);
+  cut.clear();
+  for (const std::uint32_t w : touched_) TakeWord(w, cut);
 }
 
 void FamilyCut::Of(std::span<const std::uint16_t> set, std::vector<std::uint16_t>& cut) {
-  std::size_t lowest = 0;
-  std::size_t end = 0;
-  Gather(set, lowest, end);
-  // Read off in order, leaving the bits clear for the next set.
-  ListSectors(bits_.data(), lowest, end, cut);
-  for (std::size_t w = lowest; w < end; ++w) bits_[w] = 0;
+  Listed(set, cut);
 }
 
+void FamilyCut::Of(std::span<const std::uint16_t> set, std::vector<int>& cut) { Listed(set, cut); }
+
 int FamilyCut::CountOf(std::span<const std::uint16_t> set) {
-  std::size_t lowest = 0;
-  std::size_t end = 0;
-  Gather(set, lowest, end);
+  touched_.clear();
+  ForEachSeparatorInside(set, [this](int id) { Add(id); });
   int count = 0;
-  for (std::size_t w = lowest; w < end; ++w) {
+  for (const std::uint32_t w : touched_) {
     count += BitCount(bits_[w]);
     bits_[w] = 0;
   }
@@ -78,22 +87,49 @@ void FamilyCut::SetPrefix(std::span<const std::uint16_t> prefix) {
   Of(prefix, prefixCut_);
 }
 
-bool FamilyCut::WithLast(int last, SectorBits& cut) {
+template <typename Visit>
+void FamilyCut::ForEachAddedBy(int last, Visit visit) const {
   assert(prefix_.empty() || last > prefix_.back());
-  bool adds = false;
   for (const SeparatorFamily::Ending& ending : family_.byLargest[last]) {
     if ((ending.others & ~prefixSigns_) != 0) continue;
-    const int id = ending.id;
-    std::span<const std::uint16_t> separator = family_.separators[id];
+    std::span<const std::uint16_t> separator = family_.separators[ending.id];
     if (std::includes(prefix_.begin(), prefix_.end(), separator.begin(), separator.end() - 1)) {
-      if (!adds) cut.words = prefixCut_.words;
-      adds = true;
-      for (std::uint32_t i = family_.cutStart[id]; i < family_.cutStart[id + 1]; ++i) {
-        cut.words[family_.cutWords[i].index] |= family_.cutWords[i].bits;
-      }
+      visit(ending.id);
     }
   }
+}
+
+bool FamilyCut::WithLast(int last, SectorBits& cut) {
+  bool adds = false;
+  ForEachAddedBy(last, [&](int id) {
+    if (!adds) cut.words = prefixCut_.words;
+    adds = true;
+    for (std::uint32_t i = family_.cutStart[id]; i < family_.cutStart[id + 1]; ++i) {
+      cut.words[family_.cutWords[i].index] |= family_.cutWords[i].bits;
+    }
+  });
   return adds;
+}
+
+bool FamilyCut::WithLast(int last, std::span<const int> prefixList, std::vector<int>& cut) {
+  touched_.clear();
+  ForEachAddedBy(last, [this](int id) { Add(id); });
+  if (touched_.empty()) return false;
+  std::sort(touched_.begin(), touched_.end());
+  // The prefix's sectors between the words gathered, and in each word
+  // gathered the prefix's with the separators'.
+  cut.clear();
+  auto from = prefixList.begin();
+  for (const std::uint32_t w : touched_) {
+    const int first = static_cast<int>(w * 64);
+    const auto to = std::lower_bound(from, prefixList.end(), first);
+    cut.insert(cut.end(), from, to);
+    from = std::lower_bound(to, prefixList.end(), first + 64);
+    bits_[w] |= prefixCut_.words[w];
+    TakeWord(w, cut);
+  }
+  cut.insert(cut.end(), from, prefixList.end());
+  return true;
 }
 
 }  // namespace quoralt

@@ -34,6 +34,7 @@ class FamilyCut {
   // REQUIRES: `set` ascending, of at most family.maxSize sectors. Fills
   // `cut` with the sectors cut off, ascending.
   void Of(std::span<const std::uint16_t> set, std::vector<std::uint16_t>& cut);
+  void Of(std::span<const std::uint16_t> set, std::vector<int>& cut);
   // The same as a bit set, sized for the map.
   void Of(std::span<const std::uint16_t> set, SectorBits& cut);
   // How many sectors the set cuts off.
@@ -49,16 +50,34 @@ class FamilyCut {
   void SetPrefix(std::span<const std::uint16_t> prefix);
   const SectorBits& prefixCut() const { return prefixCut_; }
   bool WithLast(int last, SectorBits& cut);
+  // The same with `cut` listed, ascending, from `prefixList`, the sectors
+  // of prefixCut() listed: only the words that `last`'s separators cut
+  // off in are read, not every word of the map.
+  bool WithLast(int last, std::span<const int> prefixList, std::vector<int>& cut);
 
  private:
   // Calls visit(id) for every separator of the family inside `set`.
   template <typename Visit>
   void ForEachSeparatorInside(std::span<const std::uint16_t> set, Visit visit) const;
-  // Gathers in bits_ what `set` cuts off; the words [lowest, end) hold it.
-  void Gather(std::span<const std::uint16_t> set, std::size_t& lowest, std::size_t& end);
+  // Calls visit(id) for every separator of the family inside the prefix
+  // and `last` whose largest sector is `last`.
+  template <typename Visit>
+  void ForEachAddedBy(int last, Visit visit) const;
+  // Adds to bits_ what separator `id` cuts off, noting in touched_ the
+  // words it sets first.
+  void Add(int id);
+  // Gathers in bits_ what `set` cuts off, its words in touched_, ascending.
+  void Gather(std::span<const std::uint16_t> set);
+  // Of, listed.
+  template <typename Sector>
+  void Listed(std::span<const std::uint16_t> set, std::vector<Sector>& cut);
+  // Lists the sectors of bits_'s word `w` onto `cut` and clears the word.
+  template <typename Sector>
+  void TakeWord(std::uint32_t w, std::vector<Sector>& cut);
 
   const SeparatorFamily& family_;
   std::vector<std::uint64_t> bits_;  // the union being gathered, one bit per sector
+  std::vector<std::uint32_t> touched_;  // the words of bits_ that are set
   std::vector<std::uint16_t> prefix_;
   std::uint64_t prefixSigns_ = 0;  // bit s % 64 for every member s of the prefix
   SectorBits prefixCut_;           // what the prefix cuts off

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
 #include <span>
 #include <vector>
 
@@ -58,6 +59,45 @@ TEST(SeparatorFamilyTest, CutsFromTheFamilyAndFromBatchedSearchesMatchPlainSearc
       }
     }
     EXPECT_NE(sets.size() % BatchCutSearch::kBatch, 0u);  // a short batch was tried
+  }
+}
+
+// The listed cuts on maps of several words, where a line's sectors lie in
+// words far apart: the family's union, and the prefix's sectors merged
+// with what the last member's separators add, against a plain search for
+// random prefixes and every last member above them.
+TEST(SeparatorFamilyTest, ListedCutsOnMapsOfManyWordsMatchPlainSearches) {
+  for (unsigned seed = 70; seed <= 73; ++seed) {
+    const int n = 250 + static_cast<int>(seed) * 10;
+    auto db = seed % 2 ? SeparatorRichMap(seed, n) : RandomMap(seed, n);
+    SmallMap map(*db, n, 1 + static_cast<int>(seed % 7));
+    const int k = 3;
+    SeparatorFamily family = FindSeparatorFamily(map.g, map.center, k);
+    FamilyCut cutOf(family, n);
+    std::mt19937 random(seed);
+    std::vector<int> prefixList;
+    std::vector<int> listed;
+    int added = 0;
+    for (int trial = 0; trial < 40; ++trial) {
+      Sectors prefix{static_cast<std::uint16_t>(1 + random() % (n - 2)), 0};
+      prefix[1] = static_cast<std::uint16_t>(prefix[0] + 1 + random() % (n - 1 - prefix[0]));
+      if (prefix[0] == map.center || prefix[1] == map.center) continue;
+      cutOf.SetPrefix(prefix);
+      ListSectors(cutOf.prefixCut(), prefixList);
+      for (int v = prefix[1] + 1; v <= n; ++v) {
+        if (v == map.center) continue;
+        Sectors set = prefix;
+        set.push_back(static_cast<std::uint16_t>(v));
+        const Sectors expected = map.Cut(set);
+        const std::vector<int> expectedList(expected.begin(), expected.end());
+        cutOf.Of(set, listed);
+        ASSERT_EQ(listed, expectedList) << "seed " << seed;
+        const bool adds = cutOf.WithLast(v, prefixList, listed);
+        added += adds;
+        ASSERT_EQ(adds ? listed : prefixList, expectedList) << "seed " << seed << " last " << v;
+      }
+    }
+    EXPECT_GT(added, 0) << "seed " << seed;
   }
 }
 

@@ -323,8 +323,8 @@ class Writer : public TaskWorker {
       waiting_.Add(set, Found());
       return;
     }
-    cutOf_.Of(set, familyCut_);
-    EndLine(set, familyCut_);
+    cutOf_.Of(set, lineList_);
+    EndLine(set, lineList_);
   }
 
   void Flush() { waiting_.Flush(Found()); }
@@ -354,18 +354,14 @@ class Writer : public TaskWorker {
     for (int v = lo; v <= p_.n; ++v) {
       if (v == p_.center) continue;
       set_[p_.k - 1] = static_cast<std::uint16_t>(v);
-      const bool adds = cutOf_.WithLast(v, familyCut_);
-      if (p_.checkLines) CheckByTree(v, prefixCut, adds ? familyCut_ : cutOf_.prefixCut());
-      if (adds) {
-        EndLine(set, familyCut_);
-      } else {
-        EndLine(set, prefixList_);
-      }
+      const bool adds = cutOf_.WithLast(v, prefixList_, lineList_);
+      if (p_.checkLines) CheckByTree(v, prefixCut, adds ? lineList_ : prefixList_);
+      EndLine(set, adds ? lineList_ : prefixList_);
     }
   }
 
   // The tree's sectors for last member `v` must be the family's, `familyCut`.
-  void CheckByTree(int v, const SectorBits& prefixCut, const SectorBits& familyCut) {
+  void CheckByTree(int v, const SectorBits& prefixCut, const std::vector<int>& familyCut) {
     const TreeNumber number = tree_.NumberOf(v);
     const SectorBits* found = &prefixCut;
     if (number != kNotReached && tree_.SubtreeSize(number) >= 2) {
@@ -373,7 +369,9 @@ class Writer : public TaskWorker {
       tree_.AddStrictSubtree(number, treeCut_);
       found = &treeCut_;
     }
-    if (found->words != familyCut.words) {
+    familyCut_ = SectorBits(p_.n);
+    for (const int s : familyCut) familyCut_.Set(s);
+    if (found->words != familyCut_.words) {
       throw std::logic_error("the separator family disagrees with a dominator tree");
     }
   }
@@ -405,7 +403,8 @@ class Writer : public TaskWorker {
   const PackedSets* largest_ = nullptr;            // those of the walk now; null: none
   std::size_t largestAt_ = 0;                      // the first of them not yet passed
   FamilyCut cutOf_;
-  SectorBits familyCut_;         // a line's sectors, by the family
+  std::vector<int> lineList_;    // a line's sectors, by the family
+  SectorBits familyCut_;         // the same, where lines are checked
   std::vector<int> prefixList_;  // the sectors of the prefix's cut, listed
   std::vector<int> members_;     // the record's members
   // Where the lines are checked: their sectors by searches, and by the
