@@ -19,7 +19,6 @@ class HandOverPlan::Worker : public TaskWorker {
 
 HandOverPlan::HandOverPlan(std::unique_ptr<LeadPlan> first, Prepare prepare, std::size_t handOverAt)
     : first_(std::move(first)), handOverAt_(handOverAt) {
-  first_->SetHandOverPending(true);
   preparing_ = std::thread([this, prepare = std::move(prepare)] {
     try {
       prepared_ = prepare(cancel_);
@@ -52,10 +51,7 @@ void HandOverPlan::Decide(std::size_t id) const {
   preparing_.join();  // has ended, or is waited for at handOverAt_
   if (failure_) std::rethrow_exception(failure_);
   const Lead lead = first_->NextLead();
-  if (prepared_ == nullptr || lead.first == 0) {  // the first plan runs on
-    first_->SetHandOverPending(false);
-    return;
-  }
+  if (prepared_ == nullptr || lead.first == 0) return;  // the first plan runs on
   next_ = std::move(prepared_);
   next_->StartAt(lead);
 }

@@ -146,9 +146,6 @@ class LeadPlan : public SearchPlan {
   // Makes its tasks from the sets led by `lead` on, those of the lead first.
   // REQUIRES: k >= 3; no task made yet.
   virtual void StartAt(Lead lead) = 0;
-  // Told, between MakeTask calls, whether another plan may take the order
-  // over at its next tasks; it may then make smaller tasks.
-  virtual void SetHandOverPending(bool) const {}
 };
 
 class BlockingSetEngine {

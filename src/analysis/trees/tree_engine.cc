@@ -56,12 +56,6 @@ class TaskMaker {
     c_ = lead.third;
   }
 
-  // While another plan may take the order over, the tasks are of at most
-  // kPendingTaskPrefixes (a task in flight holds the report up after a
-  // hand-over, and each task builds the trees of its first members anew);
-  // else of target_ prefixes.
-  void SetHandOverPending(bool pending) { pending_ = pending; }
-
   // Where the next task begins; first 0 after the last.
   Lead NextLead() {
     if (!Peek()) return {};
@@ -78,11 +72,6 @@ class TaskMaker {
 
  private:
   static constexpr std::uint64_t kTaskPrefixes = 1 << 10;
-  static constexpr std::uint64_t kPendingTaskPrefixes = 64;
-
-  std::uint64_t Target() const {
-    return pending_ ? std::min(target_, kPendingTaskPrefixes) : target_;
-  }
 
   // Makes the next task into next_ unless it is there; false after the last.
   bool Peek() {
@@ -110,7 +99,7 @@ class TaskMaker {
       for (; b_ <= n - k + 2; ++b_) {
         if (b_ == p.center || !p.shard.Contains(a_, b_)) continue;
         if (task.secondLo == 0 &&
-            (c_ != 0 || (k >= 4 && SetCount(p.candidatesAbove[b_], k - 3) > Target()))) {
+            (c_ != 0 || (k >= 4 && SetCount(p.candidatesAbove[b_], k - 3) > target_))) {
           if (CutByThird()) return made_ = true;
           continue;
         }
@@ -118,7 +107,7 @@ class TaskMaker {
         task.secondHi = b_;
         task.sets += SetCount(p.candidatesAbove[b_], k - 2);
         work += SetCount(p.candidatesAbove[b_], k - 3);
-        if (work >= Target()) break;
+        if (work >= target_) break;
       }
       if (task.secondLo != 0) {
         ++b_;
@@ -142,7 +131,7 @@ class TaskMaker {
       task.thirdHi = c_;
       task.sets += SetCount(p.candidatesAbove[c_], p.k - 3);
       work += SetCount(p.candidatesAbove[c_], p.k - 4);
-      if (work >= Target()) break;
+      if (work >= target_) break;
     }
     if (task.thirdLo == 0) {
       c_ = 0;
@@ -158,7 +147,6 @@ class TaskMaker {
   int a_ = 1;                   // where the next task begins: first member
   int b_ = 0;                   // and second (0: the first one there is)
   int c_ = 0;                   // and third, when b_ is cut by third member (0: not)
-  bool pending_ = false;        // SetHandOverPending
   Task next_;
   bool made_ = false;  // next_ holds the next task
 };
@@ -437,7 +425,6 @@ class TreePlan : public LeadPlan {
   }
   Lead NextLead() const override { return maker_.NextLead(); }
   void StartAt(Lead lead) override { maker_.StartAt(lead); }
-  void SetHandOverPending(bool pending) const override { maker_.SetHandOverPending(pending); }
 
  private:
   const SearchSetup& setup_;
