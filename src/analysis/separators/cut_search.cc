@@ -36,7 +36,6 @@ void FamilyCut::Add(int id) {
 void FamilyCut::Gather(std::span<const std::uint16_t> set) {
   touched_.clear();
   ForEachSeparatorInside(set, [this](int id) { Add(id); });
-  std::sort(touched_.begin(), touched_.end());
 }
 
 template <typename Sector>
@@ -50,6 +49,7 @@ void FamilyCut::TakeWord(std::uint32_t w, std::vector<Sector>& cut) {
 template <typename Sector>
 void FamilyCut::Listed(std::span<const std::uint16_t> set, std::vector<Sector>& cut) {
   Gather(set);
+  std::sort(touched_.begin(), touched_.end());
   cut.clear();
   for (const std::uint32_t w : touched_) TakeWord(w, cut);
 }
@@ -61,8 +61,7 @@ void FamilyCut::Of(std::span<const std::uint16_t> set, std::vector<std::uint16_t
 void FamilyCut::Of(std::span<const std::uint16_t> set, std::vector<int>& cut) { Listed(set, cut); }
 
 int FamilyCut::CountOf(std::span<const std::uint16_t> set) {
-  touched_.clear();
-  ForEachSeparatorInside(set, [this](int id) { Add(id); });
+  Gather(set);
   int count = 0;
   for (const std::uint32_t w : touched_) {
     count += BitCount(bits_[w]);

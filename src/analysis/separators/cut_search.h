@@ -66,7 +66,7 @@ class FamilyCut {
   // Adds to bits_ what separator `id` cuts off, noting in touched_ the
   // words it sets first.
   void Add(int id);
-  // Gathers in bits_ what `set` cuts off, its words in touched_, ascending.
+  // Gathers in bits_ what `set` cuts off, its words in touched_.
   void Gather(std::span<const std::uint16_t> set);
   // Of, listed.
   template <typename Sector>
@@ -76,7 +76,7 @@ class FamilyCut {
   void TakeWord(std::uint32_t w, std::vector<Sector>& cut);
 
   const SeparatorFamily& family_;
-  std::vector<std::uint64_t> bits_;  // the union being gathered, one bit per sector
+  std::vector<std::uint64_t> bits_;     // the union being gathered, clear between calls
   std::vector<std::uint32_t> touched_;  // the words of bits_ that are set
   std::vector<std::uint16_t> prefix_;
   std::uint64_t prefixSigns_ = 0;  // bit s % 64 for every member s of the prefix
