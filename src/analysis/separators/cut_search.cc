@@ -98,18 +98,6 @@ void FamilyCut::ForEachAddedBy(int last, Visit visit) const {
   }
 }
 
-bool FamilyCut::WithLast(int last, SectorBits& cut) {
-  bool adds = false;
-  ForEachAddedBy(last, [&](int id) {
-    if (!adds) cut.words = prefixCut_.words;
-    adds = true;
-    for (std::uint32_t i = family_.cutStart[id]; i < family_.cutStart[id + 1]; ++i) {
-      cut.words[family_.cutWords[i].index] |= family_.cutWords[i].bits;
-    }
-  });
-  return adds;
-}
-
 bool FamilyCut::WithLast(int last, std::span<const int> prefixList, std::vector<int>& cut) {
   touched_.clear();
   ForEachAddedBy(last, [this](int id) { Add(id); });

@@ -42,17 +42,15 @@ class FamilyCut {
 
   // For many sets that share all members but the last: SetPrefix takes the
   // shared members (ascending, fewer than family.maxSize) and gathers what
-  // they cut off once (prefixCut); WithLast then sets `cut` (sized for the
-  // map) to what the prefix and `last` cut off, adding only the separators
-  // whose largest sector is `last`, and returns true; or, when `last` adds
-  // none, returns false and leaves `cut` as it was: the set cuts off
-  // prefixCut(). REQUIRES: `last` above every member of the prefix.
+  // they cut off once (prefixCut); WithLast then sets `cut` to what the
+  // prefix and `last` cut off, ascending, adding only the separators whose
+  // largest sector is `last` to `prefixList`, the sectors of prefixCut()
+  // listed (only the words those separators cut off in are read, not every
+  // word of the map), and returns true; or, when `last` adds none, returns
+  // false and leaves `cut` as it was: the set cuts off prefixCut().
+  // REQUIRES: `last` above every member of the prefix.
   void SetPrefix(std::span<const std::uint16_t> prefix);
   const SectorBits& prefixCut() const { return prefixCut_; }
-  bool WithLast(int last, SectorBits& cut);
-  // The same with `cut` listed, ascending, from `prefixList`, the sectors
-  // of prefixCut() listed: only the words that `last`'s separators cut
-  // off in are read, not every word of the map.
   bool WithLast(int last, std::span<const int> prefixList, std::vector<int>& cut);
 
  private:

@@ -14,9 +14,9 @@ namespace quoralt {
 namespace {
 
 // The three ways the separator engine finds what a set cuts off, against a
-// plain search for every set of at most k sectors: the family's union, the
-// same with a shared prefix, and the batched search (batches of 64 and a
-// short last one); each as a list and as a bit set.
+// plain search for every set of at most k sectors: the family's union and
+// the batched search (batches of 64 and a short last one), each as a list
+// and as a bit set, and the family's union with a shared prefix, listed.
 TEST(SeparatorFamilyTest, CutsFromTheFamilyAndFromBatchedSearchesMatchPlainSearches) {
   for (unsigned seed = 60; seed <= 67; ++seed) {
     const int n = 11 + static_cast<int>(seed % 4);
@@ -31,6 +31,8 @@ TEST(SeparatorFamilyTest, CutsFromTheFamilyAndFromBatchedSearchesMatchPlainSearc
     Sectors cut;
     std::vector<SectorBits> expectedBits;
     SectorBits bits(n);
+    std::vector<int> prefixList;
+    std::vector<int> listed;
     for (const Sectors& set : sets) {
       expected.push_back(map.Cut(set));
       expectedBits.emplace_back(n);
@@ -42,8 +44,10 @@ TEST(SeparatorFamilyTest, CutsFromTheFamilyAndFromBatchedSearchesMatchPlainSearc
       ASSERT_EQ(bits.words, expectedBits.back().words) << "seed " << seed;
       if (set.size() < 2) continue;
       cutOf.SetPrefix(std::span(set.data(), set.size() - 1));
-      const SectorBits& withLast = cutOf.WithLast(set.back(), bits) ? bits : cutOf.prefixCut();
-      ASSERT_EQ(withLast.words, expectedBits.back().words) << "seed " << seed;
+      ListSectors(cutOf.prefixCut(), prefixList);
+      const bool adds = cutOf.WithLast(set.back(), prefixList, listed);
+      ASSERT_EQ(adds ? listed : prefixList, std::vector<int>(cut.begin(), cut.end()))
+          << "seed " << seed;
     }
     std::vector<std::uint16_t> found[BatchCutSearch::kBatch];
     SectorBits foundBits[BatchCutSearch::kBatch];
