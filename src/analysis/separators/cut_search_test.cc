@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <random>
 #include <span>
 #include <vector>
 
@@ -69,26 +68,25 @@ TEST(SeparatorFamilyTest, CutsFromTheFamilyAndFromBatchedSearchesMatchPlainSearc
 // The listed cuts on maps of several words, where a line's sectors lie in
 // words far apart: the family's union, and the prefix's sectors merged
 // with what the last member's separators add, against a plain search for
-// random prefixes and every last member above them.
+// prefixes of one member spread over the map and every last member above
+// them: pairs, on maps of three and four words, where a family of larger
+// separators would take seconds to find.
 TEST(SeparatorFamilyTest, ListedCutsOnMapsOfManyWordsMatchPlainSearches) {
-  for (unsigned seed = 70; seed <= 73; ++seed) {
-    const int n = 250 + static_cast<int>(seed) * 10;
+  for (unsigned seed = 70; seed <= 77; ++seed) {
+    const int n = 130 + static_cast<int>(seed - 70) * 10;
     auto db = seed % 2 ? SeparatorRichMap(seed, n) : RandomMap(seed, n);
     SmallMap map(*db, n, 1 + static_cast<int>(seed % 7));
-    const int k = 3;
-    SeparatorFamily family = FindSeparatorFamily(map.g, map.center, k);
+    SeparatorFamily family = FindSeparatorFamily(map.g, map.center, 2);
     FamilyCut cutOf(family, n);
-    std::mt19937 random(seed);
     std::vector<int> prefixList;
     std::vector<int> listed;
     int added = 0;
-    for (int trial = 0; trial < 40; ++trial) {
-      Sectors prefix{static_cast<std::uint16_t>(1 + random() % (n - 2)), 0};
-      prefix[1] = static_cast<std::uint16_t>(prefix[0] + 1 + random() % (n - 1 - prefix[0]));
-      if (prefix[0] == map.center || prefix[1] == map.center) continue;
+    for (int first = 1; first < n; first += 5) {
+      if (first == map.center) continue;
+      const Sectors prefix{static_cast<std::uint16_t>(first)};
       cutOf.SetPrefix(prefix);
       ListSectors(cutOf.prefixCut(), prefixList);
-      for (int v = prefix[1] + 1; v <= n; ++v) {
+      for (int v = first + 1; v <= n; ++v) {
         if (v == map.center) continue;
         Sectors set = prefix;
         set.push_back(static_cast<std::uint16_t>(v));
