@@ -76,11 +76,13 @@ class XmlMap {
       }
       builder_.CheckSector(s, "sector", line);
       warps.clear();
-      for (pugi::xml_node warp : sector.child("Warps").children("Warp")) {
-        warps.push_back(Number(warp, "Warp"));
+      // A Warps element, even an empty one, gives the sector's own warps:
+      // it is explored, known to have these or none. A Sector without one is
+      // known only by its other data: unexplored.
+      if (pugi::xml_node list = sector.child("Warps")) {
+        for (pugi::xml_node warp : list.children("Warp")) warps.push_back(Number(warp, "Warp"));
+        builder_.AddWarps(s, warps, line);
       }
-      // A Sector without warps is known only by its other data: unexplored.
-      if (!warps.empty()) builder_.AddWarps(s, warps, line);
       if (pugi::xml_node port = sector.child("Port")) {
         if (pugi::xml_node cls = port.child("Class")) {
           long long value = Number(cls, "port Class");

@@ -63,13 +63,14 @@ TEST(TwxXmlReaderTest, ReadsExportsAndRefusesBadOnes) {
 }
 
 TEST(TwxXmlReaderTest, ASectorWithItsWarpsIsExplored) {
-  // 2 has a port and no warps, 3 empty warps, 4 no Sector; 5 only a target.
+  // 2 has a port and no Warps, 3 an empty Warps (known to have none), 4 no
+  // Sector; 5 only a target.
   const std::string xml =
       Export("<Sectors>5</Sectors>",
              "<Sector nr=\"1\"><Warps><Warp>2</Warp><Warp>5</Warp></Warps></Sector>\n"
              "<Sector nr=\"2\"><Port><Class>1</Class></Port></Sector>\n"
              "<Sector nr=\"3\"><Warps/></Sector>\n");
-  EXPECT_EQ(ExploredSectors(*ReadTwxXml(xml, "map.xml", 0)), "1");
+  EXPECT_EQ(ExploredSectors(*ReadTwxXml(xml, "map.xml", 0)), "1 3");
 }
 
 }  // namespace
