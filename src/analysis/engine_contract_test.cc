@@ -140,8 +140,8 @@ TEST_P(EngineContractTest, MaximumKeepsThePlainReportsSmallSets) {
 }
 
 // With exploredOnly, the lines written are the plain report's lines whose
-// protected sectors are all explored, with and without a maximum.
-TEST_P(EngineContractTest, ExploredOnlyKeepsThePlainReportsExploredSets) {
+// sets are not provisional, with and without a maximum.
+TEST_P(EngineContractTest, ExploredOnlyKeepsThePlainReportsSureSets) {
   std::size_t dropped = 0;  // lines left out, over all runs: the maps have unexplored sectors
   for (unsigned seed = 1; seed <= 8; ++seed) {
     const int n = 18 + static_cast<int>(seed) * 3;
@@ -151,12 +151,12 @@ TEST_P(EngineContractTest, ExploredOnlyKeepsThePlainReportsExploredSets) {
       const std::string plain = RunEngine(*Engine(), *db, query);
       query.exploredOnly = true;
       query.threads = 1 + static_cast<int>(seed % 3);
-      const std::string explored = LinesProtectingOnlyExplored(plain, *db);
+      const std::string explored = LinesNotProvisional(plain, *db, n, query.center);
       dropped += plain.size() - explored.size();
       ASSERT_TRUE(RunEngine(*Engine(), *db, query) == explored) << "seed " << seed << " k " << k;
       query.maximum = n / 3;
       ASSERT_TRUE(RunEngine(*Engine(), *db, query) ==
-                  LinesProtectingAtMost(LinesProtectingOnlyExplored(plain, *db), n / 3))
+                  LinesProtectingAtMost(explored, n / 3))
           << "seed " << seed << " k " << k << " with a maximum";
     }
   }

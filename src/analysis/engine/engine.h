@@ -72,8 +72,8 @@ struct SearchQuery {
   const ReportFormat* format = nullptr;
   const SetFilter* filter = nullptr;  // null: every reported set is written
   // A reported set that protects more than `maximum` sectors is not
-  // written, nor is one that protects a sector whose own warps the map does
-  // not know when `exploredOnly`; observers that see unwritten sets still
+  // written, nor is a provisional one (SealCheck) when `exploredOnly`;
+  // observers that see unwritten sets still
   // see them (so the minimal sets stay minimal among all passing sets).
   int maximum = kNoMaximum;
   bool exploredOnly = false;

@@ -9,7 +9,6 @@
 #include <thread>
 
 #include "analysis/engine/threads.h"
-#include "database/sector_explored.h"
 
 namespace quoralt {
 
@@ -37,13 +36,8 @@ SearchSetup::SearchSetup(const SectorDatabase& db, const SearchQuery& query,
     if (baseSet[s]) base.Set(s);
   }
   if (query.exploredOnly) {
-    unexplored = SectorBits(n);
-    for (int s = 1; s <= n; ++s) {
-      if (!SectorExplored(db, s)) {
-        unexplored.Set(s);
-        anyUnexplored = true;
-      }
-    }
+    seal = std::make_unique<SealCheck>(db, graph, center);
+    if (seal->AlwaysSure()) seal.reset();
   }
   candidatesAbove.assign(n + 1, 0);
   for (int s = n - 1; s >= 0; --s) {
@@ -67,7 +61,7 @@ SetEmitter::SetEmitter(const SearchSetup& setup, const SearchQuery& query,
       filter_(query.filter),
       maximum_(query.maximum < 0 ? 0 : static_cast<std::size_t>(query.maximum)),
       bounded_(query.maximum < setup.n),
-      unexplored_(setup.anyUnexplored ? &setup.unexplored : nullptr),
+      seal_(setup.seal.get()),
       observed_(!query.observers.empty()),
       chunkBytes_(query.chunkBytes) {
   for (const SetObserver* observer : query.observers) {

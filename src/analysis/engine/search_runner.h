@@ -20,6 +20,7 @@
 #include "analysis/graph/warp_graph.h"
 #include "analysis/output/ordered_output.h"
 #include "analysis/output/report_format.h"
+#include "analysis/output/seal.h"
 
 namespace quoralt {
 
@@ -43,10 +44,10 @@ struct SearchSetup {
   // the center); entry 0 counts every candidate.
   std::vector<int> candidatesAbove;
   ShardRange shard;
-  // The sectors whose own warps the map does not know (SectorExplored);
-  // filled only when the query keeps explored sets alone.
-  SectorBits unexplored;
-  bool anyUnexplored = false;
+  // Whether a region is provisional on this map; made only when the query
+  // keeps the sure sets alone and the center reaches an unexplored sector.
+  // It reads `graph`, so a setup is never moved.
+  std::unique_ptr<SealCheck> seal;
 
   // The center always stays reached, so no set cuts off more than the rest.
   bool NothingPasses() const { return minimum >= baseCount - 1; }
@@ -75,15 +76,15 @@ class TaskListPlan : public SearchPlan {
 
 // Where a worker emits each reported set, in the report's order, on its own
 // thread: the record is written (when the set is within the query's
-// maximum, its protected sectors are explored if the query asks for that,
-// and the query's filter keeps it) into the worker's chunk, which goes to
+// maximum, it is not provisional if the query asks for that, and the
+// query's filter keeps it) into the worker's chunk, which goes to
 // the writing thread when full. A set left out is still shown, as not
 // written, to the observers that see such sets.
 class SetEmitter {
  public:
   // REQUIRES: `members` and `protectedSectors` ascending.
   void Emit(std::span<const int> members, std::span<const int> protectedSectors) {
-    const bool written = Within(protectedSectors) && Kept(members);
+    const bool written = Within(members, protectedSectors) && Kept(members);
     if (written) format_.AppendRecord(chunk_->text, members, protectedSectors);
     if (observed_ && (written || seesUnwritten_)) Record(members, protectedSectors, written);
     Emitted(written);
@@ -93,10 +94,10 @@ class SetEmitter {
     bool written = Kept(members);
     std::size_t count = 0;
     bool counted = false;
-    if (written && (bounded_ || unexplored_ != nullptr)) {
+    if (written && (bounded_ || seal_ != nullptr)) {
       count = static_cast<std::size_t>(protectedSectors.Count());
       counted = true;
-      written = Within(count, protectedSectors);
+      written = Within(members, count, protectedSectors);
     }
     if (written) {
       count = format_.AppendRecordOfBits(chunk_->text, members, protectedSectors.words);
@@ -118,22 +119,14 @@ class SetEmitter {
   bool Kept(std::span<const int> members) const {
     return filter_ == nullptr || filter_->Keep(members);
   }
-  bool Within(std::span<const int> protectedSectors) const {
+  bool Within(std::span<const int> members, std::span<const int> protectedSectors) const {
     if (protectedSectors.size() > maximum_) return false;
-    if (unexplored_ == nullptr) return true;
-    for (const int s : protectedSectors) {
-      if (unexplored_->Test(s)) return false;
-    }
-    return true;
+    return seal_ == nullptr || !seal_->Provisional(members, protectedSectors);
   }
-  bool Within(std::size_t count, const SectorBits& protectedSectors) const {
+  bool Within(std::span<const int> members, std::size_t count,
+              const SectorBits& protectedSectors) const {
     if (count > maximum_) return false;
-    if (unexplored_ == nullptr) return true;
-    const std::vector<std::uint64_t>& words = protectedSectors.words;
-    for (std::size_t w = 0; w < words.size(); ++w) {
-      if ((words[w] & unexplored_->words[w]) != 0) return false;
-    }
-    return true;
+    return seal_ == nullptr || !seal_->Provisional(members, protectedSectors);
   }
   void Emitted(bool written) {
     if (written) ++lines_;
@@ -146,7 +139,7 @@ class SetEmitter {
   const SetFilter* filter_;
   const std::size_t maximum_;     // the most protected sectors a written set has
   const bool bounded_;            // maximum_ leaves some sets out
-  const SectorBits* unexplored_;  // not null: sets that protect one are left out
+  const SealCheck* seal_;  // not null: provisional sets are left out
   const bool observed_;
   bool seesUnwritten_ = false;
   bool seesProtected_ = false;

@@ -149,19 +149,24 @@ std::unique_ptr<SectorDatabase> SeparatorRichMap(unsigned seed, int n) {
   return db;
 }
 
-std::string BruteForceReport(const SectorDatabase& db, const SearchQuery& query) {
-  const int n = query.sectorCount;
-  std::vector<std::vector<int>> out(n + 1);
-  for (int s = 1; s <= n; ++s) {
-    const SectorRecord& record = db.sectors[s];
-    for (int i = 1; i <= record.warpCount; ++i) {
-      if (record.warps[i] >= 1 && record.warps[i] <= n) out[s].push_back(record.warps[i]);
+namespace {
+
+// The warps of a map as plain lists, and the sectors a center reaches with
+// some sectors closed, by a depth-first walk: the brute force the engines
+// and the seal are checked against.
+struct PlainWarps {
+  PlainWarps(const SectorDatabase& db, int n) : out(n + 1) {
+    for (int s = 1; s <= n; ++s) {
+      const SectorRecord& record = db.sectors[s];
+      for (int i = 1; i <= record.warpCount; ++i) {
+        if (record.warps[i] >= 1 && record.warps[i] <= n) out[s].push_back(record.warps[i]);
+      }
     }
   }
-  auto reach = [&](const std::vector<char>& closed) {
-    std::vector<char> seen(n + 1, 0);
-    std::vector<int> stack{query.center};
-    seen[query.center] = 1;
+  std::vector<char> Reach(int center, const std::vector<char>& closed) const {
+    std::vector<char> seen(out.size(), 0);
+    std::vector<int> stack{center};
+    seen[center] = 1;
     while (!stack.empty()) {
       int s = stack.back();
       stack.pop_back();
@@ -174,7 +179,16 @@ std::string BruteForceReport(const SectorDatabase& db, const SearchQuery& query)
       }
     }
     return seen;
-  };
+  }
+  std::vector<std::vector<int>> out;
+};
+
+}  // namespace
+
+std::string BruteForceReport(const SectorDatabase& db, const SearchQuery& query) {
+  const int n = query.sectorCount;
+  const PlainWarps warps(db, n);
+  auto reach = [&](const std::vector<char>& closed) { return warps.Reach(query.center, closed); };
   const std::vector<char> none(n + 1, 0);
   const std::vector<char> base = reach(none);
   std::string report;
@@ -286,14 +300,52 @@ std::string LinesProtectingAtMost(const std::string& report, int maximum) {
   return kept;
 }
 
-std::string LinesProtectingOnlyExplored(const std::string& report, const SectorDatabase& db) {
+BruteSeal BruteForceSeal(const SectorDatabase& db, int sectorCount, int center,
+                         const std::vector<int>& members) {
+  const int n = sectorCount;
+  const PlainWarps warps(db, n);
+  std::vector<char> closed(n + 1, 0);
+  for (int m : members) closed[m] = 1;
+  const std::vector<char> base = warps.Reach(center, std::vector<char>(n + 1, 0));
+  const std::vector<char> now = warps.Reach(center, closed);
+  BruteSeal seal;
+  bool reachedUnexplored = false;  // with nothing closed
+  bool passedUnexplored = false;   // passed through with the set closed
+  for (int s = 1; s <= n; ++s) {
+    if (base[s] && !now[s]) seal.protectedSectors.push_back(s);
+    reachedUnexplored = reachedUnexplored || (base[s] && !SectorExplored(db, s));
+    passedUnexplored = passedUnexplored || (now[s] && !closed[s] && !SectorExplored(db, s));
+  }
+  auto inside = [&](int s) { return base[s] && !now[s]; };
+  for (int s = 1; s <= n; ++s) {
+    for (int t : warps.out[s]) {
+      if (inside(s) && !inside(t) && !closed[t] && now[t] && !SectorExplored(db, t)) {
+        seal.unexploredAround.push_back(t);
+      }
+      if (inside(t) && !base[s] && !closed[s] && reachedUnexplored) seal.unreachedIn.push_back(s);
+    }
+    if (inside(s) && !SectorExplored(db, s)) seal.unexplored.push_back(s);
+  }
+  for (auto* list : {&seal.unexploredAround, &seal.unreachedIn}) {
+    std::sort(list->begin(), list->end());
+    list->erase(std::unique(list->begin(), list->end()), list->end());
+  }
+  seal.provisional = passedUnexplored && (!seal.unexplored.empty() ||
+                                          !seal.unexploredAround.empty() ||
+                                          !seal.unreachedIn.empty());
+  return seal;
+}
+
+std::string LinesNotProvisional(const std::string& report, const SectorDatabase& db,
+                                int sectorCount, int center) {
   std::string kept;
   std::istringstream lines(report);
   for (std::string line; std::getline(lines, line);) {
-    std::istringstream sectors(line.substr(line.find("protects") + 8));
-    bool explored = true;
-    for (int s; sectors >> s;) explored = explored && SectorExplored(db, s);
-    if (explored) kept += line + "\n";
+    const std::size_t open = line.find('[') + 1;
+    std::istringstream sectors(line.substr(open, line.find(']') - open));
+    std::vector<int> members;
+    for (int s; sectors >> s;) members.push_back(s);
+    if (!BruteForceSeal(db, sectorCount, center, members).provisional) kept += line + "\n";
   }
   return kept;
 }

@@ -64,9 +64,21 @@ std::string BruteForceReport(const SectorDatabase& db, const SearchQuery& query)
 // The lines of a text report whose sets protect at most `maximum` sectors.
 std::string LinesProtectingAtMost(const std::string& report, int maximum);
 
-// The lines of a text report whose protected sectors are all explored
-// (SectorExplored) in `db`.
-std::string LinesProtectingOnlyExplored(const std::string& report, const SectorDatabase& db);
+// The seal of the set `members` judged from the warps alone, by walks with
+// the set closed (see SealCheck for what the lists mean).
+struct BruteSeal {
+  std::vector<int> protectedSectors;
+  std::vector<int> unexplored;
+  std::vector<int> unexploredAround;
+  std::vector<int> unreachedIn;
+  bool provisional = false;
+};
+BruteSeal BruteForceSeal(const SectorDatabase& db, int sectorCount, int center,
+                         const std::vector<int>& members);
+
+// The lines of a text report whose sets are not provisional (BruteForceSeal).
+std::string LinesNotProvisional(const std::string& report, const SectorDatabase& db,
+                                int sectorCount, int center);
 
 // Loads a database file with the program's own reader, or returns null
 // when it is not a database that loads.
