@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cassert>
 
-#include "database/sector_explored.h"
 
 namespace quoralt {
 namespace {
@@ -42,22 +41,59 @@ int Nearest(const std::vector<int>& distance, const std::vector<int>& doors) {
   return nearest;
 }
 
+// What each port class buys (B) and sells (S) of fuel ore, organics and
+// equipment; class 0, a special port, trades apart from these.
+constexpr const char* kPortClassNames[] = {"class 0", "BBS", "BSB", "SBB", "SSB",
+                                           "SBS",     "BSS", "SSS", "BBB"};
+
+bool TradingClass(int portClass) { return portClass >= 1 && portClass <= 8; }
+
 }  // namespace
+
+bool PortsTrade(int a, int b) {
+  assert(TradingClass(a) && TradingClass(b));
+  bool aSells = false;  // a product a sells and b buys
+  bool bSells = false;  // and the other way round, necessarily another product
+  for (int product = 0; product < 3; ++product) {
+    const char x = kPortClassNames[a][product];
+    const char y = kPortClassNames[b][product];
+    aSells = aSells || (x == 'S' && y == 'B');
+    bSells = bSells || (y == 'S' && x == 'B');
+  }
+  return aSells && bSells;
+}
+
+const char* PortClassName(int portClass) {
+  assert(portClass >= 0 && portClass <= 8);
+  return kPortClassNames[portClass];
+}
 
 RegionDetailer::RegionDetailer(const SectorDatabase& db, int sectorCount, int center)
     : graph_(BuildWarpGraph(db.sectors, sectorCount)),
+      seal_(db, graph_, center),
+      tree_(sectorCount),
       fromCenter_(Distances(graph_.succ, sectorCount, center)),
       toCenter_(Distances(graph_.pred, sectorCount, center)),
-      explored_(sectorCount + 1, 1),
       portClass_(sectorCount + 1, -1),
+      nextTo_(sectorCount + 1, 0),
       spaceDock_(db.spaceDock) {
-  for (int s = 1; s <= sectorCount; ++s) {
-    portClass_[s] = db.sectors[s].portClass;
-    explored_[s] = SectorExplored(db, s) ? 1 : 0;
-  }
-  if (spaceDock_ > 0 && spaceDock_ <= sectorCount) {
+  tree_.Build(graph_, center, std::vector<std::uint8_t>(sectorCount + 1, 0));
+  tree_.EnsureTreeOrder();
+  const bool dockKnown = spaceDock_ > 0 && spaceDock_ <= sectorCount;
+  if (dockKnown) {
     fromDock_ = Distances(graph_.succ, sectorCount, spaceDock_);
     toDock_ = Distances(graph_.pred, sectorCount, spaceDock_);
+  }
+  for (int s = 1; s <= sectorCount; ++s) {
+    portClass_[s] = db.sectors[s].portClass;
+    std::uint8_t mark = 0;
+    if (s == 1) mark |= kNextToSectorOne;
+    if (dockKnown && s == spaceDock_) mark |= kNextToDock;
+    if (portClass_[s] == 0) mark |= kNextToClassZero;
+    if (mark == 0) continue;
+    nextTo_[s] |= mark;
+    for (const int t : graph_.succ[s]) nextTo_[t] |= mark;
+    for (const int t : graph_.pred[s]) nextTo_[t] |= mark;
   }
 }
 
@@ -110,7 +146,8 @@ RegionDetails RegionDetailer::Describe(std::span<const int> members,
       ++details.portsByClass[port];
     }
   }
-  details.dockProtected = spaceDock_ > 0 && IndexOf(protectedSectors, spaceDock_) >= 0;
+  details.dockKnown = !fromDock_.empty();
+  details.dockProtected = details.dockKnown && IndexOf(protectedSectors, spaceDock_) >= 0;
   details.centerToDoor = Nearest(fromCenter_, details.doors);
   details.doorToCenter = Nearest(toCenter_, details.doors);
   if (!fromDock_.empty()) {
@@ -118,7 +155,6 @@ RegionDetails RegionDetailer::Describe(std::span<const int> members,
     details.doorToDock = Nearest(toDock_, details.doors);
   }
   for (const int s : protectedSectors) {
-    if (!explored_[s]) details.unexplored.push_back(s);
     for (const int t : graph_.succ[s]) {
       if (IndexOf(protectedSectors, t) < 0 && IndexOf(details.doors, t) < 0) {
         details.waysOut.emplace_back(s, t);
@@ -127,7 +163,43 @@ RegionDetails RegionDetailer::Describe(std::span<const int> members,
   }
   // The warps of one sector come in the map's order.
   std::sort(details.waysOut.begin(), details.waysOut.end());
+  SealRisks risks = seal_.Judge(members, protectedSectors);
+  details.unexplored = std::move(risks.unexplored);
+  details.unexploredAround = std::move(risks.unexploredAround);
+  details.unreachedIn = std::move(risks.unreachedIn);
+  details.provisional = risks.provisional;
+  AddWhatItHolds(details, protectedSectors);
   return details;
+}
+
+void RegionDetailer::AddWhatItHolds(RegionDetails& details,
+                                    std::span<const int> protectedSectors) const {
+  // Closing a door alone cuts off exactly the sectors it dominates, and
+  // those are protected, for the door is closed with the set.
+  for (const int door : details.doors) {
+    const TreeNumber root = tree_.NumberOf(door);
+    int holds = 0;
+    for (const int s : protectedSectors) holds += tree_.InSubtree(tree_.NumberOf(s), root) ? 1 : 0;
+    details.doorHolds.push_back(holds);
+  }
+  std::uint8_t nextTo = 0;
+  for (const int door : details.doors) nextTo |= nextTo_[door];
+  for (const int s : protectedSectors) {
+    nextTo |= nextTo_[s];
+    if (!TradingClass(portClass_[s])) continue;
+    for (const int t : graph_.succ[s]) {
+      if (t <= s || !TradingClass(portClass_[t]) || IndexOf(protectedSectors, t) < 0) continue;
+      const auto back = graph_.succ[t];
+      if (std::find(back.begin(), back.end(), s) != back.end() &&
+          PortsTrade(portClass_[s], portClass_[t])) {
+        details.tradePairs.emplace_back(s, t);
+      }
+    }
+  }
+  std::sort(details.tradePairs.begin(), details.tradePairs.end());
+  details.nextToSectorOne = (nextTo & kNextToSectorOne) != 0;
+  details.nextToDock = (nextTo & kNextToDock) != 0;
+  details.nextToClassZero = (nextTo & kNextToClassZero) != 0;
 }
 
 }  // namespace quoralt

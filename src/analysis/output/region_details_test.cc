@@ -101,11 +101,36 @@ TEST(RegionDetailsTest, EveryReportedRegionHasDoorsOnRandomMaps) {
   }
 }
 
+TEST(RegionDetailsTest, PortsTradeWhenEachSellsWhatTheOtherBuys) {
+  const struct {
+    int a, b;
+    bool trade;
+  } cases[] = {
+      {1, 2, true},   // BBS sells equipment to BSB, which sells it organics
+      {2, 3, true},   // BSB and SBB: organics one way, fuel ore the other
+      {4, 1, true},   // SSB and BBS
+      {4, 5, true},   // SSB and SBS
+      {1, 1, false},  // the same class buys and sells the same
+      {2, 6, false},  // BSB and BSS both sell organics, and BSS buys nothing BSB sells
+      {7, 8, false},  // SSS sells all, BBB buys all: one way only
+      {7, 4, false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(PortsTrade(c.a, c.b), c.trade) << c.a << " " << c.b;
+    EXPECT_EQ(PortsTrade(c.b, c.a), c.trade) << c.b << " " << c.a;
+  }
+  EXPECT_STREQ(PortClassName(0), "class 0");
+  EXPECT_STREQ(PortClassName(3), "SBB");
+}
+
 // What the checks below looked at.
 struct Seen {
   int described = 0;
   int withWaysOut = 0;
   int oneWay = 0;
+  int doorsHolding = 0;  // doors that alone hold some sector back
+  int tradePairs = 0;
+  int nextTo = 0;  // regions next to sector 1, the dock or a class 0 port
 };
 
 // The distances, ways out and unexplored sectors of every set `engine`
@@ -146,6 +171,7 @@ void CheckAgainstTheWarps(const SectorDatabase& db, const BlockingSetEngine& eng
   query.format = &found;
   RunEngine(engine, db, query);
   const RegionDetailer detailer(db, n, center);
+  std::map<int, int> cutAlone;  // door: how many sectors it cuts off alone
   for (const auto& [members, region] : found.sets) {
     const std::set<int> closed(members.begin(), members.end());
     const std::set<int> inside(region.begin(), region.end());
@@ -187,7 +213,45 @@ void CheckAgainstTheWarps(const SectorDatabase& db, const BlockingSetEngine& eng
       }
     }
     const int dock = db.spaceDock;
+    // Each door closed alone, and the sectors it cuts off.
+    std::vector<int> holds;
+    for (int door : doors) {
+      auto [held, added] = cutAlone.try_emplace(door, 0);
+      if (added) held->second = BruteForceSeal(db, n, center, {door}).protectedSectors.size();
+      holds.push_back(held->second);
+    }
+    std::vector<std::pair<int, int>> pairs;
+    for (int a : region) {
+      for (int b : region) {
+        const int pa = db.sectors[a].portClass;
+        const int pb = db.sectors[b].portClass;
+        if (a < b && pa >= 1 && pa <= 8 && pb >= 1 && pb <= 8 && warps[a].count(b) != 0 &&
+            warps[b].count(a) != 0 && PortsTrade(pa, pb)) {
+          pairs.emplace_back(a, b);
+        }
+      }
+    }
+    std::set<int> near(region.begin(), region.end());
+    near.insert(doors.begin(), doors.end());
+    auto nextTo = [&](auto is) {
+      for (int x : near) {
+        if (is(x)) return true;
+        for (int t = 1; t <= n; ++t) {
+          if (is(t) && (warps[x].count(t) != 0 || warps[t].count(x) != 0)) return true;
+        }
+      }
+      return false;
+    };
     const RegionDetails d = detailer.Describe(members, region);
+    EXPECT_EQ(d.doorHolds, holds);
+    EXPECT_EQ(d.tradePairs, pairs);
+    EXPECT_EQ(d.nextToSectorOne, nextTo([](int t) { return t == 1; }));
+    EXPECT_EQ(d.nextToDock, dock > 0 && nextTo([&](int t) { return t == dock; }));
+    EXPECT_EQ(d.nextToClassZero, nextTo([&](int t) { return db.sectors[t].portClass == 0; }));
+    EXPECT_EQ(d.dockKnown, dock > 0);
+    for (int h : holds) seen.doorsHolding += h > 0 ? 1 : 0;
+    seen.tradePairs += static_cast<int>(pairs.size());
+    seen.nextTo += d.nextToSectorOne || d.nextToDock || d.nextToClassZero ? 1 : 0;
     ASSERT_EQ(d.doors, doors);
     EXPECT_EQ(d.centerToDoor, nearest(center, 0));
     EXPECT_EQ(d.doorToCenter, nearest(-1, center));
@@ -200,14 +264,19 @@ void CheckAgainstTheWarps(const SectorDatabase& db, const BlockingSetEngine& eng
   }
 }
 
-// Random maps with one-way warps, dead ends and bubbles; the Space Dock
-// anywhere, or unknown.
+// Random maps with one-way warps, dead ends and bubbles, ports of every
+// class; the Space Dock anywhere, or unknown.
 TEST(RegionDetailsTest, DistancesAndWaysOutMatchAComputationFromTheWarps) {
   Seen seen;
+  std::mt19937 random(3);
   for (unsigned seed = 1; seed <= 40; ++seed) {
     const int n = 12 + static_cast<int>(seed % 5) * 6;
     auto db = seed % 2 ? SeparatorRichMap(seed, n) : RandomMap(seed, n);
     db->spaceDock = static_cast<std::int16_t>(seed % 4 == 0 ? 0 : 1 + seed * 7 % n);
+    for (int s = 1; s <= n; ++s) {
+      db->sectors[s].portClass = static_cast<std::int8_t>(static_cast<int>(random() % 12) - 3);
+      if (db->sectors[s].portClass < 0) db->sectors[s].portClass = -1;
+    }
     SCOPED_TRACE("seed " + std::to_string(seed));
     CheckAgainstTheWarps(
         *db, *MakeReferenceEngine(),
@@ -217,6 +286,9 @@ TEST(RegionDetailsTest, DistancesAndWaysOutMatchAComputationFromTheWarps) {
   EXPECT_GT(seen.described, 300);
   EXPECT_GT(seen.withWaysOut, 20);
   EXPECT_GT(seen.oneWay, 100);
+  EXPECT_GT(seen.doorsHolding, 100);
+  EXPECT_GT(seen.tradePairs, 20);
+  EXPECT_GT(seen.nextTo, 100);
 }
 
 // The sample universe, from Terra and from the Space Dock.
