@@ -73,26 +73,35 @@ TEST(OptionsEndToEndTest, RecordsAndDetails) {
        kDialogue +
            "Blocking set [   12 ] protects   47  455 \r\n"
            "    doors 12; from center 1; deepest 455 at 2 warps; ports 2:1 8:1; dock inside; "
-           "center to door 1, back 1; dock to door 2, back 2; ways out none; unexplored none\r\n"
+           "center to door 1, back 1; dock to door 2, back 2; ways out none; unexplored none; "
+           "unexplored around none; unreached in none; provisional no; door holds 12:2; "
+           "trade pairs none; next to sector 1 yes, dock yes, class 0 no\r\n"
            "Blocking set [   47 ] protects  455 \r\n"
            "    doors 47; from center 2; deepest 455 at 1 warp; ports 8:1; dock inside; "
-           "center to door 2, back 2; dock to door 1, back 1; ways out none; unexplored none\r\n"},
+           "center to door 2, back 2; dock to door 1, back 1; ways out none; unexplored none; "
+           "unexplored around none; unreached in none; provisional no; door holds 47:1; "
+           "trade pairs none; next to sector 1 no, dock yes, class 0 no\r\n"},
       {"--format=jsonl",
        "{\"members\":[12],\"count\":2,\"protected\":[47,455],\"doors\":[12],\"distances\":[1],"
        "\"deepest\":{\"sector\":455,\"warps\":2},\"ports\":[0,0,1,0,0,0,0,0,1],\"dock\":true,"
        "\"center_to_door\":1,\"door_to_center\":1,\"dock_to_door\":2,\"door_to_dock\":2,"
-       "\"ways_out\":[],\"unexplored\":[]}\n"
+       "\"ways_out\":[],\"unexplored\":[],\"unexplored_around\":[],\"unreached_in\":[],"
+       "\"provisional\":false,\"door_holds\":[2],\"trade_pairs\":[],\"next_to_sector_1\":true,"
+       "\"next_to_dock\":true,\"next_to_class_0\":false}\n"
        "{\"members\":[47],\"count\":1,\"protected\":[455],\"doors\":[47],\"distances\":[2],"
        "\"deepest\":{\"sector\":455,\"warps\":1},\"ports\":[0,0,0,0,0,0,0,0,1],\"dock\":true,"
        "\"center_to_door\":2,\"door_to_center\":2,\"dock_to_door\":1,\"door_to_dock\":1,"
-       "\"ways_out\":[],\"unexplored\":[]}\n"},
+       "\"ways_out\":[],\"unexplored\":[],\"unexplored_around\":[],\"unreached_in\":[],"
+       "\"provisional\":false,\"door_holds\":[1],\"trade_pairs\":[],\"next_to_sector_1\":false,"
+       "\"next_to_dock\":true,\"next_to_class_0\":false}\n"},
       {"--format=csv",
        "members,count,protected,doors,distances,deepest,deepest_warps,ports_class_0,"
        "ports_class_1,ports_class_2,ports_class_3,ports_class_4,ports_class_5,ports_class_6,"
        "ports_class_7,ports_class_8,dock,center_to_door,door_to_center,dock_to_door,"
-       "door_to_dock,ways_out,unexplored\r\n"
-       "12,2,47 455,12,1,455,2,0,0,1,0,0,0,0,0,1,true,1,1,2,2,,\r\n"
-       "47,1,455,47,2,455,1,0,0,0,0,0,0,0,0,1,true,2,2,1,1,,\r\n"},
+       "door_to_dock,ways_out,unexplored,unexplored_around,unreached_in,provisional,"
+       "door_holds,trade_pairs,next_to_sector_1,next_to_dock,next_to_class_0\r\n"
+       "12,2,47 455,12,1,455,2,0,0,1,0,0,0,0,0,1,true,1,1,2,2,,,,,false,2,,true,true,false\r\n"
+       "47,1,455,47,2,455,1,0,0,0,0,0,0,0,0,1,true,2,2,1,1,,,,,false,1,,false,true,false\r\n"},
       {"--format=text", kDialogue + "Blocking set [   12 ] protects   47  455 \r\n"
                                     "Blocking set [   47 ] protects  455 \r\n"},
   };
@@ -126,11 +135,15 @@ TEST(OptionsEndToEndTest, RecordsAndDetails) {
        "\n{\"members\":[3],\"count\":0,\"protected\":[],\"doors\":[],\"distances\":[1],"
        "\"deepest\":null,\"ports\":[0,0,0,0,0,0,0,0,0],\"dock\":false,\"center_to_door\":null,"
        "\"door_to_center\":null,\"dock_to_door\":null,\"door_to_dock\":null,\"ways_out\":[],"
-       "\"unexplored\":[]}\n"},
-      {"--format=csv", "\n3,0,,,1,,,0,0,0,0,0,0,0,0,0,false,,,,,,\r\n"},
+       "\"unexplored\":[],\"unexplored_around\":[],\"unreached_in\":[],\"provisional\":false,"
+       "\"door_holds\":[],\"trade_pairs\":[],\"next_to_sector_1\":false,\"next_to_dock\":false,"
+       "\"next_to_class_0\":false}\n"},
+      {"--format=csv", "\n3,0,,,1,,,0,0,0,0,0,0,0,0,0,false,,,,,,,,,false,,,false,false,false\r\n"},
       {"--detail",
        "\nBlocking set [    3 ] protects \r\n    doors none; from center 1; ports none; dock no; "
-       "center to door -, back -; dock to door -, back -; ways out none; unexplored none\r\n"},
+       "center to door -, back -; dock to door -, back -; ways out none; unexplored none; "
+       "unexplored around none; unreached in none; provisional no; door holds none; "
+       "trade pairs none; next to sector 1 no, dock no, class 0 no\r\n"},
   };
   for (const Empty& e : empties) {
     std::vector<std::string> args = every;
@@ -237,9 +250,11 @@ TEST(OptionsEndToEndTest, RegionsEntriesForReading) {
             "     7  two-way 6; one-way in 8; one-way out 9\r\n"
             "     8  one-way in 6; one-way out 7\r\n"
             "     9  one-way in 7; one-way out 1\r\n"
-            "  details doors 5; from center 1; deepest 9 at 3 warps; ports 3:1; dock inside;\r\n"
-            "    center to door 1, back 1; dock to door 3, back 2; ways out 9>1;\r\n"
-            "    unexplored none\r\n"
+            "  details doors 5; from center 1; deepest 9 at 3 warps; ports SBB:1;\r\n"
+            "    dock inside; center to door 1, back 1; dock to door 3, back 2; ways out 9>1;\r\n"
+            "    unexplored none; unexplored around none; unreached in none; provisional no;\r\n"
+            "    door holds 5:4; trade pairs none; next to sector 1 yes, dock yes, class 0 no\r\n"
+            "  seal test: avoid 5, plot a course from 1 to 9: no course, sealed\r\n"
             "\r\n"
             "Set 6 (k = 1): 3 sectors behind 1 door, 6\r\n"
             "  sectors 7 8 9\r\n"
@@ -248,7 +263,9 @@ TEST(OptionsEndToEndTest, RegionsEntriesForReading) {
             "     9  one-way in 7; one-way out 1\r\n"
             "  details doors 6; from center 2; deepest 9 at 2 warps; ports none; dock inside;\r\n"
             "    center to door 2, back 2; dock to door 2, back 1; ways out 9>1;\r\n"
-            "    unexplored none\r\n"
+            "    unexplored none; unexplored around none; unreached in none; provisional no;\r\n"
+            "    door holds 6:3; trade pairs none; next to sector 1 yes, dock yes, class 0 no\r\n"
+            "  seal test: avoid 6, plot a course from 1 to 9: no course, sealed\r\n"
             "\r\n");
   // The same region's record: the ways out as pairs, the distances both ways.
   const BinaryRun jsonl =
@@ -259,7 +276,9 @@ TEST(OptionsEndToEndTest, RegionsEntriesForReading) {
             "\"distances\":[1],\"deepest\":{\"sector\":9,\"warps\":3},"
             "\"ports\":[0,0,0,1,0,0,0,0,0],\"dock\":true,\"center_to_door\":1,"
             "\"door_to_center\":1,\"dock_to_door\":3,\"door_to_dock\":2,"
-            "\"ways_out\":[[9,1]],\"unexplored\":[]}\n");
+            "\"ways_out\":[[9,1]],\"unexplored\":[],\"unexplored_around\":[],"
+            "\"unreached_in\":[],\"provisional\":false,\"door_holds\":[4],\"trade_pairs\":[],"
+            "\"next_to_sector_1\":true,\"next_to_dock\":true,\"next_to_class_0\":false}\n");
 }
 
 // Text shards: the report lines after each part's dialogue, joined in

@@ -1,6 +1,7 @@
 #include "app/driver.h"
 
 #include <memory>
+#include <optional>
 
 #include "analysis/graph/reachability.h"
 #include "analysis/minimal_search.h"
@@ -104,6 +105,12 @@ int RunDialogue(const RunSettings& settings, TextInput& console, TextOutput& out
     if (settings.html) {
       query.observers.push_back(&settings.html->Collector(*db, query.sectorCount, center));
     }
+    // The list closes a whole report: a shard's would land amid the joined parts.
+    std::optional<ExploreNextList> exploreNext;
+    if (settings.format == RecordFormat::kRegions && query.shardCount == 1) {
+      exploreNext.emplace(detailer, query.sectorCount, settings.regionsWidth);
+      query.observers.push_back(&*exploreNext);
+    }
     // Shard 1 alone carries the header, so that the shards concatenate.
     if (settings.format == RecordFormat::kCsv && query.shardIndex == 1) {
       records.WriteLines(CsvHeader());
@@ -115,6 +122,7 @@ int RunDialogue(const RunSettings& settings, TextInput& console, TextOutput& out
       const BlockingSetEngine& search = settings.searchEngine ? *settings.searchEngine : *engine;
       search.Search(*db, query, *baseSet, baseCount, records);
     }
+    if (exploreNext) records.WriteLines(exploreNext->Text());
     records.Flush();
     if (settings.html) {
       const bool loaded = opened.format != MapFormat::kAuto;

@@ -17,13 +17,36 @@ void AppendList(std::string& out, std::span<const int> values, const char* unrea
   }
 }
 
-// "from>to" for each way out, separated by blanks.
-void AppendWaysOut(std::string& out, const std::vector<std::pair<int, int>>& waysOut) {
-  for (std::size_t i = 0; i < waysOut.size(); ++i) {
-    if (i > 0) out += ' ';
-    out += std::to_string(waysOut[i].first) + '>' + std::to_string(waysOut[i].second);
+void AppendListOrNone(std::string& out, std::span<const int> values) {
+  if (values.empty()) {
+    out += "none";
+  } else {
+    AppendList(out, values);
   }
 }
+
+// "a<joint>b" for each pair (a way out "from>to", a trading pair "a<>b"),
+// separated by blanks.
+void AppendPairs(std::string& out, const std::vector<std::pair<int, int>>& pairs,
+                 const char* joint) {
+  for (std::size_t i = 0; i < pairs.size(); ++i) {
+    if (i > 0) out += ' ';
+    out += std::to_string(pairs[i].first) + joint + std::to_string(pairs[i].second);
+  }
+}
+
+nlohmann::json PairsJson(const std::vector<std::pair<int, int>>& pairs) {
+  nlohmann::json list = nlohmann::json::array();
+  for (const auto& [a, b] : pairs) list.push_back({a, b});
+  return list;
+}
+
+// A yes-or-no that may not be known: true, false, or null (JSON) / empty (CSV).
+nlohmann::json MaybeJson(bool known, bool value) {
+  return known ? nlohmann::json(value) : nlohmann::json(nullptr);
+}
+const char* MaybeCsv(bool known, bool value) { return !known ? "" : value ? "true" : "false"; }
+const char* BoolCsv(bool value) { return value ? "true" : "false"; }
 
 // A distance, or `none` for -1.
 std::string DistanceText(int warps, const char* none) {
@@ -36,13 +59,9 @@ nlohmann::json DistanceJson(int warps) {
 
 }  // namespace
 
-void AppendDetailItems(std::string& out, const RegionDetails& details) {
+void AppendDetailItems(std::string& out, const RegionDetails& details, PortNames names) {
   out += "doors ";
-  if (details.doors.empty()) {
-    out += "none";
-  } else {
-    AppendList(out, details.doors);
-  }
+  AppendListOrNone(out, details.doors);
   out += "; from center ";
   AppendList(out, details.distances);
   if (details.deepest != 0) {
@@ -54,11 +73,13 @@ void AppendDetailItems(std::string& out, const RegionDetails& details) {
   bool anyPort = false;
   for (int c = 0; c < static_cast<int>(details.portsByClass.size()); ++c) {
     if (details.portsByClass[c] == 0) continue;
-    out += ' ' + std::to_string(c) + ':' + std::to_string(details.portsByClass[c]);
+    out += ' ';
+    out += names == PortNames::kClassNames ? PortClassName(c) : std::to_string(c);
+    out += ':' + std::to_string(details.portsByClass[c]);
     anyPort = true;
   }
   if (!anyPort) out += " none";
-  out += details.dockProtected ? "; dock inside" : "; dock no";
+  out += !details.dockKnown ? "; dock ?" : details.dockProtected ? "; dock inside" : "; dock no";
   out += "; center to door " + DistanceText(details.centerToDoor, "-") + ", back " +
          DistanceText(details.doorToCenter, "-");
   out += "; dock to door " + DistanceText(details.dockToDoor, "-") + ", back " +
@@ -67,14 +88,35 @@ void AppendDetailItems(std::string& out, const RegionDetails& details) {
   if (details.waysOut.empty()) {
     out += "none";
   } else {
-    AppendWaysOut(out, details.waysOut);
+    AppendPairs(out, details.waysOut, ">");
   }
   out += "; unexplored ";
-  if (details.unexplored.empty()) {
+  AppendListOrNone(out, details.unexplored);
+  out += "; unexplored around ";
+  AppendListOrNone(out, details.unexploredAround);
+  out += "; unreached in ";
+  AppendListOrNone(out, details.unreachedIn);
+  out += details.provisional ? "; provisional yes" : "; provisional no";
+  out += "; door holds";
+  bool anyHeld = false;
+  for (std::size_t i = 0; i < details.doors.size(); ++i) {
+    if (details.doorHolds[i] == 0) continue;
+    out += ' ' + std::to_string(details.doors[i]) + ':' + std::to_string(details.doorHolds[i]);
+    anyHeld = true;
+  }
+  if (!anyHeld) out += " none";
+  out += "; trade pairs ";
+  if (details.tradePairs.empty()) {
     out += "none";
   } else {
-    AppendList(out, details.unexplored);
+    AppendPairs(out, details.tradePairs, "<>");
   }
+  out += "; next to sector 1 ";
+  out += details.nextToSectorOne ? "yes" : "no";
+  out += ", dock ";
+  out += !details.dockKnown ? "?" : details.nextToDock ? "yes" : "no";
+  out += ", class 0 ";
+  out += details.nextToClassZero ? "yes" : "no";
 }
 
 DetailedTextReportFormat::DetailedTextReportFormat(const RegionDetailer& detailer, int sectorCount,
@@ -112,15 +154,21 @@ void JsonLinesReportFormat::AppendRecord(std::string& out, std::span<const int> 
     record["deepest"] = nullptr;
   }
   record["ports"] = details.portsByClass;
-  record["dock"] = details.dockProtected;
+  record["dock"] = MaybeJson(details.dockKnown, details.dockProtected);
   record["center_to_door"] = DistanceJson(details.centerToDoor);
   record["door_to_center"] = DistanceJson(details.doorToCenter);
   record["dock_to_door"] = DistanceJson(details.dockToDoor);
   record["door_to_dock"] = DistanceJson(details.doorToDock);
-  nlohmann::json waysOut = nlohmann::json::array();
-  for (const auto& [from, to] : details.waysOut) waysOut.push_back({from, to});
-  record["ways_out"] = std::move(waysOut);
+  record["ways_out"] = PairsJson(details.waysOut);
   record["unexplored"] = details.unexplored;
+  record["unexplored_around"] = details.unexploredAround;
+  record["unreached_in"] = details.unreachedIn;
+  record["provisional"] = details.provisional;
+  record["door_holds"] = details.doorHolds;
+  record["trade_pairs"] = PairsJson(details.tradePairs);
+  record["next_to_sector_1"] = details.nextToSectorOne;
+  record["next_to_dock"] = MaybeJson(details.dockKnown, details.nextToDock);
+  record["next_to_class_0"] = details.nextToClassZero;
   out += record.dump();
   out += '\n';
 }
@@ -142,15 +190,31 @@ void CsvReportFormat::AppendRecord(std::string& out, std::span<const int> member
     out += ',';
   }
   for (int count : details.portsByClass) out += ',' + std::to_string(count);
-  out += details.dockProtected ? ",true" : ",false";
+  out += ',';
+  out += MaybeCsv(details.dockKnown, details.dockProtected);
   for (int warps :
        {details.centerToDoor, details.doorToCenter, details.dockToDoor, details.doorToDock}) {
     out += ',' + DistanceText(warps, "");
   }
   out += ',';
-  AppendWaysOut(out, details.waysOut);
+  AppendPairs(out, details.waysOut, ">");
+  for (const std::vector<int>* list :
+       {&details.unexplored, &details.unexploredAround, &details.unreachedIn}) {
+    out += ',';
+    AppendList(out, *list);
+  }
   out += ',';
-  AppendList(out, details.unexplored);
+  out += BoolCsv(details.provisional);
+  out += ',';
+  AppendList(out, details.doorHolds);
+  out += ',';
+  AppendPairs(out, details.tradePairs, "<>");
+  out += ',';
+  out += BoolCsv(details.nextToSectorOne);
+  out += ',';
+  out += MaybeCsv(details.dockKnown, details.nextToDock);
+  out += ',';
+  out += BoolCsv(details.nextToClassZero);
   out += kLineEnd;
 }
 
@@ -158,6 +222,8 @@ std::string CsvHeader() {
   std::string header = "members,count,protected,doors,distances,deepest,deepest_warps";
   for (int c = 0; c <= 8; ++c) header += ",ports_class_" + std::to_string(c);
   header += ",dock,center_to_door,door_to_center,dock_to_door,door_to_dock,ways_out,unexplored";
+  header += ",unexplored_around,unreached_in,provisional,door_holds,trade_pairs";
+  header += ",next_to_sector_1,next_to_dock,next_to_class_0";
   header += kLineEnd;
   return header;
 }
@@ -237,6 +303,7 @@ void RegionsReportFormat::AppendRecord(std::string& out, std::span<const int> me
     head +=
         " behind " + Plural(details.doors.size(), "door", "doors") + ", " + Joined(details.doors);
   }
+  if (details.provisional) head += ", provisional";
   AppendWrapped(out, "", "    ", {head}, "", width);
   std::vector<std::string> items;
   for (int s : protectedSectors) items.push_back(std::to_string(s));
@@ -282,7 +349,7 @@ void RegionsReportFormat::AppendRecord(std::string& out, std::span<const int> me
   }
 
   std::string text;
-  AppendDetailItems(text, details);
+  AppendDetailItems(text, details, PortNames::kClassNames);
   items.clear();
   for (std::size_t start = 0; start < text.size();) {
     std::size_t end = text.find("; ", start);
@@ -291,7 +358,56 @@ void RegionsReportFormat::AppendRecord(std::string& out, std::span<const int> me
     start = end + 2;
   }
   AppendWrapped(out, "  details ", "    ", items, "; ", width);
+  if (!details.doors.empty()) {
+    // The game's own course plotter knows every warp: with the doors
+    // avoided, a course from the center to the region's deepest sector
+    // exists exactly when the region has another way in.
+    AppendWrapped(out, "  seal test: ", "    ",
+                  {"avoid " + Joined(details.doors) + ",",
+                   "plot a course from " + std::to_string(detailer_.center()) + " to " +
+                       std::to_string(details.deepest) + ":",
+                   "no course, sealed"},
+                  " ", width);
+  }
   out += kLineEnd;
+}
+
+ExploreNextList::ExploreNextList(const RegionDetailer& detailer, int sectorCount, int width)
+    : detailer_(detailer), tally_(sectorCount), width_(width) {}
+
+void ExploreNextList::Observe(std::span<const int> members, std::span<const int> protectedSectors,
+                              bool /*written*/) {
+  tally_.Add(detailer_.seal().Judge(members, protectedSectors), Joined(members));
+}
+
+std::string ExploreNextList::Text() const {
+  std::string out;
+  if (tally_.provisionalRegions() == 0) return out;
+  const std::size_t width = static_cast<std::size_t>(width_);
+  const int waitedOn = tally_.sectorsWaitedOn();
+  std::string head = "Explore next: " + Plural(waitedOn, "sector", "sectors") + " that " +
+                     Plural(tally_.provisionalRegions(), "provisional entry", "provisional entries") +
+                     " wait on";
+  if (waitedOn > static_cast<int>(kSectorsListed)) {
+    head += ", the first " + std::to_string(kSectorsListed);
+  }
+  AppendWrapped(out, "", "    ", {head}, "", width);
+  for (const ExploreTally::Lead& lead : tally_.Best(kSectorsListed, detailer_)) {
+    std::vector<std::string> items = {
+        std::to_string(lead.sector) + ": " + Plural(lead.fromCenter, "warp", "warps") +
+            " from the center",
+        Plural(lead.regions, "entry:", "entries:")};
+    for (std::size_t i = 0; i < lead.labels.size(); ++i) {
+      const bool more = i + 1 == lead.labels.size() &&
+                        lead.regions > static_cast<long long>(lead.labels.size());
+      items.push_back(lead.labels[i] +
+                      (more ? " and " + std::to_string(lead.regions - lead.labels.size()) + " more"
+                            : ""));
+    }
+    AppendWrapped(out, "  ", "      ", items, "; ", width);
+  }
+  out += kLineEnd;
+  return out;
 }
 
 std::unique_ptr<ReportFormat> MakeReportFormat(RecordFormat format, bool detail,

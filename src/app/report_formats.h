@@ -8,20 +8,30 @@
 #include <span>
 #include <string>
 
+#include "analysis/engine/engine.h"
+#include "analysis/output/explore_tally.h"
 #include "analysis/output/region_details.h"
 #include "analysis/output/report_format.h"
 #include "app/options.h"
 
 namespace quoralt {
 
+// How the detail items name port classes: by number (0..8), or by the
+// names players use (PortClassName: "BBS", .., "class 0").
+enum class PortNames { kNumbers, kClassNames };
+
 // The items of the --detail line, without its indent and line end:
 //   "doors 143 516; from center 5 7; deepest 130 at 4 warps; ports 1:2 3:1;
 //    dock no; center to door 5, back 6; dock to door 9, back -;
-//    ways out 131>140 200>7; unexplored none"
+//    ways out 131>140 200>7; unexplored none; unexplored around 88;
+//    unreached in none; provisional yes; door holds 143:12; trade pairs
+//    130<>131; next to sector 1 no, dock ?, class 0 no"
 // (one line; "-" for a member the center does not reach and for a distance
 // with no way, "ports none" when the region holds no port, "none" for no
-// door, no way out, no unexplored sector).
-void AppendDetailItems(std::string& out, const RegionDetails& details);
+// door, no way out, an empty list, no door that alone holds a sector back;
+// "?" for the Space Dock where the map does not say where it is).
+void AppendDetailItems(std::string& out, const RegionDetails& details,
+                       PortNames names = PortNames::kNumbers);
 
 // The report line, then the detail items on one line indented by four
 // blanks, ending in CR LF.
@@ -40,10 +50,14 @@ class DetailedTextReportFormat : public ReportFormat {
 //   {"members":[..],"count":N,"protected":[..],"doors":[..],"distances":[..],
 //    "deepest":{"sector":S,"warps":W},"ports":[9 counts, by class 0..8],
 //    "dock":false,"center_to_door":D,"door_to_center":D,"dock_to_door":D,
-//    "door_to_dock":D,"ways_out":[[from,to],..],"unexplored":[..]}
+//    "door_to_dock":D,"ways_out":[[from,to],..],"unexplored":[..],
+//    "unexplored_around":[..],"unreached_in":[..],"provisional":B,
+//    "door_holds":[one count per door],"trade_pairs":[[a,b],..],
+//    "next_to_sector_1":B,"next_to_dock":B,"next_to_class_0":B}
 // A distance is null for a member the center does not reach and where
 // there is no way (or no Space Dock known); "deepest" is null when nothing
-// is protected.
+// is protected; "dock" and "next_to_dock" are null when the map does not
+// say where the Space Dock is.
 class JsonLinesReportFormat : public ReportFormat {
  public:
   explicit JsonLinesReportFormat(const RegionDetailer& detailer) : detailer_(detailer) {}
@@ -56,9 +70,10 @@ class JsonLinesReportFormat : public ReportFormat {
 
 // CSV rows ended by CR LF, under CsvHeader(). Lists of sectors are one field
 // each, the sectors separated by blanks, and so are the ways out, each
-// "from>to"; "-" stands for an unreached member's distance; deepest and
-// deepest_warps are empty when nothing is protected, a distance to or from
-// a door when there is no way.
+// "from>to", and the trading pairs, each "a<>b"; "-" stands for an
+// unreached member's distance; deepest and deepest_warps are empty when
+// nothing is protected, a distance to or from a door when there is no way,
+// dock and next_to_dock when the map does not say where the Space Dock is.
 class CsvReportFormat : public ReportFormat {
  public:
   explicit CsvReportFormat(const RegionDetailer& detailer) : detailer_(detailer) {}
@@ -76,6 +91,9 @@ class CsvReportFormat : public ReportFormat {
 //       42  door 95; two-way 471 853
 //      ...
 //     details doors 95; from center 10; ...
+//     seal test: avoid 95, plot a course from 1 to 42: no course, sealed
+// The head line ends in ", provisional" for a provisional region; the
+// details name the port classes as players do.
 // A protected sector's line lists its neighbours by how they are joined to
 // it: door (one of the set's doors), two-way, one-way in, one-way out, and
 // unexplored (the warp back is unknown, for the map does not know the
@@ -89,6 +107,30 @@ class RegionsReportFormat : public ReportFormat {
  private:
   const RegionDetailer& detailer_;
   int fieldWidth_;
+  int width_;
+};
+
+// Sees the regions of a --format=regions report as they are written, on the
+// writing thread, and gives the list that closes the report: the unexplored
+// sectors the most provisional regions wait on (ExploreTally), best first,
+// each with its distance from the center and the first entries it settles,
+// wrapped as the entries are:
+//   Explore next: 2 sectors that 3 provisional entries wait on
+//     26398: 4 warps from the center; 2 entries: 2 291; 5 77
+// Nothing when no entry is provisional.
+class ExploreNextList : public SetObserver {
+ public:
+  // The most sectors the list names.
+  static constexpr std::size_t kSectorsListed = 20;
+
+  ExploreNextList(const RegionDetailer& detailer, int sectorCount, int width);
+  void Observe(std::span<const int> members, std::span<const int> protectedSectors,
+               bool written) override;
+  std::string Text() const;
+
+ private:
+  const RegionDetailer& detailer_;
+  ExploreTally tally_;
   int width_;
 };
 

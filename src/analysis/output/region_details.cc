@@ -76,7 +76,8 @@ RegionDetailer::RegionDetailer(const SectorDatabase& db, int sectorCount, int ce
       toCenter_(Distances(graph_.pred, sectorCount, center)),
       portClass_(sectorCount + 1, -1),
       nextTo_(sectorCount + 1, 0),
-      spaceDock_(db.spaceDock) {
+      spaceDock_(db.spaceDock),
+      center_(center) {
   tree_.Build(graph_, center, std::vector<std::uint8_t>(sectorCount + 1, 0));
   tree_.EnsureTreeOrder();
   const bool dockKnown = spaceDock_ > 0 && spaceDock_ <= sectorCount;

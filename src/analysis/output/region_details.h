@@ -95,6 +95,7 @@ class RegionDetailer {
   // Warps from the center to `sector` with nothing closed; -1: unreached.
   int FromCenter(int sector) const { return fromCenter_[sector]; }
   const SealCheck& seal() const { return seal_; }
+  int center() const { return center_; }
 
  private:
   // What a sector is next to (itself included), as RegionDetails says.
@@ -115,6 +116,7 @@ class RegionDetailer {
   std::vector<std::int8_t> portClass_;  // -1: no port
   std::vector<std::uint8_t> nextTo_;    // the kNextTo* bits of each sector
   int spaceDock_;
+  int center_;
 };
 
 }  // namespace quoralt
