@@ -281,6 +281,71 @@ TEST(OptionsEndToEndTest, RegionsEntriesForReading) {
             "\"next_to_sector_1\":true,\"next_to_dock\":true,\"next_to_class_0\":false}\n");
 }
 
+// A capture in which 6 is unexplored (only a warp's target) and 7, which the
+// center does not reach, has a warp into 3; the Space Dock is unknown.
+// Door 2 holds 3 and 4, whose warp to 6 is the likely way back in; door 5
+// holds 8 and 9, which no unknown warp can reach.
+TEST(OptionsEndToEndTest, PartialMapSealIsJudgedInEveryFormat) {
+  const std::map<std::string, std::string> files = {
+      {"part.log",
+       ": \r\n   1   2   5\r\n   2   1   3\r\n   3   4\r\n   4   3   6\r\n   5   1   6   8\r\n"
+       "   7   3\r\n   8   9\r\n   9   8\r\n\r\n"}};
+  auto run = [&](std::vector<std::string> options) {
+    for (const char* answer : {"--center=1", "--minimum=1", "--k=1", "part.log"}) {
+      options.push_back(answer);
+    }
+    const BinaryRun result = RunBinary(QUORALT_BINARY, options, files, "");
+    EXPECT_EQ(result.status, 0) << options[0];
+    const std::size_t start = result.out.find("[max 5] ");
+    return start == std::string::npos ? result.out : result.out.substr(start + 8);
+  };
+  EXPECT_EQ(run({"--format=regions"}),
+            "Set 2 (k = 1): 2 sectors behind 1 door, 2, provisional\r\n"
+            "  sectors 3 4\r\n"
+            "     3  door 2; two-way 4; one-way in 7\r\n"
+            "     4  two-way 3; unexplored 6\r\n"
+            "  details doors 2; from center 1; deepest 4 at 2 warps; ports none; dock ?;\r\n"
+            "    center to door 1, back 1; dock to door -, back -; ways out 4>6;\r\n"
+            "    unexplored none; unexplored around 6; unreached in 7; provisional yes;\r\n"
+            "    door holds 2:2; trade pairs none; next to sector 1 yes, dock ?, class 0 no\r\n"
+            "  seal test: avoid 2, plot a course from 1 to 4: no course, sealed\r\n"
+            "\r\n"
+            "Set 5 (k = 1): 2 sectors behind 1 door, 5\r\n"
+            "  sectors 8 9\r\n"
+            "     8  door 5; two-way 9\r\n"
+            "     9  two-way 8\r\n"
+            "  details doors 5; from center 1; deepest 9 at 2 warps; ports none; dock ?;\r\n"
+            "    center to door 1, back 1; dock to door -, back -; ways out none;\r\n"
+            "    unexplored none; unexplored around none; unreached in none; provisional no;\r\n"
+            "    door holds 5:2; trade pairs none; next to sector 1 yes, dock ?, class 0 no\r\n"
+            "  seal test: avoid 5, plot a course from 1 to 9: no course, sealed\r\n"
+            "\r\n"
+            "Explore next: 1 sector that 1 provisional entry waits on\r\n"
+            "  6: 2 warps from the center; settles 1 entry: 2\r\n"
+            "\r\n");
+  const std::string jsonl = run({"--format=jsonl"});
+  EXPECT_NE(jsonl.find("{\"members\":[2],\"count\":2,\"protected\":[3,4],\"doors\":[2],"
+                       "\"distances\":[1],\"deepest\":{\"sector\":4,\"warps\":2},"
+                       "\"ports\":[0,0,0,0,0,0,0,0,0],\"dock\":null,\"center_to_door\":1,"
+                       "\"door_to_center\":1,\"dock_to_door\":null,\"door_to_dock\":null,"
+                       "\"ways_out\":[[4,6]],\"unexplored\":[],\"unexplored_around\":[6],"
+                       "\"unreached_in\":[7],\"provisional\":true,\"door_holds\":[2],"
+                       "\"trade_pairs\":[],\"next_to_sector_1\":true,\"next_to_dock\":null,"
+                       "\"next_to_class_0\":false}\n"),
+            std::string::npos)
+      << jsonl;
+  EXPECT_NE(run({"--format=csv"}).find("\r\n2,2,3 4,2,1,4,2,0,0,0,0,0,0,0,0,0,,1,1,,,4>6,,6,7,"
+                                       "true,2,,true,,false\r\n"),
+            std::string::npos);
+  // Only the sure set is kept, in every format; the regions list then has
+  // nothing to explore.
+  EXPECT_EQ(run({"--explored-only"}), "Blocking set [    5 ] protects    8    9 \r\n");
+  const std::string sure = run({"--explored-only", "--format=regions"});
+  EXPECT_EQ(sure.find("Set 2 "), std::string::npos);
+  EXPECT_EQ(sure.find("Explore next"), std::string::npos);
+  EXPECT_NE(sure.find("Set 5 "), std::string::npos);
+}
+
 // Text shards: the report lines after each part's dialogue, joined in
 // order, are the whole run's, for both engines and every k.
 TEST(OptionsEndToEndTest, TextShardsJoinToTheWholeReport) {

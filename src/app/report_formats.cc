@@ -387,7 +387,7 @@ std::string ExploreNextList::Text() const {
   const int waitedOn = tally_.sectorsWaitedOn();
   std::string head = "Explore next: " + Plural(waitedOn, "sector", "sectors") + " that " +
                      Plural(tally_.provisionalRegions(), "provisional entry", "provisional entries") +
-                     " wait on";
+                     (tally_.provisionalRegions() == 1 ? " waits on" : " wait on");
   if (waitedOn > static_cast<int>(kSectorsListed)) {
     head += ", the first " + std::to_string(kSectorsListed);
   }
@@ -395,16 +395,14 @@ std::string ExploreNextList::Text() const {
   for (const ExploreTally::Lead& lead : tally_.Best(kSectorsListed, detailer_)) {
     std::vector<std::string> items = {
         std::to_string(lead.sector) + ": " + Plural(lead.fromCenter, "warp", "warps") +
-            " from the center",
-        Plural(lead.regions, "entry:", "entries:")};
+            " from the center;",
+        "settles " + Plural(lead.regions, "entry:", "entries:")};
     for (std::size_t i = 0; i < lead.labels.size(); ++i) {
-      const bool more = i + 1 == lead.labels.size() &&
-                        lead.regions > static_cast<long long>(lead.labels.size());
-      items.push_back(lead.labels[i] +
-                      (more ? " and " + std::to_string(lead.regions - lead.labels.size()) + " more"
-                            : ""));
+      items.push_back(lead.labels[i] + (i + 1 < lead.labels.size() ? "," : ""));
     }
-    AppendWrapped(out, "  ", "      ", items, "; ", width);
+    const long long unnamed = lead.regions - static_cast<long long>(lead.labels.size());
+    if (unnamed > 0) items.push_back("and " + std::to_string(unnamed) + " more");
+    AppendWrapped(out, "  ", "      ", items, " ", width);
   }
   out += kLineEnd;
   return out;

@@ -116,7 +116,7 @@ class RegionsReportFormat : public ReportFormat {
 // each with its distance from the center and the first entries it settles,
 // wrapped as the entries are:
 //   Explore next: 2 sectors that 3 provisional entries wait on
-//     26398: 4 warps from the center; 2 entries: 2 291; 5 77
+//     26398: 4 warps from the center; settles 2 entries: 2 291, 5 77
 // Nothing when no entry is provisional.
 class ExploreNextList : public SetObserver {
  public:
