@@ -128,6 +128,29 @@ TEST(MinimalSearchTest, MaximumKeepsTheMinimalReportsSmallSets) {
   }
 }
 
+// With exploredOnly the minimal report is the minimal report's lines of sets
+// that are not provisional: the minimal sets are found among all passing
+// sets, and only then are the provisional ones left out.
+TEST(MinimalSearchTest, ExploredOnlyLeavesTheProvisionalMinimalSetsOut) {
+  std::size_t dropped = 0;
+  for (unsigned seed = 1; seed <= 8; ++seed) {
+    const int n = 20 + static_cast<int>(seed) * 2;
+    auto db = seed % 2 ? SeparatorRichMap(seed, n) : RandomMap(seed, n);
+    SearchQuery query = MakeQuery(n, 1 + static_cast<int>(seed % 3), 1, n <= 30 ? 4 : 3);
+    query.threads = 2;
+    for (EngineKind engine : kEveryEngine) {
+      const std::string minimal = RunMinimal(engine, *db, query);
+      const std::string sure = LinesNotProvisional(minimal, *db, n, query.center);
+      dropped += minimal.size() - sure.size();
+      SearchQuery explored = query;
+      explored.exploredOnly = true;
+      EXPECT_TRUE(RunMinimal(engine, *db, explored) == sure)
+          << "seed " << seed << " engine " << static_cast<int>(engine);
+    }
+  }
+  EXPECT_GT(dropped, 0u);
+}
+
 // A negative minimum is passed by the empty set, so no set is minimal.
 TEST(MinimalSearchTest, NegativeMinimumHasNoMinimalSets) {
   auto db = RandomMap(3, 24);
