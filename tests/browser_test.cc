@@ -174,8 +174,10 @@ TEST(BrowserTest, UnexploredSectorIsDrawnApartAndItsRegionProvisional) {
   if (chromium.empty()) GTEST_SKIP() << "no Chromium on the PATH";
   ScratchDir scratch;
   const std::string page = (scratch.path / "bubble.html").string();
-  // Center 1; door 2 leads to 3, whose warp to 4 is known, 4's own are not.
-  const std::string warpspec = ":\n1 2\n2 1 3\n3 2 4\n:\n";
+  // Center 1; door 2 leads to 3, whose warp to 4 is known, 4's own are not;
+  // nor are those of 5, which the center reaches outside the region, so 4
+  // may be joined to it by warps neither shows.
+  const std::string warpspec = ":\n1 2 5\n2 1 3\n3 2 4\n:\n";
   BinaryRun run = RunBinary(QUORALT_BINARY, {"--html=" + page, "bubble.txt"},
                             {{"bubble.txt", warpspec}}, "1\n1\n1\n");
   ASSERT_EQ(run.status, 0) << run.out;
@@ -193,7 +195,9 @@ TEST(BrowserTest, UnexploredSectorIsDrawnApartAndItsRegionProvisional) {
       << section.substr(0, 2000);
   EXPECT_NE(section.find("<g id=\"r1-3\" class=\"node protected\""), std::string::npos);
   EXPECT_NE(section.find("stroke-dasharray"), std::string::npos) << "4 is not drawn dashed";
-  EXPECT_NE(section.find("Provisional"), std::string::npos);
+  EXPECT_NE(section.find("Provisional: explore 4: inside"), std::string::npos);
+  EXPECT_NE(section.find("avoid 2 and plot a course from 1 to 4"), std::string::npos);
+  EXPECT_NE(dom.find("<a href=\"#region-1\">1</a>"), std::string::npos) << "explore next";
 }
 
 }  // namespace

@@ -13,7 +13,8 @@ namespace {
 
 const std::string kExample = ExampleFile();
 const std::string kDialogue =
-    "Quoralt : " QUORALT_VERSION "\r\n"
+    "Quoralt : " QUORALT_VERSION
+    "\r\n"
     "Finds the sets of sectors that, closed off, cut sectors off from a center.\r\n"
     "Reads several map formats; writes a file only when an option asks for one.\r\n"
     "\r\n"
@@ -334,8 +335,9 @@ TEST(OptionsEndToEndTest, PartialMapSealIsJudgedInEveryFormat) {
                        "\"next_to_class_0\":false}\n"),
             std::string::npos)
       << jsonl;
-  EXPECT_NE(run({"--format=csv"}).find("\r\n2,2,3 4,2,1,4,2,0,0,0,0,0,0,0,0,0,,1,1,,,4>6,,6,7,"
-                                       "true,2,,true,,false\r\n"),
+  EXPECT_NE(run({"--format=csv"})
+                .find("\r\n2,2,3 4,2,1,4,2,0,0,0,0,0,0,0,0,0,,1,1,,,4>6,,6,7,"
+                      "true,2,,true,,false\r\n"),
             std::string::npos);
   // Only the sure set is kept, in every format; the regions list then has
   // nothing to explore.

@@ -385,18 +385,19 @@ std::string ExploreNextList::Text() const {
   if (tally_.provisionalRegions() == 0) return out;
   const std::size_t width = static_cast<std::size_t>(width_);
   const int waitedOn = tally_.sectorsWaitedOn();
-  std::string head = "Explore next: " + Plural(waitedOn, "sector", "sectors") + " that " +
-                     Plural(tally_.provisionalRegions(), "provisional entry", "provisional entries") +
-                     (tally_.provisionalRegions() == 1 ? " waits on" : " wait on");
+  std::string head =
+      "Explore next: " + Plural(waitedOn, "sector", "sectors") + " that " +
+      Plural(tally_.provisionalRegions(), "provisional entry", "provisional entries") +
+      (tally_.provisionalRegions() == 1 ? " waits on" : " wait on");
   if (waitedOn > static_cast<int>(kSectorsListed)) {
     head += ", the first " + std::to_string(kSectorsListed);
   }
   AppendWrapped(out, "", "    ", {head}, "", width);
   for (const ExploreTally::Lead& lead : tally_.Best(kSectorsListed, detailer_)) {
-    std::vector<std::string> items = {
-        std::to_string(lead.sector) + ": " + Plural(lead.fromCenter, "warp", "warps") +
-            " from the center;",
-        "settles " + Plural(lead.regions, "entry:", "entries:")};
+    std::vector<std::string> items = {std::to_string(lead.sector) + ": " +
+                                          Plural(lead.fromCenter, "warp", "warps") +
+                                          " from the center;",
+                                      "settles " + Plural(lead.regions, "entry:", "entries:")};
     for (std::size_t i = 0; i < lead.labels.size(); ++i) {
       items.push_back(lead.labels[i] + (i + 1 < lead.labels.size() ? "," : ""));
     }

@@ -15,9 +15,9 @@ namespace quoralt {
 // The map: sectors 1..Game/Sectors (or statedSectors, which must not be
 // smaller; without Game/Sectors, up to the largest sector seen). A Sector
 // that holds a Warps element is explored, an empty one saying it has no
-// warps; one without, or a sector with no Sector element, is not. Throws RunError "<name> line <L>: ..."
-// for XML that is not well formed, for a missing or bad value, and for an
-// export that lists no warp.
+// warps; one without, or a sector with no Sector element, is not. Throws
+// RunError "<name> line <L>: ..." for XML that is not well formed, for a
+// missing or bad value, and for an export that lists no warp.
 std::unique_ptr<SectorDatabase> ReadTwxXml(std::string_view bytes, const std::string& name,
                                            int statedSectors);
 

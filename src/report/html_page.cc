@@ -6,6 +6,7 @@
 
 #include "analysis/engine/engine.h"
 #include "analysis/graph/warp_graph.h"
+#include "analysis/output/explore_tally.h"
 #include "analysis/output/region_details.h"
 #include "database/sector_explored.h"
 #include "report/region_picture.h"
@@ -80,6 +81,101 @@ std::string PortsText(const std::array<int, 9>& ports) {
     text += "class " + std::to_string(c) + " \xc3\x97" + std::to_string(ports[c]);
   }
   return text.empty() ? "none" : text;
+}
+
+// "a", "a and b", "a, b and c": sectors in a sentence.
+std::string SectorsInWords(const std::vector<int>& sectors) {
+  std::string text;
+  for (std::size_t i = 0; i < sectors.size(); ++i) {
+    if (i > 0) text += i + 1 == sectors.size() ? " and " : ", ";
+    text += std::to_string(sectors[i]);
+  }
+  return text;
+}
+
+// What a region's seal rests on: for a provisional one, which sectors to
+// explore and why; for every one, how to test it in the game.
+void WriteSeal(PageWriter& page, const RegionDetails& d, int center) {
+  if (d.provisional) {
+    std::vector<std::string> reasons;
+    if (!d.unexploredAround.empty()) {
+      reasons.push_back("explore " + SectorsInWords(d.unexploredAround) +
+                        ": reached from the center, with a warp to " +
+                        (d.unexploredAround.size() == 1 ? "it" : "them") +
+                        " from inside, and warps are mostly two-way, so the way back in "
+                        "may be there");
+    }
+    if (!d.unexplored.empty()) {
+      reasons.push_back("explore " + SectorsInWords(d.unexplored) +
+                        ": inside, with warps the map does not know, which may join a reached "
+                        "unexplored sector by warps neither end shows");
+    }
+    if (!d.unreachedIn.empty()) {
+      const bool one = d.unreachedIn.size() == 1;
+      reasons.push_back(SectorsInWords(d.unreachedIn) + ", which the center does not reach on " +
+                        "the map, " + (one ? "has" : "have") +
+                        " a warp in, and an unknown warp may reach " + (one ? "it" : "them"));
+    }
+    page << "<p class=\"note provisional\">Provisional: ";
+    for (std::size_t i = 0; i < reasons.size(); ++i) page << (i > 0 ? "; " : "") << reasons[i];
+    page << ".</p>\n";
+  }
+  if (!d.doors.empty()) {
+    page << "<p class=\"note seal-test\">To test the seal in the game, avoid "
+         << SectorsInWords(d.doors) << " and plot a course from " << static_cast<long long>(center)
+         << " to " << static_cast<long long>(d.deepest)
+         << ": when no course is found, the region is sealed.</p>\n";
+  }
+}
+
+// What a player picks a region by, beyond its size and doors: how much each
+// door holds back alone, the trading pairs inside, what it lies next to.
+void WritePicks(PageWriter& page, const RegionDetails& d) {
+  std::vector<std::string> held;
+  for (std::size_t i = 0; i < d.doors.size(); ++i) {
+    if (d.doorHolds[i] > 0) {
+      held.push_back(std::to_string(d.doors[i]) + " holds " + std::to_string(d.doorHolds[i]) +
+                     " alone");
+    }
+  }
+  std::vector<std::string> pairs;
+  for (const auto& [a, b] : d.tradePairs)
+    pairs.push_back(std::to_string(a) + "&#x2194;" + std::to_string(b));
+  std::vector<std::string> near;
+  if (d.nextToSectorOne) near.push_back("sector 1");
+  if (d.nextToDock) near.push_back("the Stardock");
+  if (d.nextToClassZero) near.push_back("a class 0 port");
+  auto joined = [](const std::vector<std::string>& items, const char* none) {
+    std::string text;
+    for (const std::string& item : items) text += (text.empty() ? "" : ", ") + item;
+    return text.empty() ? std::string(none) : text;
+  };
+  page << "<p class=\"note picks\">Doors: " << joined(held, "none holds a sector alone")
+       << ". Trading pairs: " << joined(pairs, "none") << ". Next to: "
+       << joined(near, d.dockKnown ? "none of sector 1, the Stardock, a class 0 port"
+                                   : "none of sector 1, a class 0 port (the Stardock is unknown)")
+       << ".</p>\n";
+}
+
+// The unexplored sectors the most drawn provisional regions wait on.
+void WriteExploreNext(PageWriter& page, const ExploreTally& tally, const RegionDetailer& detailer) {
+  if (tally.provisionalRegions() == 0) return;
+  page << "<section id=\"explore-next\">\n<h2>Explore next</h2>\n<p class=\"note\">The unexplored "
+          "sectors that the most provisional regions drawn here wait on: once explored, the map "
+          "shows whether their warps lead back in.</p>\n<ol>\n";
+  for (const ExploreTally::Lead& lead : tally.Best(20, detailer)) {
+    page << "<li>" << static_cast<long long>(lead.sector) << ", "
+         << static_cast<long long>(lead.fromCenter) << (lead.fromCenter == 1 ? " warp" : " warps")
+         << " from the center: regions";
+    for (std::size_t i = 0; i < lead.labels.size(); ++i) {
+      page << (i > 0 ? ", " : " ") << "<a href=\"#region-" << lead.labels[i] << "\">"
+           << lead.labels[i] << "</a>";
+    }
+    const long long unnamed = lead.regions - static_cast<long long>(lead.labels.size());
+    if (unnamed > 0) page << " and " << unnamed << " more";
+    page << "</li>\n";
+  }
+  page << "</ol>\n</section>\n";
 }
 
 void WriteHeader(PageWriter& page, const RunHeader& header, const CollectedReport& report,
@@ -223,6 +319,20 @@ void WriteHtmlPage(ByteSink& sink, const SectorDatabase& db, const RunHeader& he
          << static_cast<long long>(limits.maxOverviewSectors) << " sectors.</p>\n";
   }
   WriteTable(page, report, detailer, rows, pictures);
+  // Each drawn region judged with its doors and the members every set of
+  // it closes.
+  std::vector<RegionDetails> sealOf;
+  ExploreTally tally(n);
+  for (const RegionScene& scene : scenes) {
+    std::vector<int> members = scene.doors;
+    members.insert(members.end(), scene.otherMembers.begin(), scene.otherMembers.end());
+    std::sort(members.begin(), members.end());
+    sealOf.push_back(detailer.Describe(members, scene.protectedSectors));
+    const RegionDetails& d = sealOf.back();
+    tally.Add(SealRisks{d.unexplored, d.unexploredAround, d.unreachedIn, d.provisional},
+              std::to_string(scene.number));
+  }
+  WriteExploreNext(page, tally, detailer);
   for (std::size_t i = 0; i < scenes.size(); ++i) {
     const RegionScene& scene = scenes[i];
     const std::string number = std::to_string(scene.number);
@@ -231,14 +341,8 @@ void WriteHtmlPage(ByteSink& sink, const SectorDatabase& db, const RunHeader& he
          << "\">\n<h2><span class=\"swatch\" style=\"background:" << RegionColour(scene.number - 1)
          << "\"></span>Region " << number << ": "
          << static_cast<long long>(scene.protectedSectors.size()) << " protected sectors</h2>\n";
-    std::vector<int> unexplored;
-    for (int s : scene.protectedSectors) {
-      if (!SectorExplored(db, s)) unexplored.push_back(s);
-    }
-    if (!unexplored.empty()) {
-      page << "<p class=\"note provisional\">Provisional: the warps of " << SectorList(unexplored)
-           << " are not known, so the region may have a way in that the map does not show.</p>\n";
-    }
+    WritePicks(page, sealOf[i]);
+    WriteSeal(page, sealOf[i], header.center);
     page << "<div class=\"picture\">\n";
     const std::string id = "r" + number;
     for (int job : partsOfScene[i]) page << ReplaceAll(svg[job], kRegionIdToken, id);

@@ -137,9 +137,9 @@ class SetEmitter {
 
   const ReportFormat& format_;
   const SetFilter* filter_;
-  const std::size_t maximum_;     // the most protected sectors a written set has
-  const bool bounded_;            // maximum_ leaves some sets out
-  const SealCheck* seal_;  // not null: provisional sets are left out
+  const std::size_t maximum_;  // the most protected sectors a written set has
+  const bool bounded_;         // maximum_ leaves some sets out
+  const SealCheck* seal_;      // not null: provisional sets are left out
   const bool observed_;
   bool seesUnwritten_ = false;
   bool seesProtected_ = false;

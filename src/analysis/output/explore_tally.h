@@ -30,8 +30,8 @@ class ExploreTally {
 
   struct Lead {
     int sector = 0;
-    int fromCenter = 0;       // warps from the center, nothing closed
-    long long regions = 0;    // provisional regions that wait on it
+    int fromCenter = 0;               // warps from the center, nothing closed
+    long long regions = 0;            // provisional regions that wait on it
     std::vector<std::string> labels;  // the first kLabelsKept of them
   };
   // The `count` sectors waited on by the most regions, best first: more
@@ -43,9 +43,9 @@ class ExploreTally {
   int sectorsWaitedOn() const { return waitedOn_; }
 
  private:
-  std::vector<long long> regions_;               // per sector
+  std::vector<long long> regions_;                // per sector
   std::vector<std::vector<std::string>> labels_;  // per sector
-  std::string last_;                             // the label added last
+  std::string last_;                              // the label added last
   long long provisional_ = 0;
   int waitedOn_ = 0;
 };

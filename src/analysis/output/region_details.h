@@ -108,7 +108,7 @@ class RegionDetailer {
 
   WarpGraph graph_;
   SealCheck seal_;
-  DominatorTree tree_;  // from the center, nothing closed, in tree order
+  DominatorTree tree_;                  // from the center, nothing closed, in tree order
   std::vector<int> fromCenter_;         // warps from the center; -1: unreached
   std::vector<int> toCenter_;           // warps to the center; -1: no way
   std::vector<int> fromDock_;           // warps from the Space Dock; empty: no dock known

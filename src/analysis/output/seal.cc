@@ -62,7 +62,9 @@ SealCheck::SealCheck(const SectorDatabase& db, const WarpGraph& graph, int cente
 template <typename Inside, typename Visit>
 bool SealCheck::ForEachOpening(int sector, std::span<const int> members, Inside inside,
                                Visit visit) const {
-  auto member = [&](int s) { return std::find(members.begin(), members.end(), s) != members.end(); };
+  auto member = [&](int s) {
+    return std::find(members.begin(), members.end(), s) != members.end();
+  };
   for (const int t : graph_.succ[sector]) {
     if (Reached(t) && !Explored(t) && !inside(t) && !member(t) && visit(true, t)) return true;
   }
@@ -132,8 +134,7 @@ bool SealCheck::Provisional(std::span<const int> members,
   bool risky = unexploredInside > 0;
   auto inside = [&](int s) { return protectedSectors.Test(s); };
   for (std::size_t w = 0; w < words.size() && !risky; ++w) {
-    for (std::uint64_t word = words[w] & watched_.words[w]; word != 0 && !risky;
-         word &= word - 1) {
+    for (std::uint64_t word = words[w] & watched_.words[w]; word != 0 && !risky; word &= word - 1) {
       const int s = static_cast<int>(w * 64) + __builtin_ctzll(word);
       risky = ForEachOpening(s, members, inside, kStop);
     }

@@ -330,9 +330,9 @@ BruteSeal BruteForceSeal(const SectorDatabase& db, int sectorCount, int center,
     std::sort(list->begin(), list->end());
     list->erase(std::unique(list->begin(), list->end()), list->end());
   }
-  seal.provisional = passedUnexplored && (!seal.unexplored.empty() ||
-                                          !seal.unexploredAround.empty() ||
-                                          !seal.unreachedIn.empty());
+  seal.provisional =
+      passedUnexplored &&
+      (!seal.unexplored.empty() || !seal.unexploredAround.empty() || !seal.unreachedIn.empty());
   return seal;
 }
 
