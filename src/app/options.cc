@@ -147,8 +147,9 @@ const std::vector<OptionSpec>& OptionTable() {
          return "--maximum needs a number from 0 to " + std::to_string(kMaxMaximum);
        }},
       {"--explored-only", false, "--explored-only",
-       "only the sets whose protected sectors are all explored\n"
-       "(their own warps known)",
+       "only the sets whose seal is sure on this map: no\n"
+       "unexplored sector the center still reaches could open\n"
+       "them (the sets not provisional)",
        [](Options& o, const std::string*) {
          o.exploredOnly = true;
          return std::string();
@@ -339,7 +340,11 @@ std::string HelpText() {
       "protected sector and its distance from the doors, the ports inside by\n"
       "class, whether the Space Dock is inside, the warps from the center and\n"
       "from the Space Dock to the nearest door and back, the ways out (warps\n"
-      "from inside to outside, not to a door) and the unexplored sectors inside.\n"
+      "from inside to outside, not to a door), the unexplored sectors inside and\n"
+      "around, the unreached sectors with a warp in, whether the region is\n"
+      "provisional, how many sectors each door holds back alone, the trading\n"
+      "pairs inside, and whether it is next to sector 1, the Space Dock or a\n"
+      "class 0 port.\n"
       "\n"
       "While a search runs longer than a second and standard error is a terminal,\n"
       "a progress line is shown there; standard output carries only the dialogue\n"
