@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 #include <sstream>
 
 #include "binary_runner.h"
@@ -203,6 +204,43 @@ TEST(MapFormatsTest, TheLargestUniverseGivesThePlainReportInEveryFormat) {
     EXPECT_TRUE(Report(run) == expected) << format;
     EXPECT_NE(run.out.find(": 30000 sectors, 77471 warps"), std::string::npos) << format;
   }
+}
+
+TEST(MapFormatsTest, UnexploredShareLeavesOutOnlyTheirOwnWarps) {
+  // One sector in 12 of 1000: 83 lose their warp line and nothing else.
+  const std::string full = Generate({"--format=warpspec"});
+  const std::string partial = Generate({"--format=warpspec", "--unexplored=12"});
+  std::multiset<std::string> fullLines;
+  std::istringstream fullText(full);
+  for (std::string line; std::getline(fullText, line);) fullLines.insert(line);
+  std::istringstream partialText(partial);
+  std::size_t kept = 0;
+  for (std::string line; std::getline(partialText, line); ++kept) {
+    EXPECT_NE(fullLines.find(line), fullLines.end()) << line;
+  }
+  EXPECT_EQ(fullLines.size() - kept, 83u);
+  // Sector 1 and the Space Dock, 975, are never left unexplored.
+  EXPECT_NE(partial.find("\n1    "), std::string::npos);
+  EXPECT_NE(partial.find("\n975  "), std::string::npos);
+
+  // Every format marks the same sectors, so the reports agree.
+  const std::map<std::string, std::string> spec = {{"u.map", partial}};
+  const std::string expected = Report(RunBinary(QUORALT_BINARY, {"u.map"}, spec, "1\n5\n1\n"));
+  ASSERT_NE(expected.find("Blocking set"), std::string::npos);
+  for (const char* format : {"cim", "warpspec", "twx", "twx-xml"}) {
+    const std::map<std::string, std::string> files = {
+        {"u.map", Generate({std::string("--format=") + format, "--unexplored=12"})}};
+    BinaryRun run = RunBinary(QUORALT_BINARY, {"u.map"}, files, "1\n5\n1\n");
+    EXPECT_EQ(run.status, 0) << format;
+    EXPECT_NE(run.out.find(": 1000 sectors (83 unexplored), 2366 warps"), std::string::npos)
+        << format;
+    EXPECT_TRUE(Report(run) == expected) << format;
+  }
+
+  BinaryRun refused = RunBinary(MAKE_UNIVERSE_BINARY, {"--unexplored=12"}, {}, "");
+  EXPECT_EQ(refused.status, 2);
+  EXPECT_EQ(refused.out, "");
+  EXPECT_NE(refused.err.find("a database file cannot mark a sector unexplored"), std::string::npos);
 }
 
 TEST(MapFormatsTest, ChoosingFormatAndSizeAndRefusingBadMaps) {

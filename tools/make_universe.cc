@@ -2,7 +2,7 @@
 // map formats Quoralt reads. The bundled sample universe is its default
 // output, a 1000-sector database file:
 //
-//   make_universe [--sectors=N] [--format=F] [seed] > file
+//   make_universe [--sectors=N] [--format=F] [--unexplored=U] [seed] > file
 //   make_universe > examples/sample.dat
 //
 // N is 1000 by default and at most 30000; F is database (the default, only
@@ -12,6 +12,16 @@
 // number generator, not the standard library's distributions), and every
 // format of one seed and size describes the same universe. The default
 // seed, 2002, made examples/sample.dat.
+//
+// --unexplored=U (2 or more) leaves the map partial, as a player's is: one
+// sector in U (the sector count divided by U, rounded down), drawn by a
+// generator of its own and never sector 1 or the Space Dock, keeps no warps
+// of its own in the output. It has no warp line in the cim and warpspec
+// outputs, a warp count of -1 in the twx export and no Warps element in the
+// twx-xml one; it is still seen as the target of others' warps and keeps
+// its port. The universe is the one the same seed and size give without the
+// option, which is the full map to set the partial one against. The
+// database format cannot mark a sector unexplored, so it refuses the option.
 //
 // Shape: FedSpace 1-10 joined closely; a connected main space with most
 // sectors at 2-3 warps, tunnels (chains of two-warp sectors) and dead ends;
@@ -56,11 +66,15 @@ class Random {
 };
 
 struct Universe {
-  explicit Universe(int n) : sectors(n), warps(n + 1), portClass(n + 1, -1) {}
+  explicit Universe(int n)
+      : sectors(n), warps(n + 1), portClass(n + 1, -1), unexplored(n + 1, false) {}
   int sectors;
   std::vector<std::vector<int>> warps;
   std::vector<int> portClass;  // -1: none; 0 the Space Dock
   int spaceDock = 0;
+  // The sectors whose warps the map leaves out (--unexplored); their
+  // entries in `warps` are emptied, so every writer leaves them out.
+  std::vector<bool> unexplored;
 
   bool Has(int a, int b) const {
     return std::find(warps[a].begin(), warps[a].end(), b) != warps[a].end();
@@ -203,6 +217,21 @@ Universe Generate(int sectors, std::uint64_t seed, std::string& databaseTables) 
   return u;
 }
 
+// Makes sectors / every of them unexplored, drawn by a generator of their own
+// so that the universe and the other random figures stay as they are.
+void LeaveUnexplored(Universe& u, int every, std::uint64_t seed) {
+  std::vector<int> candidates;
+  for (int s = 2; s <= u.sectors; ++s) {
+    if (s != u.spaceDock) candidates.push_back(s);
+  }
+  Random random(seed ^ 0x4ed1ddeULL);
+  random.Shuffle(candidates);
+  for (int i = 0; i < u.sectors / every; ++i) {
+    u.unexplored[candidates[i]] = true;
+    u.warps[candidates[i]].clear();
+  }
+}
+
 std::string DatabaseFile(const Universe& u, const std::string& tables) {
   std::string out = "::Tradewars Data file::\r\n" + tables;
   char line[160];
@@ -255,6 +284,7 @@ std::string CimCapture(const Universe& u, Random& random) {
       ": \r\n";
   char field[32];
   for (int s = 1; s <= u.sectors; ++s) {
+    if (u.unexplored[s]) continue;
     if (s % 97 == 0) out += "\x1b[32m";
     out += Field(s, width + 1);
     if (s % 97 == 0) out += "\x1b[0m";
@@ -277,13 +307,13 @@ std::string CimCapture(const Universe& u, Random& random) {
   return out;
 }
 
-// ":" lines around one line per sector that has warps, every number
+// ":" lines around one line per explored sector that has warps, every number
 // left-aligned in a field one wider than the largest number's digits.
 std::string Warpspec(const Universe& u) {
   const int width = Digits(u.sectors) + 1;
   std::string out = ":\r\n";
   for (int s = 1; s <= u.sectors; ++s) {
-    if (u.warps[s].empty()) continue;
+    if (u.unexplored[s] || u.warps[s].empty()) continue;
     std::string line = Field(s, width, true);
     for (int w : u.warps[s]) line += Field(w, width, true);
     while (!line.empty() && line.back() == ' ') line.pop_back();
@@ -314,7 +344,8 @@ std::string TwxExport(const Universe& u) {
     const std::size_t at = 256 + 96 * static_cast<std::size_t>(s - 1);
     out[at] = static_cast<char>(u.portClass[s] == -1 ? 10 : u.portClass[s]);
     PutLong(out, at + 8, -1);  // fighters unknown
-    out[at + 39] = static_cast<char>(u.warps[s].size());
+    // A warp count of -1: the sector's warps are unknown.
+    out[at + 39] = static_cast<char>(u.unexplored[s] ? -1 : static_cast<int>(u.warps[s].size()));
     for (std::size_t i = 0; i < u.warps[s].size(); ++i)
       PutLong(out, at + 40 + 4 * i, u.warps[s][i]);
   }
@@ -337,9 +368,13 @@ std::string TwxXml(const Universe& u) {
       std::to_string(u.sectors) + "</Sectors><StarDock>" + std::to_string(u.spaceDock) +
       "</StarDock></Game>\r\n  <SectorData>\r\n";
   for (int s = 1; s <= u.sectors; ++s) {
-    out += "    <Sector nr=\"" + std::to_string(s) + "\" updated=\"1041379200\"><Warps>";
-    for (int w : u.warps[s]) out += "<Warp>" + std::to_string(w) + "</Warp>";
-    out += "</Warps>";
+    out += "    <Sector nr=\"" + std::to_string(s) + "\" updated=\"1041379200\">";
+    // No Warps element, not an empty one: the sector's warps are unknown.
+    if (!u.unexplored[s]) {
+      out += "<Warps>";
+      for (int w : u.warps[s]) out += "<Warp>" + std::to_string(w) + "</Warp>";
+      out += "</Warps>";
+    }
     if (u.portClass[s] != -1) {
       out += "<Port><Class>" + std::to_string(u.portClass[s]) +
              "</Class><Destroyed>0</Destroyed></Port>";
@@ -361,11 +396,16 @@ int main(int argc, char** argv) {
   int sectors = kDatabaseSectors;
   std::string format = "database";
   std::uint64_t seed = 2002;
+  int unexploredEvery = 0;  // 0: every sector explored
   for (int i = 1; i < argc; ++i) {
     std::string_view arg = argv[i];
     if (arg.rfind("--sectors=", 0) == 0) {
       sectors = std::atoi(argv[i] + 10);
-      if (sectors < 20 || sectors > kMaxSectors) return Fail("--sectors needs 20 to " + std::to_string(kMaxSectors));
+      if (sectors < 20 || sectors > kMaxSectors)
+        return Fail("--sectors needs 20 to " + std::to_string(kMaxSectors));
+    } else if (arg.rfind("--unexplored=", 0) == 0) {
+      unexploredEvery = std::atoi(argv[i] + 13);
+      if (unexploredEvery < 2) return Fail("--unexplored needs 2 or more (one sector in U)");
     } else if (arg.rfind("--format=", 0) == 0) {
       format = std::string(arg.substr(9));
     } else if (!arg.empty() && arg[0] != '-') {
@@ -376,6 +416,14 @@ int main(int argc, char** argv) {
   }
   std::string tables;
   Universe u = Generate(sectors, seed, tables);
+  if (unexploredEvery != 0) {
+    if (format == "database") {
+      return Fail(
+          "--unexplored: a database file cannot mark a sector unexplored; use cim, "
+          "warpspec, twx or twx-xml");
+    }
+    LeaveUnexplored(u, unexploredEvery, seed);
+  }
   Random random(seed ^ 0x5eed);
   std::string out;
   if (format == "database") {
