@@ -243,6 +243,54 @@ TEST(MapFormatsTest, UnexploredShareLeavesOutOnlyTheirOwnWarps) {
   EXPECT_NE(refused.err.find("a database file cannot mark a sector unexplored"), std::string::npos);
 }
 
+TEST(MapFormatsTest, SealCheckFindsTheRegionsThatHiddenWarpsOpen) {
+  // Sectors 5 and 9 are unexplored on the partial map. Behind door 2, 4 is
+  // sealed; behind door 3, 6 is sure on the partial map but opened by the
+  // one-way warp 5>6; behind door 7, 8 is provisional (its warp to 9, which
+  // the center reaches), and 9>8 opens it.
+  const std::string full =
+      ":\r\n1 2 3 5 7 9\r\n2 1 4\r\n3 1 6\r\n4 2\r\n5 1 6\r\n6 3\r\n7 1 8\r\n8 7 9\r\n"
+      "9 1 8\r\n:\r\n";
+  const std::string partial =
+      ":\r\n1 2 3 5 7 9\r\n2 1 4\r\n3 1 6\r\n4 2\r\n6 3\r\n7 1 8\r\n8 7 9\r\n:\r\n";
+  BinaryRun report =
+      RunBinary(QUORALT_BINARY,
+                {"--format=jsonl", "--minimal", "--center=1", "--minimum=0", "--k=1", "p.map"},
+                {{"p.map", partial}}, "");
+  ASSERT_EQ(report.status, 0);
+  const std::map<std::string, std::string> files = {
+      {"full.map", full}, {"p.map", partial}, {"r.jsonl", report.out}};
+  const struct {
+    std::vector<std::string> filters;
+    const char* out;
+  } cases[] = {
+      {{},
+       "records 3, kept by the filters 3\n"
+       "not provisional: 2, opened by hidden warps 1 (1 by a one-way warp from an unexplored "
+       "sector)\n"
+       "no unexplored sector inside: 3, opened by hidden warps 2\n"},
+      {{"--count=2..80", "--doors=1..2"},
+       "records 3, kept by the filters 0\n"
+       "not provisional: 0, opened by hidden warps 0 (0 by a one-way warp from an unexplored "
+       "sector)\n"
+       "no unexplored sector inside: 0, opened by hidden warps 0\n"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args = c.filters;
+    for (const char* arg : {"--partial=p.map", "full.map", "r.jsonl"}) args.push_back(arg);
+    BinaryRun run = RunBinary(SEAL_CHECK_BINARY, args, files, "");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, c.out);
+  }
+  // The report belongs to the partial map: on the full one it is refused.
+  BinaryRun wrong =
+      RunBinary(SEAL_CHECK_BINARY, {"--partial=full.map", "full.map", "r.jsonl"}, files, "");
+  EXPECT_EQ(wrong.status, 1);
+  EXPECT_NE(wrong.err.find("r.jsonl line 2: the center reaches the region on the partial map"),
+            std::string::npos)
+      << wrong.err;
+}
+
 TEST(MapFormatsTest, ChoosingFormatAndSizeAndRefusingBadMaps) {
   const std::string capture = ": \r\n   1   2\r\n   2   1   3\r\n   3   2\r\n\r\n";
   const std::string loaded3 =
