@@ -9,6 +9,7 @@
 #include "analysis/output/region_details.h"
 #include "database/sector_explored.h"
 #include "report/region_picture.h"
+#include "report/report_overview.h"
 
 namespace quoralt {
 namespace {
@@ -46,7 +47,7 @@ table#sets th, table#sets td { border: 1px solid #c8d0d8; padding: 0.15em 0.5em;
 table#sets td { white-space: nowrap; } table#sets td.ports { white-space: normal; }
 table#sets td.number { text-align: right; }
 .swatch { display: inline-block; width: 0.8em; height: 0.8em; margin-right: 0.3em; }
-section.region, section#overview { margin-top: 1.5em; }
+section.region, section#overview, section#report-overview { margin-top: 1.5em; }
 div.picture { display: flex; flex-wrap: wrap; align-items: flex-start; gap: 1em; }
 svg { max-width: 100%; height: auto; }
 p.note { color: #55606b; }
@@ -152,6 +153,25 @@ void WriteTable(PageWriter& page, const CollectedReport& report, const RegionDet
   }
 }
 
+// The overview of the report's first `regions` regions, laid out as `svg`.
+void WriteReportOverview(PageWriter& page, const SectorDatabase& db, const PageLimits& limits,
+                         int regions, const std::string& svg) {
+  page << "<section id=\"report-overview\">\n<h2>The report at a glance</h2>\n<p class=\"note\">"
+          "The universe has more than "
+       << static_cast<long long>(limits.maxOverviewSectors)
+       << " sectors, too many to draw whole. Here are the first " << static_cast<long long>(regions)
+       << (regions == 1 ? " region" : " regions")
+       << " (a circle each, with its size; a click shows its picture), their doors (orange "
+          "boxes), the center (red)"
+       << (db.spaceDock > 0 ? ", the Space Dock (blue)" : "")
+       << " and a shortest way from the center (red)"
+       << (db.spaceDock > 0 ? " and from the Space Dock (blue)" : "")
+       << " to each door. A way of more than " << static_cast<long long>(kWayDrawnThrough)
+       << " warps is one line with its length; its sectors show when the pointer rests on "
+          "it.</p>\n"
+       << svg << "</section>\n";
+}
+
 }  // namespace
 
 std::string EscapeHtml(std::string_view text) {
@@ -190,11 +210,16 @@ void WriteHtmlPage(ByteSink& sink, const SectorDatabase& db, const RunHeader& he
   const SceneMap map{graph, db, header.center};
   const std::span<const RegionScene> scenes(report.scenes.data(), pictures);
 
-  // Every picture is laid out first, all at once; job 0 is the overview when there is one.
+  // Every picture is laid out first, all at once; job 0 is the overview
+  // when there is one: the whole universe when it is small enough to draw,
+  // else the overview of the report's first regions.
   std::vector<LayoutJob> jobs;
-  const bool overview = n <= limits.maxOverviewSectors && !report.overviewColour.empty();
-  if (overview) {
+  const bool universe = n <= limits.maxOverviewSectors && !report.overviewColour.empty();
+  const int overviewRegions = universe ? 0 : std::min(pictures, limits.maxOverviewRegions);
+  if (universe) {
     jobs.push_back(LayoutJob{OverviewDot(map, report.overviewColour), "sfdp", 8});
+  } else if (overviewRegions > 0) {
+    jobs.push_back(LayoutJob{ReportOverviewDot(map, scenes.first(overviewRegions)), "dot", 4});
   }
   // A region's picture is its connected parts side by side; a part that
   // several regions share (a bubble behind one door, say) is laid out once.
@@ -212,15 +237,18 @@ void WriteHtmlPage(ByteSink& sink, const SectorDatabase& db, const RunHeader& he
 
   PageWriter page(sink);
   WriteHeader(page, header, report, pictures);
-  if (overview) {
+  if (universe) {
     page << "<section id=\"overview\">\n<h2>The universe</h2>\n<p class=\"note\">Every sector a "
             "reported set protects is coloured by its region (the smallest, where regions nest); "
             "the center is red.</p>\n"
          << svg[0] << "</section>\n";
+  } else if (overviewRegions > 0) {
+    WriteReportOverview(page, db, limits, overviewRegions, svg[0]);
   } else {
     page << "<p class=\"note\" id=\"no-overview\">No overview picture: the universe has more "
             "than "
-         << static_cast<long long>(limits.maxOverviewSectors) << " sectors.</p>\n";
+         << static_cast<long long>(limits.maxOverviewSectors)
+         << " sectors and no region is drawn.</p>\n";
   }
   WriteTable(page, report, detailer, rows, pictures);
   for (std::size_t i = 0; i < scenes.size(); ++i) {

@@ -151,19 +151,38 @@ TEST(HtmlPageTest, LargeRegionIsOneNodeWithItsDoors) {
   EXPECT_EQ(Count(behind3, "class=\"edge two&#45;way\""), 2);  // 2 - 3 and 3 - region
 }
 
-TEST(HtmlPageTest, OverviewOnlyForUniversesUpToTheLimit) {
+// A universe up to the limit is drawn whole; a larger one gets the
+// overview of its first regions, up to their own limit, linked to their
+// pictures; with no region drawn there is no overview at all.
+TEST(HtmlPageTest, UniverseOverviewUpToTheLimitAndTheReportsOverviewAboveIt) {
   auto db = BubbleMap();
   const CollectedReport report = Collect(*db, 0, 1);
   const std::string page = Page(*db, report);
   EXPECT_NE(page.find("<section id=\"overview\">"), std::string::npos);
+  EXPECT_EQ(page.find("<section id=\"report-overview\">"), std::string::npos);
   EXPECT_EQ(page.find("id=\"no-overview\""), std::string::npos);
 
   PageLimits limits;
   limits.maxOverviewSectors = kSectors - 1;
+  limits.maxOverviewRegions = 3;
   const std::string large = Page(*db, report, limits);
   EXPECT_EQ(large.find("<section id=\"overview\">"), std::string::npos);
-  EXPECT_NE(large.find("id=\"no-overview\""), std::string::npos);
+  const std::size_t at = large.find("<section id=\"report-overview\">");
+  ASSERT_NE(at, std::string::npos);
+  const std::string overview = large.substr(at, large.find("</section>", at) - at);
+  EXPECT_NE(overview.find("the first 3 regions"), std::string::npos) << overview;
+  EXPECT_NE(overview.find("the Space Dock (blue)"), std::string::npos);
+  EXPECT_EQ(Count(overview, "class=\"node region\""), 3);
+  EXPECT_NE(overview.find("<a xlink:href=\"#region-3\""), std::string::npos);
+  EXPECT_EQ(overview.find("#region-4"), std::string::npos);
+  EXPECT_NE(overview.find("<g id=\"ov&#45;1\" class=\"node center\">"), std::string::npos);
+  EXPECT_NE(overview.find("<g id=\"ov&#45;5\" class=\"node dock\">"), std::string::npos);
   EXPECT_EQ(Count(large, "<section class=\"region\""), 4);
+
+  limits.maxPictures = 0;
+  const std::string none = Page(*db, report, limits);
+  EXPECT_EQ(none.find("<section id=\"report-overview\">"), std::string::npos);
+  EXPECT_NE(none.find("id=\"no-overview\""), std::string::npos);
 }
 
 }  // namespace
