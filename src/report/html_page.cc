@@ -42,10 +42,13 @@ body { font-family: Helvetica, Arial, sans-serif; margin: 1.5em; color: #1d2733;
 h1 { font-size: 1.4em; } h2 { font-size: 1.1em; margin-bottom: 0.2em; }
 dl#run { display: grid; grid-template-columns: max-content auto; gap: 0.2em 1em; }
 dl#run dt { font-weight: bold; } dl#run dd { margin: 0; }
-table#sets { border-collapse: collapse; font-size: 0.9em; }
-table#sets th, table#sets td { border: 1px solid #c8d0d8; padding: 0.15em 0.5em; text-align: left; }
-table#sets td { white-space: nowrap; } table#sets td.ports { white-space: normal; }
-table#sets td.number { text-align: right; }
+table#sets { border-collapse: collapse; font-size: 0.9em; table-layout: fixed; width: 100%; }
+table#sets th, table#sets td { border: 1px solid #c8d0d8; padding: 0.15em 0.4em; text-align: left;
+  vertical-align: top; }
+table#sets td { overflow-wrap: anywhere; } table#sets td.number { text-align: right; }
+col.set { width: 9%; } col.size { width: 6.5%; } col.doors { width: 9%; }
+col.deepest { width: 10%; } col.ports { width: 15.5%; } col.dock { width: 5%; }
+col.region { width: 6%; } col.warps { width: 7.5%; } col.list { width: 12%; }
 .swatch { display: inline-block; width: 0.8em; height: 0.8em; margin-right: 0.3em; }
 section.region, section#overview, section#report-overview { margin-top: 1.5em; }
 div.picture { display: flex; flex-wrap: wrap; align-items: flex-start; gap: 1em; }
@@ -73,12 +76,15 @@ std::string SectorList(const std::vector<int>& sectors) {
   return text;
 }
 
+// The protected ports in few characters: the trade pattern of each class
+// with its count ("BBS 2 · SSB 1"), in the order of the classes. A line
+// breaks only between classes.
 std::string PortsText(const std::array<int, 9>& ports) {
   std::string text;
   for (int c = 0; c < 9; ++c) {
     if (ports[c] == 0) continue;
-    if (!text.empty()) text += ", ";
-    text += "class " + std::to_string(c) + " \xc3\x97" + std::to_string(ports[c]);
+    if (!text.empty()) text += " \xc2\xb7 ";
+    text += std::string(PortPattern(c)) + "&nbsp;" + std::to_string(ports[c]);
   }
   return text.empty() ? "none" : text;
 }
@@ -106,25 +112,31 @@ void WriteHeader(PageWriter& page, const RunHeader& header, const CollectedRepor
   page << "</dl>\n";
 }
 
-// The table of the first `rows` sets.
+// The table of the first `rows` sets. Its columns share the window's width,
+// and a long list of sectors wraps within its cell, so the table fits the
+// window at any size of set or region.
 void WriteTable(PageWriter& page, const CollectedReport& report, const RegionDetailer& detailer,
                 int rows, int pictures) {
-  page << "<h2>Reported sets</h2>\n<table id=\"sets\">\n<thead><tr><th>Set</th><th>Protects</th>"
-          "<th>Doors</th><th>Deepest sector</th><th>Ports by class</th><th>Space Dock</th>"
+  page << "<h2>Reported sets</h2>\n"
+       << "<table id=\"sets\">\n<colgroup><col class=\"set\"><col class=\"size\">"
+          "<col class=\"doors\"><col class=\"deepest\"><col class=\"ports\"><col class=\"dock\">"
+          "<col class=\"region\"><col class=\"warps\"><col class=\"warps\"><col class=\"list\">"
+          "<col class=\"list\"></colgroup>\n<thead><tr><th>Set</th><th>Protects</th>"
+          "<th>Doors</th><th>Deepest sector</th><th>Ports</th><th>Space Dock</th>"
           "<th>Region</th><th>Center to door, back</th><th>Space Dock to door, back</th>"
           "<th>Ways out</th><th>Unexplored</th></tr></thead>\n<tbody>\n";
   for (int i = 0; i < rows; ++i) {
     const CollectedSet& set = report.sets[i];
     const RegionDetails d = detailer.Describe(set.members, report.regions[set.region]);
     const std::string region = std::to_string(set.region + 1);
+    const long long size = static_cast<long long>(report.regions[set.region].size());
     page << "<tr data-members=\"" << SectorList(set.members) << "\" data-doors=\""
          << SectorList(d.doors) << "\" data-region=\"" << region << "\"><td>"
-         << SectorList(set.members) << "</td><td class=\"number\">"
-         << static_cast<long long>(report.regions[set.region].size()) << "</td><td>"
+         << SectorList(set.members) << "</td><td class=\"number\">" << size << "</td><td>"
          << (d.doors.empty() ? std::string("none") : SectorList(d.doors)) << "</td><td>";
     if (d.deepest > 0) {
       page << static_cast<long long>(d.deepest) << " (" << static_cast<long long>(d.deepestDistance)
-           << (d.deepestDistance == 1 ? " warp" : " warps") << " in)";
+           << (d.deepestDistance == 1 ? "&nbsp;warp" : "&nbsp;warps") << "&nbsp;in)";
     }
     page << "</td><td class=\"ports\">" << PortsText(d.portsByClass) << "</td><td>"
          << (d.dockProtected ? "inside" : "")

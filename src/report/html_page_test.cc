@@ -13,11 +13,13 @@ constexpr int kSectors = 9;
 
 // Center 1. Door 3 leads into 4 and 5: 3 <-> 4 both ways, 4 -> 5 one way;
 // 5 holds a class 3 port and the Space Dock. 2 is the way into 3 and the
-// door of everything beyond it; 6 leads to 7; 8 and 9 are never reached.
+// door of everything beyond it; 6 leads to 7, a class 8 port; 8 and 9 are
+// never reached.
 std::unique_ptr<SectorDatabase> BubbleMap() {
   auto db = MakeMap(
       {{1, {2}}, {2, {1, 3, 6}}, {3, {2, 4}}, {4, {3, 5}}, {5, {}}, {6, {2, 7}}, {7, {6}}, {8, {9}}});
   db->sectors[5].portClass = 3;
+  db->sectors[7].portClass = 8;
   db->spaceDock = 5;
   return db;
 }
@@ -115,6 +117,13 @@ TEST(HtmlPageTest, TableHasOneRowPerSetAndRegionsAreSharedAndBothAreCapped) {
     return page.substr(start, page.find('"', start) - start);
   };
   EXPECT_EQ(regionOf(row38), regionOf(row39));
+  // Ports read as their patterns and counts, in the order of the classes.
+  const std::size_t row28 = page.find("<tr data-members=\"2 8\" ");
+  ASSERT_NE(row28, std::string::npos);
+  const std::string ports = page.substr(row28, page.find("</tr>", row28) - row28);
+  EXPECT_NE(ports.find("<td class=\"ports\">SBB&nbsp;1 \xc2\xb7 BBB&nbsp;1</td>"),
+            std::string::npos)
+      << ports;
   EXPECT_NE(page.find("id=\"region-count\">" + std::to_string(report.regions.size())),
             std::string::npos);
 
