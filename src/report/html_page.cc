@@ -49,11 +49,61 @@ table#sets td { overflow-wrap: anywhere; } table#sets td.number { text-align: ri
 col.set { width: 9%; } col.size { width: 6.5%; } col.doors { width: 9%; }
 col.deepest { width: 10%; } col.ports { width: 15.5%; } col.dock { width: 5%; }
 col.region { width: 6%; } col.warps { width: 7.5%; } col.list { width: 12%; }
+#sort-bar button[aria-pressed="true"] { font-weight: bold; }
+#sort-bar button[data-dir="1"]::after { content: " \2191"; }
+#sort-bar button[data-dir="-1"]::after { content: " \2193"; }
 .swatch { display: inline-block; width: 0.8em; height: 0.8em; margin-right: 0.3em; }
 section.region, section#overview, section#report-overview { margin-top: 1.5em; }
 div.picture { display: flex; flex-wrap: wrap; align-items: flex-start; gap: 1em; }
 svg { max-width: 100%; height: auto; }
 p.note { color: #55606b; }
+)";
+
+// The controls that sort the table, hidden until the script below shows
+// them: without scripts the rows stay in the report's order.
+constexpr const char* kSortBar =
+    "<p id=\"sort-bar\" hidden>Sort the table by "
+    "<button type=\"button\" data-key=\"order\" aria-pressed=\"true\">report order</button> "
+    "<button type=\"button\" data-key=\"size\" aria-pressed=\"false\" "
+    "title=\"sectors protected\">size</button> "
+    "<button type=\"button\" data-key=\"door-count\" aria-pressed=\"false\" "
+    "title=\"number of doors\">doors</button> "
+    "<button type=\"button\" data-key=\"distance\" aria-pressed=\"false\" "
+    "title=\"warps from the center to the nearest door\">distance</button></p>\n";
+
+// Sorts the rows by the key of the button pressed, read from the row's
+// data-<key> attribute; the sort is stable, so rows of equal keys stay in
+// the report's order. A first press puts the largest regions, the fewest
+// doors and the nearest first; pressing the same button again reverses the
+// order.
+constexpr const char* kSortScript = R"(
+(() => {
+  const bar = document.getElementById('sort-bar');
+  const body = document.querySelector('#sets tbody');
+  const rows = Array.from(body.rows);
+  const first = {order: 1, size: -1, 'door-count': 1, distance: 1};
+  let key = 'order';
+  let dir = 1;
+  const value = (row) =>
+      row.hasAttribute('data-' + key) ? +row.getAttribute('data-' + key) : Infinity;
+  bar.addEventListener('click', (event) => {
+    const button = event.target.closest('button');
+    if (!button) return;
+    dir = button.dataset.key === key && key !== 'order' ? -dir : first[button.dataset.key];
+    key = button.dataset.key;
+    const sorted = key === 'order' ? rows
+        : rows.slice().sort((a, b) => dir * (value(a) - value(b)));
+    const fragment = document.createDocumentFragment();
+    for (const row of sorted) fragment.appendChild(row);
+    body.appendChild(fragment);
+    for (const other of bar.querySelectorAll('button')) {
+      other.setAttribute('aria-pressed', other === button);
+      if (other === button && key !== 'order') other.dataset.dir = dir;
+      else delete other.dataset.dir;
+    }
+  });
+  bar.hidden = false;
+})();
 )";
 
 std::string ReplaceAll(const std::string& text, std::string_view from, std::string_view to) {
@@ -118,6 +168,7 @@ void WriteHeader(PageWriter& page, const RunHeader& header, const CollectedRepor
 void WriteTable(PageWriter& page, const CollectedReport& report, const RegionDetailer& detailer,
                 int rows, int pictures) {
   page << "<h2>Reported sets</h2>\n"
+       << kSortBar
        << "<table id=\"sets\">\n<colgroup><col class=\"set\"><col class=\"size\">"
           "<col class=\"doors\"><col class=\"deepest\"><col class=\"ports\"><col class=\"dock\">"
           "<col class=\"region\"><col class=\"warps\"><col class=\"warps\"><col class=\"list\">"
@@ -130,10 +181,16 @@ void WriteTable(PageWriter& page, const CollectedReport& report, const RegionDet
     const RegionDetails d = detailer.Describe(set.members, report.regions[set.region]);
     const std::string region = std::to_string(set.region + 1);
     const long long size = static_cast<long long>(report.regions[set.region].size());
+    // The keys the sort bar sorts by; a set with no door has no distance.
     page << "<tr data-members=\"" << SectorList(set.members) << "\" data-doors=\""
-         << SectorList(d.doors) << "\" data-region=\"" << region << "\"><td>"
-         << SectorList(set.members) << "</td><td class=\"number\">" << size << "</td><td>"
-         << (d.doors.empty() ? std::string("none") : SectorList(d.doors)) << "</td><td>";
+         << SectorList(d.doors) << "\" data-region=\"" << region << "\" data-size=\"" << size
+         << "\" data-door-count=\"" << static_cast<long long>(d.doors.size()) << "\"";
+    if (d.centerToDoor >= 0) {
+      page << " data-distance=\"" << static_cast<long long>(d.centerToDoor) << "\"";
+    }
+    page << "><td>" << SectorList(set.members) << "</td><td class=\"number\">" << size
+         << "</td><td>" << (d.doors.empty() ? std::string("none") : SectorList(d.doors))
+         << "</td><td>";
     if (d.deepest > 0) {
       page << static_cast<long long>(d.deepest) << " (" << static_cast<long long>(d.deepestDistance)
            << (d.deepestDistance == 1 ? "&nbsp;warp" : "&nbsp;warps") << "&nbsp;in)";
@@ -156,7 +213,7 @@ void WriteTable(PageWriter& page, const CollectedReport& report, const RegionDet
     }
     page << "</td><td>" << SectorList(d.unexplored) << "</td></tr>\n";
   }
-  page << "</tbody>\n</table>\n";
+  page << "</tbody>\n</table>\n<script>" << kSortScript << "</script>\n";
   const long long rest = report.setCount - rows;
   if (rest > 0) {
     page << "<p class=\"note\" id=\"sets-not-listed\">" << rest

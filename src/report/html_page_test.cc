@@ -146,6 +146,40 @@ TEST(HtmlPageTest, TableHasOneRowPerSetAndRegionsAreSharedAndBothAreCapped) {
   EXPECT_EQ(Page(*db, report, oneWorker, "<my&map>.dat"), page);
 }
 
+// Each row carries the keys the sort bar sorts by; the bar stays hidden
+// until the script shows it, so without scripts the page is the table in
+// the report's order.
+TEST(HtmlPageTest, RowsCarryTheirSortKeysAndTheSortBarNeedsTheScript) {
+  auto db = BubbleMap();
+  const CollectedReport report = Collect(*db, 0, 2);
+  const std::string page = Page(*db, report);
+  // {2, 8}: one door, 2, a warp from the center, and 3..7 behind it;
+  // {4, 6}: doors 4 and 6, the nearer 6 two warps out, and 5 and 7 behind.
+  EXPECT_NE(page.find("<tr data-members=\"2 8\" data-doors=\"2\" data-region=\"1\" "
+                      "data-size=\"5\" data-door-count=\"1\" data-distance=\"1\"><td>"),
+            std::string::npos);
+  EXPECT_NE(page.find("<tr data-members=\"4 6\" data-doors=\"4 6\" data-region=\"5\" "
+                      "data-size=\"2\" data-door-count=\"2\" data-distance=\"2\"><td>"),
+            std::string::npos);
+  EXPECT_NE(page.find("<p id=\"sort-bar\" hidden>"), std::string::npos);
+  const std::size_t table = page.find("<table id=\"sets\">");
+  const std::size_t script = page.find("<script>");
+  EXPECT_EQ(Count(page, "<script>"), 1);
+  EXPECT_LT(page.find("<p id=\"sort-bar\""), table);
+  EXPECT_GT(script, page.find("</table>", table));
+  // The rows, in the order the sets came.
+  std::size_t at = table;
+  for (const CollectedSet& set : report.sets) {
+    std::string members;
+    for (int m : set.members) {
+      if (!members.empty()) members += ' ';
+      members += std::to_string(m);
+    }
+    at = page.find("<tr data-members=\"" + members + "\"", at);
+    ASSERT_NE(at, std::string::npos) << members;
+  }
+}
+
 TEST(HtmlPageTest, LargeRegionIsOneNodeWithItsDoors) {
   auto db = BubbleMap();
   const CollectedReport report = Collect(*db, 0, 1);
