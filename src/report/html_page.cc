@@ -42,10 +42,10 @@ body { font-family: Helvetica, Arial, sans-serif; margin: 1.5em; color: #1d2733;
 h1 { font-size: 1.4em; } h2 { font-size: 1.1em; margin-bottom: 0.2em; }
 dl#run { display: grid; grid-template-columns: max-content auto; gap: 0.2em 1em; }
 dl#run dt { font-weight: bold; } dl#run dd { margin: 0; }
-table#sets { border-collapse: collapse; font-size: 0.9em; table-layout: fixed; width: 100%; }
+table#sets { border-collapse: collapse; font-size: 0.9em; width: 100%; }
 table#sets th, table#sets td { border: 1px solid #c8d0d8; padding: 0.15em 0.4em; text-align: left;
   vertical-align: top; }
-table#sets td { overflow-wrap: anywhere; } table#sets td.number { text-align: right; }
+table#sets td { overflow-wrap: break-word; } table#sets td.number { text-align: right; }
 col.set { width: 9%; } col.size { width: 6.5%; } col.doors { width: 9%; }
 col.deepest { width: 10%; } col.ports { width: 15.5%; } col.dock { width: 5%; }
 col.region { width: 6%; } col.warps { width: 7.5%; } col.list { width: 12%; }
@@ -128,12 +128,12 @@ std::string SectorList(const std::vector<int>& sectors) {
 
 // The protected ports in few characters: the trade pattern of each class
 // with its count ("BBS 2 · SSB 1"), in the order of the classes. A line
-// breaks only between classes.
+// breaks only after a dot.
 std::string PortsText(const std::array<int, 9>& ports) {
   std::string text;
   for (int c = 0; c < 9; ++c) {
     if (ports[c] == 0) continue;
-    if (!text.empty()) text += " \xc2\xb7 ";
+    if (!text.empty()) text += "&nbsp;\xc2\xb7 ";
     text += std::string(PortPattern(c)) + "&nbsp;" + std::to_string(ports[c]);
   }
   return text.empty() ? "none" : text;
@@ -162,9 +162,10 @@ void WriteHeader(PageWriter& page, const RunHeader& header, const CollectedRepor
   page << "</dl>\n";
 }
 
-// The table of the first `rows` sets. Its columns share the window's width,
-// and a long list of sectors wraps within its cell, so the table fits the
-// window at any size of set or region.
+// The table of the first `rows` sets. Its columns share the window's width
+// in fixed parts, none narrower than its longest word, and a long list of
+// sectors wraps within its cell, so the table fits the window at any size
+// of set or region.
 void WriteTable(PageWriter& page, const CollectedReport& report, const RegionDetailer& detailer,
                 int rows, int pictures) {
   page << "<h2>Reported sets</h2>\n"

@@ -121,7 +121,7 @@ TEST(HtmlPageTest, TableHasOneRowPerSetAndRegionsAreSharedAndBothAreCapped) {
   const std::size_t row28 = page.find("<tr data-members=\"2 8\" ");
   ASSERT_NE(row28, std::string::npos);
   const std::string ports = page.substr(row28, page.find("</tr>", row28) - row28);
-  EXPECT_NE(ports.find("<td class=\"ports\">SBB&nbsp;1 \xc2\xb7 BBB&nbsp;1</td>"),
+  EXPECT_NE(ports.find("<td class=\"ports\">SBB&nbsp;1&nbsp;\xc2\xb7 BBB&nbsp;1</td>"),
             std::string::npos)
       << ports;
   EXPECT_NE(page.find("id=\"region-count\">" + std::to_string(report.regions.size())),
