@@ -1,12 +1,14 @@
-// The HTML report as a person sees it: headless Chromium loads the page of
-// the sample universe from disk, the test reads the DOM it renders and the
-// console, and a screenshot is saved beside the build. Skipped where no
-// Chromium starts.
+// The HTML report as a person sees it: headless Chromium loads pages from
+// disk, the test reads the DOM it renders and the console (and, through a
+// probe script added to a copy of a page, the page's width and the table's
+// order after clicks), and a screenshot is saved beside the build. Skipped
+// where no Chromium starts.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <sstream>
 
@@ -102,8 +104,8 @@ TEST(BrowserTest, SampleReportRendersEveryRegionAndDoorWithoutConsoleErrors) {
   const BinaryRun dump = DumpDom(chromium, scratch.path, page, skip);
   if (!skip.empty()) GTEST_SKIP() << skip;
   const std::string& dom = dump.out;
-  // The page has no scripts: any console message is a fault, for example a
-  // resource that could not be loaded.
+  // The page's one script logs nothing: any console message is a fault,
+  // for example a script error or a resource that could not be loaded.
   EXPECT_EQ(dump.err.find(":CONSOLE"), std::string::npos) << dump.err;
   // Nothing outside the page: every link stays within it.
   EXPECT_EQ(dom.find(" src="), std::string::npos);
@@ -165,6 +167,175 @@ TEST(BrowserTest, SampleReportRendersEveryRegionAndDoorWithoutConsoleErrors) {
       {"--window-size=1000,1400", "--hide-scrollbars", "--screenshot=" + shot.string()}, page);
   EXPECT_EQ(screenshot.status, 0) << screenshot.err.substr(0, 400);
   EXPECT_GT(fs::exists(shot) ? fs::file_size(shot) : 0, 10000u);
+}
+
+// What the probe reports of `page` in a window 1,280 pixels wide: a line
+// "width <scrollWidth>", a line "key-<key> ..." with each row's sort key in
+// the report's order ("none" where a row has none), and, after each press
+// of a sort button in turn, a line "after-<n> ..." with the rows' places in
+// the report's order. The probe runs in a copy of the page, after the
+// page's own script.
+std::map<std::string, std::vector<std::string>> Probe(const std::string& chromium,
+                                                      const fs::path& scratch,
+                                                      const std::string& page, std::string& skip) {
+  static constexpr const char* kProbe = R"(<script>
+(() => {
+  const rows = Array.from(document.querySelectorAll('#sets tbody tr'));
+  const place = new Map(rows.map((row, i) => [row, i]));
+  let out = 'width ' + document.documentElement.scrollWidth + '\n';
+  for (const key of ['size', 'door-count', 'distance']) {
+    out += 'key-' + key + ' ' + rows.map((r) => r.getAttribute('data-' + key) ?? 'none').join(' ') + '\n';
+  }
+  ['size', 'size', 'door-count', 'distance', 'order'].forEach((key, n) => {
+    document.querySelector('#sort-bar button[data-key="' + key + '"]').click();
+    const now = Array.from(document.querySelectorAll('#sets tbody tr'));
+    out += 'after-' + n + ' ' + now.map((r) => place.get(r)).join(' ') + '\n';
+  });
+  const pre = document.createElement('pre');
+  pre.id = 'probe';
+  pre.textContent = out;
+  document.body.appendChild(pre);
+})();
+</script>)";
+  std::string text = ReadFileBytes(page);
+  text.insert(text.rfind("</body>"), kProbe);
+  const fs::path probed = scratch / "probed.html";
+  std::ofstream(probed, std::ios::binary) << text;
+  BinaryRun dump =
+      RunChromium(chromium, scratch / "profile-probe",
+                  {"--window-size=1280,900", "--enable-logging=stderr", "--v=0", "--dump-dom"},
+                  probed.string());
+  std::map<std::string, std::vector<std::string>> lines;
+  if (dump.status != 0 || dump.out.find("<html") == std::string::npos) {
+    skip = "Chromium does not start here (status " + std::to_string(dump.status) +
+           "): " + dump.err.substr(0, 400);
+    return lines;
+  }
+  EXPECT_EQ(dump.err.find(":CONSOLE"), std::string::npos) << dump.err;
+  std::istringstream probe(Between(dump.out, "<pre id=\"probe\">", "</pre>"));
+  for (std::string line; std::getline(probe, line);) {
+    std::istringstream words(line);
+    std::string name;
+    words >> name;
+    for (std::string word; words >> word;) lines[name].push_back(word);
+  }
+  return lines;
+}
+
+// A sort key as a number; a row without one sorts as if infinitely far.
+double Key(const std::string& word) { return word == "none" ? 1e300 : std::stod(word); }
+
+// The table sorts by size, doors and distance, each press of the same key
+// reversing it, rows of equal keys in the report's order; "report order"
+// puts the rows back. The sample at k = 2 has sets of many sizes, of one
+// and two doors, and at many distances.
+TEST(BrowserTest, TableSortsBySizeDoorsAndDistance) {
+  const std::string chromium = FindChromium();
+  if (chromium.empty()) GTEST_SKIP() << "no Chromium on the PATH";
+  ScratchDir scratch;
+  const std::string page = (scratch.path / "sample.html").string();
+  BinaryRun run = RunBinary(QUORALT_BINARY, {"--html=" + page, "sample.dat"},
+                            {{"sample.dat", ReadFileBytes(QUORALT_SAMPLE)}}, "1\n25\n2\n");
+  ASSERT_EQ(run.status, 0) << run.out;
+  std::string skip;
+  auto probe = Probe(chromium, scratch.path, page, skip);
+  if (!skip.empty()) GTEST_SKIP() << skip;
+  ASSERT_EQ(probe["width"].size(), 1u);
+  EXPECT_LE(std::stoi(probe["width"][0]), 1280);
+
+  const std::size_t rows = probe["key-size"].size();
+  ASSERT_GT(rows, 1000u);
+  struct Press {
+    const char* key;
+    int direction;  // +1: keys ascending
+  };
+  const Press presses[] = {{"size", -1}, {"size", +1}, {"door-count", +1}, {"distance", +1}};
+  for (std::size_t n = 0; n < std::size(presses); ++n) {
+    SCOPED_TRACE("press " + std::to_string(n) + ": " + presses[n].key);
+    const std::vector<std::string>& keys = probe[std::string("key-") + presses[n].key];
+    const std::vector<std::string>& order = probe["after-" + std::to_string(n)];
+    ASSERT_EQ(order.size(), rows);
+    ASSERT_EQ(keys.size(), rows);
+    int changes = 0;
+    for (std::size_t i = 1; i < rows; ++i) {
+      const int a = std::stoi(order[i - 1]);
+      const int b = std::stoi(order[i]);
+      const double step = presses[n].direction * (Key(keys[b]) - Key(keys[a]));
+      ASSERT_GE(step, 0) << "rows " << a << " and " << b;
+      if (step == 0) {
+        ASSERT_LT(a, b) << "equal keys out of the report's order";
+      } else {
+        ++changes;
+      }
+    }
+    EXPECT_GT(changes, 0) << "every row has the same key";
+  }
+  const std::vector<std::string>& back = probe["after-4"];
+  ASSERT_EQ(back.size(), rows);
+  for (std::size_t i = 0; i < rows; ++i) ASSERT_EQ(back[i], std::to_string(i));
+}
+
+// Every row of the table stays in a window 1,280 pixels wide, however long
+// its lists: here one set of five-digit sectors with 25 ways out and 25
+// unexplored sectors, which once made the page 3,300 pixels wide.
+TEST(BrowserTest, TableFitsAWindow1280PixelsWide) {
+  const std::string chromium = FindChromium();
+  if (chromium.empty()) GTEST_SKIP() << "no Chromium on the PATH";
+  // Center 1; door 2 leads to 10001..10005, each to five sectors
+  // 11000.. that warp back to the center (ways out) and on to one
+  // unexplored sector each.
+  std::ostringstream map;
+  map << ":\n1 2\n2 1 10001 10002 10003 10004 10005\n";
+  for (int a = 0; a < 5; ++a) {
+    map << 10001 + a << " 2";
+    for (int b = 0; b < 5; ++b) map << ' ' << 11000 + 10 * a + b;
+    map << '\n';
+    for (int b = 0; b < 5; ++b) map << 11000 + 10 * a + b << " 1 " << 16000 + 10 * a + b << '\n';
+  }
+  map << ":\n";
+  const std::string warpspec = map.str();
+  ScratchDir scratch;
+  const std::string page = (scratch.path / "lists.html").string();
+  BinaryRun run = RunBinary(QUORALT_BINARY, {"--html=" + page, "lists.txt"},
+                            {{"lists.txt", warpspec}}, "1\n1\n1\n");
+  ASSERT_EQ(run.status, 0) << run.out;
+  ASSERT_NE(ReadFileBytes(page).find("16044</td>"), std::string::npos) << "no long list";
+  std::string skip;
+  auto probe = Probe(chromium, scratch.path, page, skip);
+  if (!skip.empty()) GTEST_SKIP() << skip;
+  ASSERT_EQ(probe["width"].size(), 1u);
+  EXPECT_LE(std::stoi(probe["width"][0]), 1280);
+}
+
+// On a universe of 30,000 sectors, too large to draw whole, the page
+// draws the overview of its first regions, the center and the Space Dock.
+TEST(BrowserTest, LargeUniverseHasTheReportsOverview) {
+  const std::string chromium = FindChromium();
+  if (chromium.empty()) GTEST_SKIP() << "no Chromium on the PATH";
+  BinaryRun universe =
+      RunBinary(MAKE_UNIVERSE_BINARY, {"--sectors=30000", "--format=twx-xml"}, {}, "");
+  ASSERT_EQ(universe.status, 0) << universe.err;
+  ScratchDir scratch;
+  const std::string page = (scratch.path / "large.html").string();
+  BinaryRun run = RunBinary(QUORALT_BINARY, {"--html=" + page, "large.xml"},
+                            {{"large.xml", universe.out}}, "1\n20\n1\n");
+  ASSERT_EQ(run.status, 0) << run.out;
+  std::string skip;
+  const BinaryRun dump = DumpDom(chromium, scratch.path, page, skip);
+  if (!skip.empty()) GTEST_SKIP() << skip;
+  const std::string& dom = dump.out;
+  EXPECT_EQ(dump.err.find(":CONSOLE"), std::string::npos) << dump.err;
+  EXPECT_EQ(Between(dom, "id=\"universe-size\">", "<"), "30000 sectors");
+  const std::string overview = Between(dom, "<section id=\"report-overview\">", "</section>");
+  ASSERT_FALSE(overview.empty());
+  EXPECT_EQ(Occurrences(overview, "<svg"), 1);
+  const int regions = std::stoi(Between(dom, "id=\"region-count\">", "<"));
+  EXPECT_GT(regions, 40);
+  EXPECT_EQ(Occurrences(overview, "class=\"node region\""), 40);
+  EXPECT_EQ(Occurrences(overview, "class=\"node center\""), 1);
+  EXPECT_EQ(Occurrences(overview, "class=\"node dock\""), 1);
+  EXPECT_GE(Occurrences(overview, "class=\"node door\""), 40);
+  EXPECT_GT(Occurrences(overview, "class=\"edge way from-dock\""), 0);
 }
 
 // A map whose region holds a sector seen only as a warp's target: the page

@@ -56,7 +56,7 @@ TEST(HtmlEndToEndTest, TranscriptIsUnchangedAndThePageHoldsTheSets) {
   }
   // A capture of a 10,004-sector universe: five-column fields in the
   // transcript as without --html; the page names the format and size and,
-  // above 5,000 sectors, draws no overview.
+  // above 5,000 sectors, draws the report's overview instead of the universe.
   const std::map<std::string, std::string> capture = {
       {"map.log",
        ": \r\n    1 10001\r\n10001     1     7 10002 10003\r\n    7 10001\r\n10002 10001\r\n"
@@ -69,7 +69,9 @@ TEST(HtmlEndToEndTest, TranscriptIsUnchangedAndThePageHoldsTheSets) {
   const std::string text = ReadFileBytes(page);
   EXPECT_NE(text.find("<dd id=\"map-format\">cim</dd>"), std::string::npos);
   EXPECT_NE(text.find("<dd id=\"universe-size\">10004 sectors</dd>"), std::string::npos);
-  EXPECT_NE(text.find("id=\"no-overview\""), std::string::npos);
+  EXPECT_EQ(text.find("<section id=\"overview\">"), std::string::npos);
+  EXPECT_NE(text.find("<section id=\"report-overview\">"), std::string::npos);
+  EXPECT_NE(text.find("<g id=\"ov&#45;10003\" class=\"node door\">"), std::string::npos);
   EXPECT_NE(text.find("<g id=\"r2&#45;10003\" class=\"node door\">"), std::string::npos);
   fs::remove(page);
 

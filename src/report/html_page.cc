@@ -10,6 +10,7 @@
 #include "analysis/output/region_details.h"
 #include "database/sector_explored.h"
 #include "report/region_picture.h"
+#include "report/report_overview.h"
 
 namespace quoralt {
 namespace {
@@ -42,15 +43,68 @@ body { font-family: Helvetica, Arial, sans-serif; margin: 1.5em; color: #1d2733;
 h1 { font-size: 1.4em; } h2 { font-size: 1.1em; margin-bottom: 0.2em; }
 dl#run { display: grid; grid-template-columns: max-content auto; gap: 0.2em 1em; }
 dl#run dt { font-weight: bold; } dl#run dd { margin: 0; }
-table#sets { border-collapse: collapse; font-size: 0.9em; }
-table#sets th, table#sets td { border: 1px solid #c8d0d8; padding: 0.15em 0.5em; text-align: left; }
-table#sets td { white-space: nowrap; } table#sets td.ports { white-space: normal; }
-table#sets td.number { text-align: right; }
+table#sets { border-collapse: collapse; font-size: 0.9em; width: 100%; }
+table#sets th, table#sets td { border: 1px solid #c8d0d8; padding: 0.15em 0.4em; text-align: left;
+  vertical-align: top; }
+table#sets td { overflow-wrap: break-word; } table#sets td.number { text-align: right; }
+col.set { width: 9%; } col.size { width: 6.5%; } col.doors { width: 9%; }
+col.deepest { width: 10%; } col.ports { width: 15.5%; } col.dock { width: 5%; }
+col.region { width: 6%; } col.warps { width: 7.5%; } col.list { width: 12%; }
+#sort-bar button[aria-pressed="true"] { font-weight: bold; }
+#sort-bar button[data-dir="1"]::after { content: " \2191"; }
+#sort-bar button[data-dir="-1"]::after { content: " \2193"; }
 .swatch { display: inline-block; width: 0.8em; height: 0.8em; margin-right: 0.3em; }
-section.region, section#overview { margin-top: 1.5em; }
+section.region, section#overview, section#report-overview { margin-top: 1.5em; }
 div.picture { display: flex; flex-wrap: wrap; align-items: flex-start; gap: 1em; }
 svg { max-width: 100%; height: auto; }
 p.note { color: #55606b; }
+)";
+
+// The controls that sort the table, hidden until the script below shows
+// them: without scripts the rows stay in the report's order.
+constexpr const char* kSortBar =
+    "<p id=\"sort-bar\" hidden>Sort the table by "
+    "<button type=\"button\" data-key=\"order\" aria-pressed=\"true\">report order</button> "
+    "<button type=\"button\" data-key=\"size\" aria-pressed=\"false\" "
+    "title=\"sectors protected\">size</button> "
+    "<button type=\"button\" data-key=\"door-count\" aria-pressed=\"false\" "
+    "title=\"number of doors\">doors</button> "
+    "<button type=\"button\" data-key=\"distance\" aria-pressed=\"false\" "
+    "title=\"warps from the center to the nearest door\">distance</button></p>\n";
+
+// Sorts the rows by the key of the button pressed, read from the row's
+// data-<key> attribute; the sort is stable, so rows of equal keys stay in
+// the report's order. A first press puts the largest regions, the fewest
+// doors and the nearest first; pressing the same button again reverses the
+// order.
+constexpr const char* kSortScript = R"(
+(() => {
+  const bar = document.getElementById('sort-bar');
+  const body = document.querySelector('#sets tbody');
+  const rows = Array.from(body.rows);
+  const first = {order: 1, size: -1, 'door-count': 1, distance: 1};
+  let key = 'order';
+  let dir = 1;
+  const value = (row) =>
+      row.hasAttribute('data-' + key) ? +row.getAttribute('data-' + key) : Infinity;
+  bar.addEventListener('click', (event) => {
+    const button = event.target.closest('button');
+    if (!button) return;
+    dir = button.dataset.key === key && key !== 'order' ? -dir : first[button.dataset.key];
+    key = button.dataset.key;
+    const sorted = key === 'order' ? rows
+        : rows.slice().sort((a, b) => dir * (value(a) - value(b)));
+    const fragment = document.createDocumentFragment();
+    for (const row of sorted) fragment.appendChild(row);
+    body.appendChild(fragment);
+    for (const other of bar.querySelectorAll('button')) {
+      other.setAttribute('aria-pressed', other === button);
+      if (other === button && key !== 'order') other.dataset.dir = dir;
+      else delete other.dataset.dir;
+    }
+  });
+  bar.hidden = false;
+})();
 )";
 
 std::string ReplaceAll(const std::string& text, std::string_view from, std::string_view to) {
@@ -73,12 +127,15 @@ std::string SectorList(const std::vector<int>& sectors) {
   return text;
 }
 
+// The protected ports in few characters: the trade pattern of each class
+// with its count ("BBS 2 · SSB 1"), in the order of the classes. A line
+// breaks only after a dot.
 std::string PortsText(const std::array<int, 9>& ports) {
   std::string text;
   for (int c = 0; c < 9; ++c) {
     if (ports[c] == 0) continue;
-    if (!text.empty()) text += ", ";
-    text += "class " + std::to_string(c) + " \xc3\x97" + std::to_string(ports[c]);
+    if (!text.empty()) text += "&nbsp;\xc2\xb7 ";
+    text += std::string(PortPattern(c)) + "&nbsp;" + std::to_string(ports[c]);
   }
   return text.empty() ? "none" : text;
 }
@@ -201,25 +258,39 @@ void WriteHeader(PageWriter& page, const RunHeader& header, const CollectedRepor
   page << "</dl>\n";
 }
 
-// The table of the first `rows` sets.
+// The table of the first `rows` sets. Its columns share the window's width
+// in fixed parts, none narrower than its longest word, and a long list of
+// sectors wraps within its cell, so the table fits the window at any size
+// of set or region.
 void WriteTable(PageWriter& page, const CollectedReport& report, const RegionDetailer& detailer,
                 int rows, int pictures) {
-  page << "<h2>Reported sets</h2>\n<table id=\"sets\">\n<thead><tr><th>Set</th><th>Protects</th>"
-          "<th>Doors</th><th>Deepest sector</th><th>Ports by class</th><th>Space Dock</th>"
+  page << "<h2>Reported sets</h2>\n"
+       << kSortBar
+       << "<table id=\"sets\">\n<colgroup><col class=\"set\"><col class=\"size\">"
+          "<col class=\"doors\"><col class=\"deepest\"><col class=\"ports\"><col class=\"dock\">"
+          "<col class=\"region\"><col class=\"warps\"><col class=\"warps\"><col class=\"list\">"
+          "<col class=\"list\"></colgroup>\n<thead><tr><th>Set</th><th>Protects</th>"
+          "<th>Doors</th><th>Deepest sector</th><th>Ports</th><th>Space Dock</th>"
           "<th>Region</th><th>Center to door, back</th><th>Space Dock to door, back</th>"
           "<th>Ways out</th><th>Unexplored</th></tr></thead>\n<tbody>\n";
   for (int i = 0; i < rows; ++i) {
     const CollectedSet& set = report.sets[i];
     const RegionDetails d = detailer.Describe(set.members, report.regions[set.region]);
     const std::string region = std::to_string(set.region + 1);
+    const long long size = static_cast<long long>(report.regions[set.region].size());
+    // The keys the sort bar sorts by; a set with no door has no distance.
     page << "<tr data-members=\"" << SectorList(set.members) << "\" data-doors=\""
-         << SectorList(d.doors) << "\" data-region=\"" << region << "\"><td>"
-         << SectorList(set.members) << "</td><td class=\"number\">"
-         << static_cast<long long>(report.regions[set.region].size()) << "</td><td>"
-         << (d.doors.empty() ? std::string("none") : SectorList(d.doors)) << "</td><td>";
+         << SectorList(d.doors) << "\" data-region=\"" << region << "\" data-size=\"" << size
+         << "\" data-door-count=\"" << static_cast<long long>(d.doors.size()) << "\"";
+    if (d.centerToDoor >= 0) {
+      page << " data-distance=\"" << static_cast<long long>(d.centerToDoor) << "\"";
+    }
+    page << "><td>" << SectorList(set.members) << "</td><td class=\"number\">" << size
+         << "</td><td>" << (d.doors.empty() ? std::string("none") : SectorList(d.doors))
+         << "</td><td>";
     if (d.deepest > 0) {
       page << static_cast<long long>(d.deepest) << " (" << static_cast<long long>(d.deepestDistance)
-           << (d.deepestDistance == 1 ? " warp" : " warps") << " in)";
+           << (d.deepestDistance == 1 ? "&nbsp;warp" : "&nbsp;warps") << "&nbsp;in)";
     }
     page << "</td><td class=\"ports\">" << PortsText(d.portsByClass) << "</td><td>"
          << (d.dockProtected ? "inside" : "")
@@ -239,13 +310,32 @@ void WriteTable(PageWriter& page, const CollectedReport& report, const RegionDet
     }
     page << "</td><td>" << SectorList(d.unexplored) << "</td></tr>\n";
   }
-  page << "</tbody>\n</table>\n";
+  page << "</tbody>\n</table>\n<script>" << kSortScript << "</script>\n";
   const long long rest = report.setCount - rows;
   if (rest > 0) {
     page << "<p class=\"note\" id=\"sets-not-listed\">" << rest
          << (rest == 1 ? " more set is" : " more sets are") << " not listed: a page lists at most "
          << static_cast<long long>(rows) << ".</p>\n";
   }
+}
+
+// The overview of the report's first `regions` regions, laid out as `svg`.
+void WriteReportOverview(PageWriter& page, const SectorDatabase& db, const PageLimits& limits,
+                         int regions, const std::string& svg) {
+  page << "<section id=\"report-overview\">\n<h2>The report at a glance</h2>\n<p class=\"note\">"
+          "The universe has more than "
+       << static_cast<long long>(limits.maxOverviewSectors)
+       << " sectors, too many to draw whole. Here are the first " << static_cast<long long>(regions)
+       << (regions == 1 ? " region" : " regions")
+       << " (a circle each, with its size; a click shows its picture), their doors (orange "
+          "boxes), the center (red)"
+       << (db.spaceDock > 0 ? ", the Space Dock (blue)" : "")
+       << " and a shortest way from the center (red)"
+       << (db.spaceDock > 0 ? " and from the Space Dock (blue)" : "")
+       << " to each door. A way of more than " << static_cast<long long>(kWayDrawnThrough)
+       << " warps is one line with its length; its sectors show when the pointer rests on "
+          "it.</p>\n"
+       << svg << "</section>\n";
 }
 
 }  // namespace
@@ -286,11 +376,16 @@ void WriteHtmlPage(ByteSink& sink, const SectorDatabase& db, const RunHeader& he
   const SceneMap map{graph, db, header.center};
   const std::span<const RegionScene> scenes(report.scenes.data(), pictures);
 
-  // Every picture is laid out first, all at once; job 0 is the overview when there is one.
+  // Every picture is laid out first, all at once; job 0 is the overview
+  // when there is one: the whole universe when it is small enough to draw,
+  // else the overview of the report's first regions.
   std::vector<LayoutJob> jobs;
-  const bool overview = n <= limits.maxOverviewSectors && !report.overviewColour.empty();
-  if (overview) {
+  const bool universe = n <= limits.maxOverviewSectors && !report.overviewColour.empty();
+  const int overviewRegions = universe ? 0 : std::min(pictures, limits.maxOverviewRegions);
+  if (universe) {
     jobs.push_back(LayoutJob{OverviewDot(map, report.overviewColour), "sfdp", 8});
+  } else if (overviewRegions > 0) {
+    jobs.push_back(LayoutJob{ReportOverviewDot(map, scenes.first(overviewRegions)), "dot", 4});
   }
   // A region's picture is its connected parts side by side; a part that
   // several regions share (a bubble behind one door, say) is laid out once.
@@ -308,15 +403,18 @@ void WriteHtmlPage(ByteSink& sink, const SectorDatabase& db, const RunHeader& he
 
   PageWriter page(sink);
   WriteHeader(page, header, report, pictures);
-  if (overview) {
+  if (universe) {
     page << "<section id=\"overview\">\n<h2>The universe</h2>\n<p class=\"note\">Every sector a "
             "reported set protects is coloured by its region (the smallest, where regions nest); "
             "the center is red.</p>\n"
          << svg[0] << "</section>\n";
+  } else if (overviewRegions > 0) {
+    WriteReportOverview(page, db, limits, overviewRegions, svg[0]);
   } else {
     page << "<p class=\"note\" id=\"no-overview\">No overview picture: the universe has more "
             "than "
-         << static_cast<long long>(limits.maxOverviewSectors) << " sectors.</p>\n";
+         << static_cast<long long>(limits.maxOverviewSectors)
+         << " sectors and no region is drawn.</p>\n";
   }
   WriteTable(page, report, detailer, rows, pictures);
   // Each drawn region judged with its doors and the members every set of

@@ -1,6 +1,8 @@
-// The HTML report of a run: one self-contained page (inline style and SVG;
-// no scripts, no fonts, nothing fetched) with the run's header, a table of
-// the reported sets and a picture of every protected region.
+// The HTML report of a run: one self-contained page (inline style, SVG and
+// one small script; no fonts, nothing fetched) with the run's header, an
+// overview picture, a table of the reported sets and a picture of every
+// protected region. The script only sorts the table; without it the page
+// reads the same, its rows in the report's order.
 #pragma once
 
 #include <optional>

@@ -13,11 +13,13 @@ constexpr int kSectors = 9;
 
 // Center 1. Door 3 leads into 4 and 5: 3 <-> 4 both ways, 4 -> 5 one way;
 // 5 holds a class 3 port and the Space Dock. 2 is the way into 3 and the
-// door of everything beyond it; 6 leads to 7; 8 and 9 are never reached.
+// door of everything beyond it; 6 leads to 7, a class 8 port; 8 and 9 are
+// never reached.
 std::unique_ptr<SectorDatabase> BubbleMap() {
   auto db = MakeMap(
       {{1, {2}}, {2, {1, 3, 6}}, {3, {2, 4}}, {4, {3, 5}}, {5, {}}, {6, {2, 7}}, {7, {6}}, {8, {9}}});
   db->sectors[5].portClass = 3;
+  db->sectors[7].portClass = 8;
   db->spaceDock = 5;
   return db;
 }
@@ -115,6 +117,13 @@ TEST(HtmlPageTest, TableHasOneRowPerSetAndRegionsAreSharedAndBothAreCapped) {
     return page.substr(start, page.find('"', start) - start);
   };
   EXPECT_EQ(regionOf(row38), regionOf(row39));
+  // Ports read as their patterns and counts, in the order of the classes.
+  const std::size_t row28 = page.find("<tr data-members=\"2 8\" ");
+  ASSERT_NE(row28, std::string::npos);
+  const std::string ports = page.substr(row28, page.find("</tr>", row28) - row28);
+  EXPECT_NE(ports.find("<td class=\"ports\">SBB&nbsp;1&nbsp;\xc2\xb7 BBB&nbsp;1</td>"),
+            std::string::npos)
+      << ports;
   EXPECT_NE(page.find("id=\"region-count\">" + std::to_string(report.regions.size())),
             std::string::npos);
 
@@ -137,6 +146,40 @@ TEST(HtmlPageTest, TableHasOneRowPerSetAndRegionsAreSharedAndBothAreCapped) {
   EXPECT_EQ(Page(*db, report, oneWorker, "<my&map>.dat"), page);
 }
 
+// Each row carries the keys the sort bar sorts by; the bar stays hidden
+// until the script shows it, so without scripts the page is the table in
+// the report's order.
+TEST(HtmlPageTest, RowsCarryTheirSortKeysAndTheSortBarNeedsTheScript) {
+  auto db = BubbleMap();
+  const CollectedReport report = Collect(*db, 0, 2);
+  const std::string page = Page(*db, report);
+  // {2, 8}: one door, 2, a warp from the center, and 3..7 behind it;
+  // {4, 6}: doors 4 and 6, the nearer 6 two warps out, and 5 and 7 behind.
+  EXPECT_NE(page.find("<tr data-members=\"2 8\" data-doors=\"2\" data-region=\"1\" "
+                      "data-size=\"5\" data-door-count=\"1\" data-distance=\"1\"><td>"),
+            std::string::npos);
+  EXPECT_NE(page.find("<tr data-members=\"4 6\" data-doors=\"4 6\" data-region=\"5\" "
+                      "data-size=\"2\" data-door-count=\"2\" data-distance=\"2\"><td>"),
+            std::string::npos);
+  EXPECT_NE(page.find("<p id=\"sort-bar\" hidden>"), std::string::npos);
+  const std::size_t table = page.find("<table id=\"sets\">");
+  const std::size_t script = page.find("<script>");
+  EXPECT_EQ(Count(page, "<script>"), 1);
+  EXPECT_LT(page.find("<p id=\"sort-bar\""), table);
+  EXPECT_GT(script, page.find("</table>", table));
+  // The rows, in the order the sets came.
+  std::size_t at = table;
+  for (const CollectedSet& set : report.sets) {
+    std::string members;
+    for (int m : set.members) {
+      if (!members.empty()) members += ' ';
+      members += std::to_string(m);
+    }
+    at = page.find("<tr data-members=\"" + members + "\"", at);
+    ASSERT_NE(at, std::string::npos) << members;
+  }
+}
+
 TEST(HtmlPageTest, LargeRegionIsOneNodeWithItsDoors) {
   auto db = BubbleMap();
   const CollectedReport report = Collect(*db, 0, 1);
@@ -151,19 +194,38 @@ TEST(HtmlPageTest, LargeRegionIsOneNodeWithItsDoors) {
   EXPECT_EQ(Count(behind3, "class=\"edge two&#45;way\""), 2);  // 2 - 3 and 3 - region
 }
 
-TEST(HtmlPageTest, OverviewOnlyForUniversesUpToTheLimit) {
+// A universe up to the limit is drawn whole; a larger one gets the
+// overview of its first regions, up to their own limit, linked to their
+// pictures; with no region drawn there is no overview at all.
+TEST(HtmlPageTest, UniverseOverviewUpToTheLimitAndTheReportsOverviewAboveIt) {
   auto db = BubbleMap();
   const CollectedReport report = Collect(*db, 0, 1);
   const std::string page = Page(*db, report);
   EXPECT_NE(page.find("<section id=\"overview\">"), std::string::npos);
+  EXPECT_EQ(page.find("<section id=\"report-overview\">"), std::string::npos);
   EXPECT_EQ(page.find("id=\"no-overview\""), std::string::npos);
 
   PageLimits limits;
   limits.maxOverviewSectors = kSectors - 1;
+  limits.maxOverviewRegions = 3;
   const std::string large = Page(*db, report, limits);
   EXPECT_EQ(large.find("<section id=\"overview\">"), std::string::npos);
-  EXPECT_NE(large.find("id=\"no-overview\""), std::string::npos);
+  const std::size_t at = large.find("<section id=\"report-overview\">");
+  ASSERT_NE(at, std::string::npos);
+  const std::string overview = large.substr(at, large.find("</section>", at) - at);
+  EXPECT_NE(overview.find("the first 3 regions"), std::string::npos) << overview;
+  EXPECT_NE(overview.find("the Space Dock (blue)"), std::string::npos);
+  EXPECT_EQ(Count(overview, "class=\"node region\""), 3);
+  EXPECT_NE(overview.find("<a xlink:href=\"#region-3\""), std::string::npos);
+  EXPECT_EQ(overview.find("#region-4"), std::string::npos);
+  EXPECT_NE(overview.find("<g id=\"ov&#45;1\" class=\"node center\">"), std::string::npos);
+  EXPECT_NE(overview.find("<g id=\"ov&#45;5\" class=\"node dock\">"), std::string::npos);
   EXPECT_EQ(Count(large, "<section class=\"region\""), 4);
+
+  limits.maxPictures = 0;
+  const std::string none = Page(*db, report, limits);
+  EXPECT_EQ(none.find("<section id=\"report-overview\">"), std::string::npos);
+  EXPECT_NE(none.find("id=\"no-overview\""), std::string::npos);
 }
 
 }  // namespace

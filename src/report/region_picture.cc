@@ -12,21 +12,8 @@ namespace {
 constexpr const char* kPalette[] = {"#8dd3c7", "#fdb462", "#bebada", "#fb8072", "#80b1d3",
                                     "#b3de69", "#fccde5", "#ffed6f", "#bc80bd", "#ccebc5"};
 
-// The center, its way-in node and the arrows toward it, in every picture.
-constexpr const char* kCenterColour = "#e74c3c";
-
 bool Contains(const std::vector<int>& ascending, int sector) {
   return std::binary_search(ascending.begin(), ascending.end(), sector);
-}
-
-// The graph-wide settings every picture shares: one sans-serif font that
-// every browser has, small nodes, grey warps.
-void AppendCommon(std::string& dot) {
-  dot +=
-      "  graph [fontname=\"Helvetica,Arial,sans-serif\", bgcolor=\"transparent\"];\n"
-      "  node [fontname=\"Helvetica,Arial,sans-serif\", fontsize=10, style=filled,"
-      " color=\"#4a5a6a\"];\n"
-      "  edge [color=\"#7a8a9a\", arrowsize=0.6];\n";
 }
 
 struct DotLine {
@@ -100,17 +87,27 @@ std::vector<std::vector<const DotLine*>> ConnectedParts(const std::vector<DotLin
 }
 
 std::string PortLabel(int portClass) {
-  // The class number and what the port buys (B) or sells (S): fuel ore,
-  // organics, equipment.
-  static constexpr const char* kPattern[] = {"special", "BBS", "BSB", "SBB", "SSB",
-                                             "SBS",     "BSS", "SSS", "BBB"};
-  return "port " + std::to_string(portClass) + " " + kPattern[portClass];
+  return "port " + std::to_string(portClass) + " " + PortPattern(portClass);
 }
 
 }  // namespace
 
 const char* RegionColour(int index) {
   return kPalette[index % static_cast<int>(std::size(kPalette))];
+}
+
+const char* PortPattern(int portClass) {
+  static constexpr const char* kPattern[] = {"special", "BBS", "BSB", "SBB", "SSB",
+                                             "SBS",     "BSS", "SSS", "BBB"};
+  return kPattern[portClass];
+}
+
+void AppendPictureDefaults(std::string& dot) {
+  dot +=
+      "  graph [fontname=\"Helvetica,Arial,sans-serif\", bgcolor=\"transparent\"];\n"
+      "  node [fontname=\"Helvetica,Arial,sans-serif\", fontsize=10, style=filled,"
+      " color=\"#4a5a6a\"];\n"
+      "  edge [color=\"#7a8a9a\", arrowsize=0.6];\n";
 }
 
 namespace {
@@ -138,7 +135,7 @@ class RegionDrawing {
   void AddNodes() {
     for (int s : scene_.doors) {
       AddNode(s, "door", std::to_string(s) + "\\ndoor",
-              ", shape=box, fillcolor=\"#f5a623\", penwidth=2");
+              std::string(", shape=box, fillcolor=\"") + kDoorColour + "\", penwidth=2");
     }
     for (int s : scene_.otherMembers) {
       AddNode(s, "member", std::to_string(s) + "\\nclosed",
@@ -212,7 +209,7 @@ class RegionDrawing {
     std::vector<std::string> parts;
     for (const std::vector<const DotLine*>& part : ConnectedParts(lines_)) {
       std::string dot = "digraph region {\n";
-      AppendCommon(dot);
+      AppendPictureDefaults(dot);
       dot += "  graph [rankdir=TB, nodesep=0.2, ranksep=0.3];\n";
       dot += "  node [shape=ellipse, width=0.3, height=0.3, margin=0.03, fillcolor=\"#dbe9f6\"];\n";
       for (const DotLine* line : part) dot += line->text;
@@ -309,7 +306,7 @@ std::vector<std::string> RegionParts(const SceneMap& map, const RegionScene& sce
 std::string OverviewDot(const SceneMap& map, const std::vector<int>& colour) {
   const int n = map.graph.sectorCount;
   std::string dot = "digraph overview {\n";
-  AppendCommon(dot);
+  AppendPictureDefaults(dot);
   dot += "  graph [outputorder=edgesfirst, overlap=true, K=0.6, quadtree=fast];\n";
   dot += "  node [shape=point, width=0.05, color=\"#9aa8b6\", fillcolor=\"#9aa8b6\"];\n";
   dot += "  edge [color=\"#c8d0d8\", penwidth=0.5, arrowsize=0.3];\n";

@@ -1,6 +1,6 @@
 // What the pictures of a report show, and their graphs in the DOT language
 // for Graphviz: one picture per protected region and one overview of the
-// whole universe.
+// whole universe (report_overview.h draws the one of a larger universe).
 #pragma once
 
 #include <string>
@@ -59,5 +59,18 @@ std::string OverviewDot(const SceneMap& map, const std::vector<int>& colour);
 
 // The fill of the region coloured `index` (cycles through a fixed palette).
 const char* RegionColour(int index);
+
+// The center and the arrows toward it, and the doors, in every picture.
+inline constexpr const char* kCenterColour = "#e74c3c";
+inline constexpr const char* kDoorColour = "#f5a623";
+
+// What a port of the class buys (B) and sells (S), in the order fuel ore,
+// organics, equipment ("SBB" for class 3); "special" for class 0.
+// REQUIRES: 0 <= portClass <= 8.
+const char* PortPattern(int portClass);
+
+// The graph-wide settings every picture shares: one sans-serif font that
+// every browser has, small filled nodes, grey warps.
+void AppendPictureDefaults(std::string& dot);
 
 }  // namespace quoralt

@@ -29,8 +29,11 @@ struct PageLimits {
   int maxRows = 20000;
   int maxPictures = 500;                 // region pictures on one page; the rest are counted
   int maxDrawnRegion = kMaxDrawnRegion;  // a larger region is one node with its size
-  int maxOverviewSectors = 5000;         // larger universes get no overview picture
-  int layoutWorkers = 8;                 // processes that lay out pictures at once
+  // A universe up to this size is drawn whole; a larger one gets the
+  // report's overview instead (report_overview.h), of its first regions.
+  int maxOverviewSectors = 5000;
+  int maxOverviewRegions = 40;  // at most maxPictures: the overview links to their pictures
+  int layoutWorkers = 8;         // processes that lay out pictures at once
 };
 
 struct CollectedSet {
