@@ -272,7 +272,7 @@ void WriteTable(PageWriter& page, const CollectedReport& report, const RegionDet
           "<col class=\"list\"></colgroup>\n<thead><tr><th>Set</th><th>Protects</th>"
           "<th>Doors</th><th>Deepest sector</th><th>Ports</th><th>Space Dock</th>"
           "<th>Region</th><th>Center to door, back</th><th>Space Dock to door, back</th>"
-          "<th>Ways out</th><th>Unexplored</th></tr></thead>\n<tbody>\n";
+          "<th>Ways out</th><th>Seal</th></tr></thead>\n<tbody>\n";
   for (int i = 0; i < rows; ++i) {
     const CollectedSet& set = report.sets[i];
     const RegionDetails d = detailer.Describe(set.members, report.regions[set.region]);
@@ -293,7 +293,7 @@ void WriteTable(PageWriter& page, const CollectedReport& report, const RegionDet
            << (d.deepestDistance == 1 ? "&nbsp;warp" : "&nbsp;warps") << "&nbsp;in)";
     }
     page << "</td><td class=\"ports\">" << PortsText(d.portsByClass) << "</td><td>"
-         << (d.dockProtected ? "inside" : "")
+         << (!d.dockKnown ? "?" : d.dockProtected ? "inside" : "")
          << "</td><td><span class=\"swatch\" style=\"background:" << RegionColour(set.region)
          << "\"></span>";
     if (set.region < pictures) {
@@ -308,7 +308,16 @@ void WriteTable(PageWriter& page, const CollectedReport& report, const RegionDet
       page << (w > 0 ? " " : "") << static_cast<long long>(d.waysOut[w].first) << "&gt;"
            << static_cast<long long>(d.waysOut[w].second);
     }
-    page << "</td><td>" << SectorList(d.unexplored) << "</td></tr>\n";
+    page << "</td><td>";
+    if (d.provisional) {
+      std::vector<int> explore = d.unexplored;
+      explore.insert(explore.end(), d.unexploredAround.begin(), d.unexploredAround.end());
+      std::sort(explore.begin(), explore.end());
+      page << "provisional" << (explore.empty() ? "" : ": explore ") << SectorList(explore);
+    } else {
+      page << "sure";
+    }
+    page << "</td></tr>\n";
   }
   page << "</tbody>\n</table>\n<script>" << kSortScript << "</script>\n";
   const long long rest = report.setCount - rows;
