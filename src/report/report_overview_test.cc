@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
+#include <sstream>
 
 #include "analysis/testing/test_maps.h"
 #include "report/svg_layout.h"
@@ -43,21 +43,29 @@ std::vector<RegionScene> TwoRegions() {
   return regions;
 }
 
+// The text of `line` after `before` up to the next quote; "" when absent.
+std::string Quoted(const std::string& line, const std::string& before) {
+  const std::size_t start = line.find(before);
+  if (start == std::string::npos) return "";
+  const std::size_t from = start + before.size();
+  return line.substr(from, line.find('"', from) - from);
+}
+
 // Each node of `dot` as "<name> <classes>" and each edge as "<from>><to>
 // <classes>", with its label when it has one, in the order written.
 std::vector<std::string> Shape(const std::string& dot) {
-  static const std::regex node(R"re(^  "([^"]+)" \[id="ov-[^"]+", class="([^"]+)")re");
-  static const std::regex edge(
-      R"re(^  "([^"]+)" -> "([^"]+)" \[class="([^"]+)"(?:.*label="([^"]+)")?)re");
   std::vector<std::string> shape;
   std::istringstream lines(dot);
   for (std::string line; std::getline(lines, line);) {
-    std::smatch m;
-    if (std::regex_search(line, m, edge)) {
-      shape.push_back(m[1].str() + ">" + m[2].str() + " " + m[3].str() +
-                      (m[4].matched ? " [" + m[4].str() + "]" : ""));
-    } else if (std::regex_search(line, m, node)) {
-      shape.push_back(m[1].str() + " " + m[2].str());
+    if (line.rfind("  \"", 0) != 0) continue;
+    const std::string from = Quoted(line, "  \"");
+    const std::string classes = Quoted(line, "class=\"");
+    if (line.find("\" -> \"") != std::string::npos) {
+      const std::string label = Quoted(line, "label=\"");
+      shape.push_back(from + ">" + Quoted(line, " -> \"") + " " + classes +
+                      (label.empty() ? "" : " [" + label + "]"));
+    } else if (line.find(" [id=\"ov-") != std::string::npos) {
+      shape.push_back(from + " " + classes);
     }
   }
   return shape;
