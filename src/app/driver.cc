@@ -99,21 +99,21 @@ int RunDialogue(const RunSettings& settings, TextInput& console, TextOutput& out
     query.exploredOnly = settings.exploredOnly;
     TextOutput& records = settings.records ? *settings.records : out;
     const RegionDetailer detailer(*db, query.sectorCount, center);
-    const std::unique_ptr<ReportFormat> format = MakeReportFormat(
-        settings.format, settings.detail, detailer, query.sectorCount, settings.regionsWidth);
+    const std::unique_ptr<ReportFormat> format = settings.format->make(
+        {detailer, query.sectorCount, settings.detail, settings.regionsWidth});
     query.format = format.get();
     if (settings.html) {
       query.observers.push_back(&settings.html->Collector(*db, query.sectorCount, center));
     }
     // The list closes a whole report: a shard's would land amid the joined parts.
     std::optional<ExploreNextList> exploreNext;
-    if (settings.format == RecordFormat::kRegions && query.shardCount == 1) {
+    if (settings.format->exploreNext && query.shardCount == 1) {
       exploreNext.emplace(detailer, query.sectorCount, settings.regionsWidth);
       query.observers.push_back(&*exploreNext);
     }
     // Shard 1 alone carries the header, so that the shards concatenate.
-    if (settings.format == RecordFormat::kCsv && query.shardIndex == 1) {
-      records.WriteLines(CsvHeader());
+    if (settings.format->header != nullptr && query.shardIndex == 1) {
+      records.WriteLines(settings.format->header());
     }
     if (settings.minimal) {
       SearchMinimalSets(settings.engine, *db, query, *baseSet, baseCount, records);

@@ -35,7 +35,7 @@ struct RunSettings {
   std::optional<int> maximum;
   bool exploredOnly = false;  // only the sets whose protected sectors are all explored
   int threads = 0;            // worker threads; 0: one per hardware thread the process may use
-  RecordFormat format = RecordFormat::kText;
+  const OutputFormat* format = &OutputFormats().front();
   int regionsWidth = 80;  // the columns of a --format=regions entry
   bool detail = false;
   int shardIndex = 1;

@@ -118,8 +118,7 @@ int Run(int argc, char** argv) {
   // With jsonl or csv, standard output carries the records alone and the
   // dialogue goes to standard error. The progress line shows on standard
   // error when that is a terminal.
-  const bool recordsApart =
-      options.format == RecordFormat::kJsonLines || options.format == RecordFormat::kCsv;
+  const bool recordsApart = options.format->recordsApart;
   const bool stdoutIsTerminal = isatty(STDOUT_FILENO) == 1;
   const bool stderrIsTerminal = isatty(STDERR_FILENO) == 1;
   settings.regionsWidth = RegionsWidth(stdoutIsTerminal);

@@ -49,21 +49,6 @@ struct Choice {
   std::string_view help;
 };
 
-constexpr Choice<RecordFormat> kFormats[] = {
-    {"text", RecordFormat::kText, "report lines on standard output, after the dialogue\n(default)"},
-    {"jsonl", RecordFormat::kJsonLines,
-     "one JSON object per reported set on standard output;\n"
-     "the dialogue goes to standard error"},
-    {"csv", RecordFormat::kCsv,
-     "a header row and one row per reported set on standard\n"
-     "output; the dialogue goes to standard error"},
-    {"regions", RecordFormat::kRegions,
-     "after the dialogue, an entry per reported set for\n"
-     "reading: its doors, its sectors, each one's warps\n"
-     "marked, the region details; 80 columns wide, or the\n"
-     "terminal's width"},
-};
-
 constexpr Choice<EngineKind> kEngines[] = {
     {"fast", EngineKind::kDefault,
      "picks the method per run (default): dominator trees\n"
@@ -75,9 +60,9 @@ constexpr Choice<EngineKind> kEngines[] = {
      "plain method the other engines are checked against)"},
 };
 
-// "a, b or c".
-template <typename Value>
-std::string ChoiceNames(std::span<const Choice<Value>> choices) {
+// "a, b or c": the names of a table's entries (choices or output formats).
+template <typename Entry>
+std::string ChoiceNames(std::span<const Entry> choices) {
   std::string names;
   for (std::size_t i = 0; i < choices.size(); ++i) {
     if (i > 0) names += i + 1 == choices.size() ? " or " : ", ";
@@ -86,16 +71,13 @@ std::string ChoiceNames(std::span<const Choice<Value>> choices) {
   return names;
 }
 
-// Sets `value` to the choice named `name`; false when there is none.
-template <typename Value>
-bool Choose(std::span<const Choice<Value>> choices, std::string_view name, Value& value) {
-  for (const Choice<Value>& choice : choices) {
-    if (choice.name == name) {
-      value = choice.value;
-      return true;
-    }
+// The entry named `name`; null when there is none.
+template <typename Entry>
+const Entry* Find(std::span<const Entry> choices, std::string_view name) {
+  for (const Entry& choice : choices) {
+    if (choice.name == name) return &choice;
   }
-  return false;
+  return nullptr;
 }
 
 // An option of the command line: its name, how --help shows it, and what
@@ -164,9 +146,12 @@ const std::vector<OptionSpec>& OptionTable() {
        }},
       {"--format", true, "", "",
        [](Options& o, const std::string* v) {
-         if (v == nullptr) return "--format needs a value: " + ChoiceNames<RecordFormat>(kFormats);
-         if (Choose<RecordFormat>(kFormats, *v, o.format)) return std::string();
-         return "unknown format \"" + *v + "\" (" + ChoiceNames<RecordFormat>(kFormats) + ")";
+         if (v == nullptr) return "--format needs a value: " + ChoiceNames(OutputFormats());
+         if (const OutputFormat* format = Find(OutputFormats(), *v)) {
+           o.format = format;
+           return std::string();
+         }
+         return "unknown format \"" + *v + "\" (" + ChoiceNames(OutputFormats()) + ")";
        }},
       {"--detail", false, "--detail",
        "text: a line of region details under each report line\n"
@@ -185,9 +170,13 @@ const std::vector<OptionSpec>& OptionTable() {
        }},
       {"--engine", true, "", "",
        [](Options& o, const std::string* v) {
-         if (v == nullptr) return "--engine needs a value: " + ChoiceNames<EngineKind>(kEngines);
-         if (Choose<EngineKind>(kEngines, *v, o.engine)) return std::string();
-         return "unknown engine \"" + *v + "\" (" + ChoiceNames<EngineKind>(kEngines) + ")";
+         const std::span<const Choice<EngineKind>> engines = kEngines;
+         if (v == nullptr) return "--engine needs a value: " + ChoiceNames(engines);
+         if (const Choice<EngineKind>* engine = Find(engines, *v)) {
+           o.engine = engine->value;
+           return std::string();
+         }
+         return "unknown engine \"" + *v + "\" (" + ChoiceNames(engines) + ")";
        }},
       {"--threads", true, "--threads=N",
        "worker threads of the search (default: one per\n"
@@ -250,10 +239,9 @@ void AppendHelpRows(std::string& text, std::string_view shown, std::string_view 
   }
 }
 
-template <typename Value>
-void AppendChoiceRows(std::string& text, std::string_view name,
-                      std::span<const Choice<Value>> choices) {
-  for (const Choice<Value>& choice : choices) {
+template <typename Entry>
+void AppendChoiceRows(std::string& text, std::string_view name, std::span<const Entry> choices) {
+  for (const Entry& choice : choices) {
     AppendHelpRows(text, std::string(name) + "=" + std::string(choice.name), choice.help);
   }
 }
@@ -325,9 +313,9 @@ std::string HelpText() {
       "options:\n";
   for (const OptionSpec& option : OptionTable()) {
     if (option.name == "--format") {
-      AppendChoiceRows<RecordFormat>(text, option.name, kFormats);
+      AppendChoiceRows(text, option.name, OutputFormats());
     } else if (option.name == "--engine") {
-      AppendChoiceRows<EngineKind>(text, option.name, kEngines);
+      AppendChoiceRows<Choice<EngineKind>>(text, option.name, kEngines);
     } else {
       AppendHelpRows(text, option.shown, option.help);
     }

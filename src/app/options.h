@@ -8,13 +8,10 @@
 #include <vector>
 
 #include "analysis/default_engine.h"
+#include "app/report_formats.h"
 #include "database/map_format.h"
 
 namespace quoralt {
-
-// How reported sets are written: the console's report lines, or records
-// alone on standard output (one JSON object per line, or CSV rows).
-enum class RecordFormat { kText, kJsonLines, kCsv, kRegions };
 
 struct Options {
   EngineKind engine = EngineKind::kDefault;
@@ -29,7 +26,7 @@ struct Options {
   // --maximum: only the sets that protect at most this many sectors.
   std::optional<int> maximum;
   bool exploredOnly = false;  // only the sets whose protected sectors are all explored
-  RecordFormat format = RecordFormat::kText;
+  const OutputFormat* format = &OutputFormats().front();  // how reported sets are written
   bool detail = false;  // text: a line of region details under each report line
   int shardIndex = 1;   // the shardIndex-th of shardCount parts of the report
   int shardCount = 1;

@@ -5,118 +5,26 @@
 #include <string_view>
 #include <vector>
 
+#include "app/record_fields.h"
 #include "textio/text_output.h"
 
 namespace quoralt {
-namespace {
-
-void AppendList(std::string& out, std::span<const int> values, const char* unreached = "-") {
-  for (std::size_t i = 0; i < values.size(); ++i) {
-    if (i > 0) out += ' ';
-    out += values[i] < 0 ? std::string(unreached) : std::to_string(values[i]);
-  }
-}
-
-void AppendListOrNone(std::string& out, std::span<const int> values) {
-  if (values.empty()) {
-    out += "none";
-  } else {
-    AppendList(out, values);
-  }
-}
-
-// "a<joint>b" for each pair (a way out "from>to", a trading pair "a<>b"),
-// separated by blanks.
-void AppendPairs(std::string& out, const std::vector<std::pair<int, int>>& pairs,
-                 const char* joint) {
-  for (std::size_t i = 0; i < pairs.size(); ++i) {
-    if (i > 0) out += ' ';
-    out += std::to_string(pairs[i].first) + joint + std::to_string(pairs[i].second);
-  }
-}
-
-nlohmann::json PairsJson(const std::vector<std::pair<int, int>>& pairs) {
-  nlohmann::json list = nlohmann::json::array();
-  for (const auto& [a, b] : pairs) list.push_back({a, b});
-  return list;
-}
-
-// A yes-or-no that may not be known: true, false, or null (JSON) / empty (CSV).
-nlohmann::json MaybeJson(bool known, bool value) {
-  return known ? nlohmann::json(value) : nlohmann::json(nullptr);
-}
-const char* MaybeCsv(bool known, bool value) { return !known ? "" : value ? "true" : "false"; }
-const char* BoolCsv(bool value) { return value ? "true" : "false"; }
-
-// A distance, or `none` for -1.
-std::string DistanceText(int warps, const char* none) {
-  return warps < 0 ? std::string(none) : std::to_string(warps);
-}
-
-nlohmann::json DistanceJson(int warps) {
-  return warps < 0 ? nlohmann::json(nullptr) : nlohmann::json(warps);
-}
-
-}  // namespace
 
 void AppendDetailItems(std::string& out, const RegionDetails& details, PortNames names) {
-  out += "doors ";
-  AppendListOrNone(out, details.doors);
-  out += "; from center ";
-  AppendList(out, details.distances);
-  if (details.deepest != 0) {
-    out += "; deepest " + std::to_string(details.deepest) + " at " +
-           std::to_string(details.deepestDistance) +
-           (details.deepestDistance == 1 ? " warp" : " warps");
+  const Record record{{}, {}, details};
+  bool first = true;
+  for (const RecordField& field : RecordFields()) {
+    if (field.detail == nullptr) continue;
+    const std::size_t before = out.size();
+    if (!first) out += field.detailJoin;
+    const std::size_t start = out.size();
+    field.detail(out, record, names);
+    if (out.size() == start) {
+      out.resize(before);  // nothing to say
+    } else {
+      first = false;
+    }
   }
-  out += "; ports";
-  bool anyPort = false;
-  for (int c = 0; c < static_cast<int>(details.portsByClass.size()); ++c) {
-    if (details.portsByClass[c] == 0) continue;
-    out += ' ';
-    out += names == PortNames::kClassNames ? PortClassName(c) : std::to_string(c);
-    out += ':' + std::to_string(details.portsByClass[c]);
-    anyPort = true;
-  }
-  if (!anyPort) out += " none";
-  out += !details.dockKnown ? "; dock ?" : details.dockProtected ? "; dock inside" : "; dock no";
-  out += "; center to door " + DistanceText(details.centerToDoor, "-") + ", back " +
-         DistanceText(details.doorToCenter, "-");
-  out += "; dock to door " + DistanceText(details.dockToDoor, "-") + ", back " +
-         DistanceText(details.doorToDock, "-");
-  out += "; ways out ";
-  if (details.waysOut.empty()) {
-    out += "none";
-  } else {
-    AppendPairs(out, details.waysOut, ">");
-  }
-  out += "; unexplored ";
-  AppendListOrNone(out, details.unexplored);
-  out += "; unexplored around ";
-  AppendListOrNone(out, details.unexploredAround);
-  out += "; unreached in ";
-  AppendListOrNone(out, details.unreachedIn);
-  out += details.provisional ? "; provisional yes" : "; provisional no";
-  out += "; door holds";
-  bool anyHeld = false;
-  for (std::size_t i = 0; i < details.doors.size(); ++i) {
-    if (details.doorHolds[i] == 0) continue;
-    out += ' ' + std::to_string(details.doors[i]) + ':' + std::to_string(details.doorHolds[i]);
-    anyHeld = true;
-  }
-  if (!anyHeld) out += " none";
-  out += "; trade pairs ";
-  if (details.tradePairs.empty()) {
-    out += "none";
-  } else {
-    AppendPairs(out, details.tradePairs, "<>");
-  }
-  out += "; next to sector 1 ";
-  out += details.nextToSectorOne ? "yes" : "no";
-  out += ", dock ";
-  out += !details.dockKnown ? "?" : details.nextToDock ? "yes" : "no";
-  out += ", class 0 ";
-  out += details.nextToClassZero ? "yes" : "no";
 }
 
 DetailedTextReportFormat::DetailedTextReportFormat(const RegionDetailer& detailer, int sectorCount,
@@ -134,96 +42,32 @@ void DetailedTextReportFormat::AppendRecord(std::string& out, std::span<const in
 void JsonLinesReportFormat::AppendRecord(std::string& out, std::span<const int> members,
                                          std::span<const int> protectedSectors) const {
   const RegionDetails details = detailer_.Describe(members, protectedSectors);
-  nlohmann::ordered_json record;
-  record["members"] = std::vector<int>(members.begin(), members.end());
-  record["count"] = protectedSectors.size();
-  record["protected"] = std::vector<int>(protectedSectors.begin(), protectedSectors.end());
-  record["doors"] = details.doors;
-  nlohmann::json distances = nlohmann::json::array();
-  for (int d : details.distances) {
-    if (d < 0) {
-      distances.push_back(nullptr);
-    } else {
-      distances.push_back(d);
-    }
-  }
-  record["distances"] = std::move(distances);
-  if (details.deepest != 0) {
-    record["deepest"] = {{"sector", details.deepest}, {"warps", details.deepestDistance}};
-  } else {
-    record["deepest"] = nullptr;
-  }
-  record["ports"] = details.portsByClass;
-  record["dock"] = MaybeJson(details.dockKnown, details.dockProtected);
-  record["center_to_door"] = DistanceJson(details.centerToDoor);
-  record["door_to_center"] = DistanceJson(details.doorToCenter);
-  record["dock_to_door"] = DistanceJson(details.dockToDoor);
-  record["door_to_dock"] = DistanceJson(details.doorToDock);
-  record["ways_out"] = PairsJson(details.waysOut);
-  record["unexplored"] = details.unexplored;
-  record["unexplored_around"] = details.unexploredAround;
-  record["unreached_in"] = details.unreachedIn;
-  record["provisional"] = details.provisional;
-  record["door_holds"] = details.doorHolds;
-  record["trade_pairs"] = PairsJson(details.tradePairs);
-  record["next_to_sector_1"] = details.nextToSectorOne;
-  record["next_to_dock"] = MaybeJson(details.dockKnown, details.nextToDock);
-  record["next_to_class_0"] = details.nextToClassZero;
-  out += record.dump();
+  const Record record{members, protectedSectors, details};
+  nlohmann::ordered_json json;
+  for (const RecordField& field : RecordFields()) json[field.name] = field.json(record);
+  out += json.dump();
   out += '\n';
 }
 
 void CsvReportFormat::AppendRecord(std::string& out, std::span<const int> members,
                                    std::span<const int> protectedSectors) const {
   const RegionDetails details = detailer_.Describe(members, protectedSectors);
-  AppendList(out, members);
-  out += ',' + std::to_string(protectedSectors.size()) + ',';
-  AppendList(out, protectedSectors);
-  out += ',';
-  AppendList(out, details.doors);
-  out += ',';
-  AppendList(out, details.distances);
-  out += ',';
-  if (details.deepest != 0) {
-    out += std::to_string(details.deepest) + ',' + std::to_string(details.deepestDistance);
-  } else {
-    out += ',';
+  const Record record{members, protectedSectors, details};
+  bool first = true;
+  for (const RecordField& field : RecordFields()) {
+    if (!first) out += ',';
+    field.csv(out, record);
+    first = false;
   }
-  for (int count : details.portsByClass) out += ',' + std::to_string(count);
-  out += ',';
-  out += MaybeCsv(details.dockKnown, details.dockProtected);
-  for (int warps :
-       {details.centerToDoor, details.doorToCenter, details.dockToDoor, details.doorToDock}) {
-    out += ',' + DistanceText(warps, "");
-  }
-  out += ',';
-  AppendPairs(out, details.waysOut, ">");
-  for (const std::vector<int>* list :
-       {&details.unexplored, &details.unexploredAround, &details.unreachedIn}) {
-    out += ',';
-    AppendList(out, *list);
-  }
-  out += ',';
-  out += BoolCsv(details.provisional);
-  out += ',';
-  AppendList(out, details.doorHolds);
-  out += ',';
-  AppendPairs(out, details.tradePairs, "<>");
-  out += ',';
-  out += BoolCsv(details.nextToSectorOne);
-  out += ',';
-  out += MaybeCsv(details.dockKnown, details.nextToDock);
-  out += ',';
-  out += BoolCsv(details.nextToClassZero);
   out += kLineEnd;
 }
 
 std::string CsvHeader() {
-  std::string header = "members,count,protected,doors,distances,deepest,deepest_warps";
-  for (int c = 0; c <= 8; ++c) header += ",ports_class_" + std::to_string(c);
-  header += ",dock,center_to_door,door_to_center,dock_to_door,door_to_dock,ways_out,unexplored";
-  header += ",unexplored_around,unreached_in,provisional,door_holds,trade_pairs";
-  header += ",next_to_sector_1,next_to_dock,next_to_class_0";
+  std::string header;
+  for (const RecordField& field : RecordFields()) {
+    if (!header.empty()) header += ',';
+    header += field.csvColumns;
+  }
   header += kLineEnd;
   return header;
 }
@@ -409,22 +253,45 @@ std::string ExploreNextList::Text() const {
   return out;
 }
 
-std::unique_ptr<ReportFormat> MakeReportFormat(RecordFormat format, bool detail,
-                                               const RegionDetailer& detailer, int sectorCount,
-                                               int columns) {
-  switch (format) {
-    case RecordFormat::kJsonLines:
-      return std::make_unique<JsonLinesReportFormat>(detailer);
-    case RecordFormat::kCsv:
-      return std::make_unique<CsvReportFormat>(detailer);
-    case RecordFormat::kRegions:
-      return std::make_unique<RegionsReportFormat>(detailer, sectorCount, columns);
-    case RecordFormat::kText:
-      break;
-  }
-  const int width = SectorFieldWidth(sectorCount);
-  if (detail) return std::make_unique<DetailedTextReportFormat>(detailer, sectorCount, width);
-  return std::make_unique<TextReportFormat>(sectorCount, width);
-}
+namespace {
+
+const OutputFormat kOutputFormats[] = {
+    {"text", "report lines on standard output, after the dialogue\n(default)", false, nullptr,
+     false,
+     [](const FormatContext& c) -> std::unique_ptr<ReportFormat> {
+       const int width = SectorFieldWidth(c.sectorCount);
+       if (c.detail) {
+         return std::make_unique<DetailedTextReportFormat>(c.detailer, c.sectorCount, width);
+       }
+       return std::make_unique<TextReportFormat>(c.sectorCount, width);
+     }},
+    {"jsonl",
+     "one JSON object per reported set on standard output;\n"
+     "the dialogue goes to standard error",
+     true, nullptr, false,
+     [](const FormatContext& c) -> std::unique_ptr<ReportFormat> {
+       return std::make_unique<JsonLinesReportFormat>(c.detailer);
+     }},
+    {"csv",
+     "a header row and one row per reported set on standard\n"
+     "output; the dialogue goes to standard error",
+     true, CsvHeader, false,
+     [](const FormatContext& c) -> std::unique_ptr<ReportFormat> {
+       return std::make_unique<CsvReportFormat>(c.detailer);
+     }},
+    {"regions",
+     "after the dialogue, an entry per reported set for\n"
+     "reading: its doors, its sectors, each one's warps\n"
+     "marked, the region details; 80 columns wide, or the\n"
+     "terminal's width",
+     false, nullptr, true,
+     [](const FormatContext& c) -> std::unique_ptr<ReportFormat> {
+       return std::make_unique<RegionsReportFormat>(c.detailer, c.sectorCount, c.columns);
+     }},
+};
+
+}  // namespace
+
+std::span<const OutputFormat> OutputFormats() { return kOutputFormats; }
 
 }  // namespace quoralt

@@ -7,18 +7,15 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "analysis/engine/engine.h"
 #include "analysis/output/explore_tally.h"
 #include "analysis/output/region_details.h"
 #include "analysis/output/report_format.h"
-#include "app/options.h"
+#include "app/record_fields.h"
 
 namespace quoralt {
-
-// How the detail items name port classes: by number (0..8), or by the
-// names players use (PortClassName: "BBS", .., "class 0").
-enum class PortNames { kNumbers, kClassNames };
 
 // The items of the --detail line, without its indent and line end:
 //   "doors 143 516; from center 5 7; deepest 130 at 4 warps; ports 1:2 3:1;
@@ -137,11 +134,33 @@ class ExploreNextList : public SetObserver {
 // The header row of CsvReportFormat's rows, with its line end.
 std::string CsvHeader();
 
-// The format a run asked for. `detailer` must outlive it; it is used only
-// when details are written.
-// `columns`: the width of a regions entry.
-std::unique_ptr<ReportFormat> MakeReportFormat(RecordFormat format, bool detail,
-                                               const RegionDetailer& detailer, int sectorCount,
-                                               int columns = 80);
+// What a format's writer is made from. `detailer` must outlive the writer;
+// it is used only when details are written.
+struct FormatContext {
+  const RegionDetailer& detailer;
+  int sectorCount;
+  bool detail;  // --detail: the text format writes the details under each line
+  int columns;  // the width of a regions entry
+};
+
+// One output format, as --format names it: a new format is one entry of
+// OutputFormats(), which the options, --help, the dialogue and main read.
+struct OutputFormat {
+  std::string_view name;  // as --format names it
+  // Its line of --help (lines after the first start in the help's second column).
+  std::string_view help;
+  // Standard output carries its records alone, and the dialogue goes to
+  // standard error.
+  bool recordsApart;
+  // What opens the report, written by its first shard alone so that the
+  // shards join; null: nothing.
+  std::string (*header)();
+  // A whole report ends with what to explore next (ExploreNextList).
+  bool exploreNext;
+  std::unique_ptr<ReportFormat> (*make)(const FormatContext& context);
+};
+
+// Every format, in the order --help lists them; the first is the default.
+std::span<const OutputFormat> OutputFormats();
 
 }  // namespace quoralt
