@@ -91,4 +91,8 @@ std::unique_ptr<BlockingSetEngine> MakeEngine(EngineKind kind) {
   return MakeDefaultEngine();
 }
 
+bool MinimalSetsFromFamily(EngineKind engine, int k) {
+  return (engine == EngineKind::kDefault || engine == EngineKind::kSeparators) && k >= 3;
+}
+
 }  // namespace quoralt

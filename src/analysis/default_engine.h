@@ -51,6 +51,13 @@ std::unique_ptr<BlockingSetEngine> MakeDefaultEngine();
 
 std::unique_ptr<BlockingSetEngine> MakeEngine(EngineKind kind);
 
+// Whether the minimal sets of a run on `engine` are taken from the
+// separator family first (SearchMinimalSets falls back to the plain search
+// of each size on `engine` when the family passes its budget): with the
+// default and the separator engines at k = 3 to 5, where the family costs
+// far less than the plain searches of every size.
+bool MinimalSetsFromFamily(EngineKind engine, int k);
+
 // The default engine's way from the trees to the separators, with the
 // separators taking the order over at task `handOverAt` exactly (for
 // k >= 3), and no budget but `minimalBytes` for the minimal sets (0:

@@ -193,8 +193,7 @@ void SearchMinimalSets(EngineKind engine, const SectorDatabase& db, const Search
                        const SectorSet& baseSet, int baseCount, TextOutput& out, bool listFew) {
   assert(query.shardCount == 1);
   if (query.minimum < 0) return;
-  const bool fromFamily = engine == EngineKind::kDefault || engine == EngineKind::kSeparators;
-  if (fromFamily && query.k >= 3) {
+  if (MinimalSetsFromFamily(engine, query.k)) {
     const FamilyMinimalEngine family(listFew);
     family.Search(db, query, baseSet, baseCount, out);
     if (!family.outOfBudget()) return;
