@@ -50,7 +50,8 @@ class CheckedEngine : public BlockingSetEngine {
     auto reached = std::make_unique<SectorSet>();
     std::string ignored;
     TextOutput console(MakeStringSink(ignored), false);
-    if (CountReachable(setup.db.sectors, setup.center, *reached, console) != setup.baseCount ||
+    if (CountReachable(setup.db.sectors, setup.center, *reached, console, setup.n) !=
+            setup.baseCount ||
         *reached != setup.baseSet) {
       Finding("base set handed to the search is not what the center reaches");
     }

@@ -1,6 +1,9 @@
 #include "app/driver.h"
 
+#include <cstdio>
+#include <exception>
 #include <memory>
+#include <new>
 #include <optional>
 
 #include "analysis/graph/reachability.h"
@@ -138,6 +141,32 @@ int RunDialogue(const RunSettings& settings, TextInput& console, TextOutput& out
   }
   out.Flush();
   return 0;
+}
+
+int RunReported(const RunSettings& settings, TextInput& console, TextOutput& out,
+                const std::function<void()>& beforeEnd) {
+  try {
+    const int status = RunDialogue(settings, console, out);
+    beforeEnd();
+    return status;
+  } catch (const RunError& error) {
+    beforeEnd();
+    try {
+      WriteFailure(out, error.what());
+    } catch (const RunError&) {
+      // Standard output itself failed; say so where it can still be read.
+      std::fprintf(stderr, "quoralt: %s\n", EscapeControls(error.what()).c_str());
+    }
+    return kExitFailure;
+  } catch (const std::bad_alloc&) {
+    beforeEnd();
+    std::fprintf(stderr, "quoralt: out of memory\n");
+    return kExitFailure;
+  } catch (const std::exception& error) {
+    beforeEnd();
+    std::fprintf(stderr, "quoralt: internal error: %s\n", EscapeControls(error.what()).c_str());
+    return kExitInternalError;
+  }
 }
 
 void WriteFailure(TextOutput& out, const std::string& message) {

@@ -2,6 +2,7 @@
 // of the search.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -46,10 +47,28 @@ struct RunSettings {
   HtmlReport* html = nullptr;
 };
 
+// How a run ends, as its exit status.
+enum ExitStatus : int {
+  kExitSuccess = 0,  // the run ended by its own decision
+  // A failure: a bad map, answer or file, a read or write error, no memory.
+  kExitFailure = 1,
+  kExitUsage = 2,  // a wrong command line
+  // A broken invariant: a check inside the search found Quoralt itself at
+  // fault (never a bad map or answer).
+  kExitInternalError = 3,
+};
+
 // Runs the dialogue on `console` and `out` and returns the exit status (0
 // whenever the run ends by its own decision). Throws RunError on a failure
 // that ends the run; what was written before it is complete.
 int RunDialogue(const RunSettings& settings, TextInput& console, TextOutput& out);
+
+// Runs the dialogue and reports how it ended, after calling `beforeEnd`
+// (which clears a progress line): a failure as one line on `out` (on
+// standard error when `out` itself fails), running out of memory or a
+// broken invariant as one line on standard error. Returns the exit status.
+int RunReported(const RunSettings& settings, TextInput& console, TextOutput& out,
+                const std::function<void()>& beforeEnd);
 
 // Writes "quoralt: <message>" as one line, ending an open line first; control
 // characters in the message are shown escaped, so that it stays one line.

@@ -70,35 +70,11 @@ RunSettings SettingsOf(const Options& options) {
   return settings;
 }
 
-// Runs the dialogue and reports how it ended; the exit status. The progress
-// line, when there is one, is cleared first.
-int RunReported(const RunSettings& settings, TextInput& console, TextOutput& out,
-                ProgressLine* progress) {
-  try {
-    const int status = RunDialogue(settings, console, out);
-    if (progress) progress->Clear();
-    return status;
-  } catch (const RunError& error) {
-    if (progress) progress->Clear();
-    try {
-      WriteFailure(out, error.what());
-    } catch (const RunError&) {
-      // Standard output itself failed; say so where it can still be read.
-      std::fprintf(stderr, "quoralt: %s\n", EscapeControls(error.what()).c_str());
-    }
-    return 1;
-  } catch (const std::exception& error) {
-    if (progress) progress->Clear();
-    std::fprintf(stderr, "quoralt: internal error: %s\n", error.what());
-    return 1;
-  }
-}
-
 int Run(int argc, char** argv) {
   const Options options = ParseOptions(std::vector<std::string>(argv + 1, argv + argc));
   if (!options.error.empty()) {
     std::fprintf(stderr, "quoralt: %s (see quoralt --help)\n", options.error.c_str());
-    return 2;
+    return kExitUsage;
   }
   if (options.help || options.version) return WriteHelpOrVersion(options);
   RunSettings settings = SettingsOf(options);
@@ -110,7 +86,7 @@ int Run(int argc, char** argv) {
       html = std::make_unique<HtmlReport>(options.htmlFile);
     } catch (const RunError& error) {
       std::fprintf(stderr, "quoralt: %s\n", error.what());
-      return 1;
+      return kExitFailure;
     }
     settings.html = html.get();
   }
@@ -152,7 +128,9 @@ int Run(int argc, char** argv) {
                               : terminalSink(STDOUT_FILENO, "standard output", stdoutIsTerminal),
                  dialogueIsTerminal);
   screen = &out;
-  return RunReported(settings, console, out, progress.get());
+  return RunReported(settings, console, out, [&progress] {
+    if (progress) progress->Clear();
+  });
 }
 
 }  // namespace

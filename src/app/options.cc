@@ -339,7 +339,8 @@ std::string HelpText() {
       "and the report, or with jsonl and csv only the records.\n"
       "\n"
       "Exit status: 0 when the run ends by its own decision, 1 on a failure (one\n"
-      "line says what and where), 2 on a wrong command line.\n";
+      "line says what and where), 2 on a wrong command line, 3 when a check\n"
+      "inside the search finds Quoralt itself at fault.\n";
   return text;
 }
 

@@ -1,6 +1,7 @@
 #include "report/html_page.h"
 
 #include <algorithm>
+#include <cassert>
 #include <map>
 #include <span>
 
@@ -378,6 +379,7 @@ std::string EscapeHtml(std::string_view text) {
 void WriteHtmlPage(ByteSink& sink, const SectorDatabase& db, const RunHeader& header,
                    const CollectedReport& report, const PageLimits& limits) {
   const int n = header.sectorCount;
+  assert(n >= 1 && n <= MaxUniverse);
   const RegionDetailer detailer(db, n, header.center);
   const WarpGraph& graph = detailer.graph();
   const int rows = static_cast<int>(std::min<std::size_t>(report.sets.size(), limits.maxRows));

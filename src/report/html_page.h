@@ -20,7 +20,7 @@ namespace quoralt {
 struct RunHeader {
   std::string mapFile;
   std::string mapFormat;
-  int sectorCount = MaxSector;
+  int sectorCount = 0;  // the universe's size, which the caller sets
   int center = 1;
   int minimum = 0;
   std::optional<int> maximum;  // --maximum, when given

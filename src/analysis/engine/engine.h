@@ -62,11 +62,13 @@ class SetObserver {
 };
 
 struct SearchQuery {
-  int sectorCount = MaxSector;  // sectors 1..sectorCount are tried and listed
-  int center = 1;               // 1..sectorCount
-  int minimum = 0;              // a set is reported when it cuts off more
-  int k = 1;                    // 1..MaxCutVertices
-  ProgressCallback progress;    // called now and then while the search runs; may be empty
+  // Sectors 1..sectorCount are tried and listed: the universe loaded, which
+  // every caller sets (there is no default universe to fall back on).
+  int sectorCount = 0;
+  int center = 1;             // 1..sectorCount
+  int minimum = 0;            // a set is reported when it cuts off more
+  int k = 1;                  // 1..MaxCutVertices
+  ProgressCallback progress;  // called now and then while the search runs; may be empty
   // How each reported set is written; null: the console's report line with
   // the map's field width.
   const ReportFormat* format = nullptr;

@@ -32,6 +32,7 @@ SearchSetup::SearchSetup(const SectorDatabase& db, const SearchQuery& query,
       graph(BuildWarpGraph(db.sectors, query.sectorCount)),
       base(query.sectorCount),
       shard(query) {
+  assert(n >= 1 && n <= MaxUniverse && center >= 1 && center <= n);
   for (int s = 1; s <= n; ++s) {
     if (baseSet[s]) base.Set(s);
   }

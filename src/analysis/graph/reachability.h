@@ -16,11 +16,11 @@ namespace quoralt {
 // skipped. `console` receives the queue's messages, which a search never
 // causes. Throws RunError when start is not a sector number.
 int CountReachable(const SectorTable& sectors, int start, SectorSet& result, TextOutput& console,
-                   int sectorCount = MaxSector);
+                   int sectorCount);
 
 // Sets BlockedFlag on every member of `set` among 1..sectorCount.
-void MarkBlocked(SectorDatabase& db, const SectorSet& set, int sectorCount = MaxSector);
+void MarkBlocked(SectorDatabase& db, const SectorSet& set, int sectorCount);
 // Clears BlockedFlag on sectors 1..sectorCount, leaving every other bit.
-void ClearBlocked(SectorDatabase& db, int sectorCount = MaxSector);
+void ClearBlocked(SectorDatabase& db, int sectorCount);
 
 }  // namespace quoralt

@@ -20,7 +20,7 @@ Reach Search(const SectorDatabase& db, int start) {
   set->fill(true);  // earlier content must not matter
   {
     TextOutput out(MakeStringSink(reach.messages), false);
-    reach.count = CountReachable(db.sectors, start, *set, out);
+    reach.count = CountReachable(db.sectors, start, *set, out, MaxSector);
   }
   for (int s = 1; s <= MaxSector; ++s) {
     if ((*set)[s]) reach.sectors.push_back(s);
@@ -79,16 +79,16 @@ TEST(BlockedMarksTest, MarkAndClearTouchOnlyTheBlockedBit) {
   db->sectors[3].flags = 0x13;
   db->sectors[4].flags = 0x03;
   SectorSet set{};
-  MarkBlocked(*db, set);
+  MarkBlocked(*db, set, MaxSector);
   EXPECT_EQ(db->sectors[4].flags, 0x03);
   set[4] = true;
-  MarkBlocked(*db, set);
+  MarkBlocked(*db, set, MaxSector);
   set[4] = false;
   set[5] = true;
-  MarkBlocked(*db, set);
+  MarkBlocked(*db, set, MaxSector);
   EXPECT_EQ(db->sectors[4].flags, 0x13);
   EXPECT_EQ(db->sectors[5].flags, 0x10);
-  ClearBlocked(*db);
+  ClearBlocked(*db, MaxSector);
   EXPECT_EQ(db->sectors[3].flags, 0x03);
   EXPECT_EQ(db->sectors[4].flags, 0x03);
   EXPECT_EQ(db->sectors[5].flags, 0x00);

@@ -50,14 +50,14 @@ TEST(TreeEngineTest, MatchesTheReferenceOnASliceOfAFullUniverseAtThree) {
   TextOutput quiet(MakeStringSink(ignored), false);
   auto base = std::make_unique<SectorSet>();
   auto scratch = std::make_unique<SectorSet>();
-  const int baseCount = CountReachable(db->sectors, center, *base, quiet);
+  const int baseCount = CountReachable(db->sectors, center, *base, quiet, MaxSector);
   // The line the reference writes for {a, b, v}, or "" when it does not pass.
   auto evaluate = [&](int a, int b, int v) {
     SectorSet members{};
     members[a] = members[b] = members[v] = true;
-    MarkBlocked(*db, members);
-    int count = CountReachable(db->sectors, center, *scratch, quiet);
-    ClearBlocked(*db);
+    MarkBlocked(*db, members, MaxSector);
+    int count = CountReachable(db->sectors, center, *scratch, quiet, MaxSector);
+    ClearBlocked(*db, MaxSector);
     if (baseCount - count <= minimum) return std::string();
     std::string line = "Blocking set [ ";
     for (int s : {a, b, v}) AppendSectorField(line, s);
