@@ -15,12 +15,10 @@ namespace {
 // The family's budget at k = 4 on universes of up to 1000 sectors.
 constexpr std::uint64_t kFamilyStatesAtK4 = 4'000'000;
 // What the minimal sets found may take, the threads' together (12 bytes a
-// set), with the separator family and the blocks they are combined from
-// (at 30,000 sectors and k = 5 these two take up to about 200 MB): about
-// 25 million sets on a 1000-sector map. The trees, writing while the
-// separators are prepared, and the walk take up to about 150 MB more with
-// 2 threads (the real map at k = 5 and minimum 3: 299 MB of sets, 444 MB
-// at the peak after 150 s of writing): a run stays under 512 MB.
+// set), with the separator family and the blocks they are combined from.
+// It leaves room for the trees, writing while the separators are
+// prepared, and for the walk, so that a run stays under 512 MB; what each
+// takes is measured in docs/benchmarks.md ("Every minimum").
 constexpr std::uint64_t kMinimalSetsBytes = std::uint64_t{288} << 20;
 
 // The trees from the start, and the separators prepared beside them, which

@@ -41,8 +41,8 @@ std::uint64_t MinimalSetsBytes();
 // The default engine: the trees for k = 1 and 2 (a few thousand trees at
 // most, and a long report costs them little); for k = 3 to 5 the separator
 // family, whose cost follows the map's small separators and the report
-// rather than the number of sets (at k = 3 on the real map, 1.2 to 6 times
-// faster than the trees). The separators are prepared beside the trees,
+// rather than the number of sets (faster than the trees already at k = 3;
+// docs/benchmarks.md). The separators are prepared beside the trees,
 // which write the report from its start when the preparation takes more
 // than half a second, and take the order over when ready (HandOverPlan);
 // when the family passes its budget (at k = 4) or the minimal sets theirs

@@ -62,17 +62,17 @@ class PassingSets : public SetObserver {
 // of millions of sets streams in its order and only a few of them are
 // held. Where the sets are few, they are all found at once first and
 // written from that list: each call for a smallest member begins again
-// from that member's blocks, and on 30,000 sectors at k = 5 and minimum
-// 300 (3,963 sets) the calls took 80 s, the list a hundredth of a second.
+// from that member's blocks, which costs far more than one list of few
+// sets (docs/benchmarks.md, "Minimal sets").
 // Each set's sectors are those its separators cut off; where asserts run
 // they are also found by a search with it closed (64 sets to a search),
 // which must agree.
 class FamilyMinimalPlan : public SearchPlan {
  public:
   // The most the list of all sets may take, and the work it may cost (see
-  // MinimalSetsBudget; less than half a second). That list took 380,000
-  // units of work; at minimum 20 the sets are many, and finding 8 MiB of
-  // them took 160 s.
+  // MinimalSetsBudget): a bound in work as well as bytes, since where the
+  // sets are many, finding even a few MiB of them takes minutes, and the
+  // calls a smallest member at a time stream them instead.
   static constexpr std::uint64_t kListBytes = std::uint64_t{8} << 20;
   static constexpr std::uint64_t kListWork = 4'000'000;
 
