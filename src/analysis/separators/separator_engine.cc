@@ -50,7 +50,7 @@ struct Problem {
         k(setup.k),
         baseBits(setup.base),
         shard(setup.shard),
-        candidatesAbove(setup.candidatesAbove) {}
+        setup(setup) {}
 
   const WarpGraph& graph;
   const int n;
@@ -59,7 +59,7 @@ struct Problem {
   const int k;
   const SectorBits& baseBits;  // what the center reaches, nothing closed
   const ShardRange& shard;
-  const std::vector<int>& candidatesAbove;  // sectors s' > s that may be members, per s
+  const SearchSetup& setup;  // for its order of the sets
   SeparatorFamily family;
   // The minimal protecting sets, by smallest member (then smaller sets
   // first); none when the empty set passes already (a negative minimum),
@@ -83,16 +83,8 @@ struct Problem {
   const MinimalSetFinder* largest = nullptr;
 };
 
-// A piece of the walk: the sets with first member `first`, second member
-// in [secondLo, secondHi] and third member in [thirdLo, thirdHi].
-struct Task {
-  int first = 0;
-  int secondLo = 0;
-  int secondHi = 0;
-  int thirdLo = 0;
-  int thirdHi = 0;
-  std::uint64_t sets = 0;  // how many k-sets of the shard it covers
-};
+// A piece of the walk: a contiguous part of the order (set_order.h).
+using Task = SetRange;
 
 // One thread's walk through the k-sets of its tasks.
 class Writer : public TaskWorker {
@@ -202,7 +194,7 @@ class Writer : public TaskWorker {
     if (depth == 1) {
       lo = std::max(lo, secondLo_);
       last = std::min(last, secondHi_);
-    } else if (depth == 2) {
+    } else if (depth == 2 && task_.ByThird()) {
       lo = std::max(lo, task_.thirdLo);
       last = std::min(last, task_.thirdHi);
     }
@@ -431,7 +423,7 @@ std::vector<double> LinesBound(const Problem& p) {
   auto choose = [](int n, int r) { return static_cast<double>(SetCount(n, r)); };
   for (int a = p.n; a >= 1; --a) {
     if (a == p.center) continue;
-    const int higher = p.candidatesAbove[a];
+    const int higher = p.setup.order.CandidatesAbove(a);
     if (p.emptySetPasses) {
       lines[a] = choose(higher, p.k - 1);
       continue;
@@ -513,21 +505,16 @@ class TaskMaker {
     const int a = a_++;
     if (a == p.center) return;
     if (p.k <= 2) {
-      const std::uint64_t sets = SetCount(p.candidatesAbove[a], p.k - 1);
+      const std::uint64_t sets = p.setup.order.Sets(a, 1);
       if (sets != 0 && p.shard.Contains(p.k == 1 ? 0 : a, 0)) {
-        ready_.push_back({a, a + 1, p.n, 0, p.n, sets});
+        ready_.push_back({a, a + 1, p.n, 0, 0, sets});
       }
       return;
     }
     // The lines of the k-sets found as the walk needs them are not counted.
     const bool uncounted = p.largest != nullptr && p.largest->Leads(a);
     if (lines_[a] <= kTaskLines && !uncounted) {
-      Task whole{a, a + 1, p.n, 0, p.n, 0};
-      for (int b = a + 1; b <= p.n - p.k + 2; ++b) {
-        if (b != p.center && p.shard.Contains(a, b)) {
-          whole.sets += SetCount(p.candidatesAbove[b], p.k - 2);
-        }
-      }
+      const Task whole{a, a + 1, p.n, 0, 0, p.setup.SetsLedBy(a, a + 1, p.n)};
       if (whole.sets != 0) ready_.push_back(whole);
       return;
     }
@@ -548,14 +535,14 @@ class TaskMaker {
       return;
     }
     if (b == p.center || !p.shard.Contains(a, b)) return;
-    const std::uint64_t sets = SetCount(p.candidatesAbove[b], p.k - 2);
+    const std::uint64_t sets = p.setup.order.Sets(b, 2);
     const bool everySet = EverySet(a, b);
     if (everySet && p.k >= 4 && sets > kTaskLines) {
       Close();
       CutByThird(b, b + 1);
       return;
     }
-    if (block_.sets == 0) block_ = {a, b, b, 0, p.n, 0};
+    if (block_.sets == 0) block_ = {a, b, b, 0, 0, 0};
     block_.secondHi = b;
     block_.sets += sets;
     weight_ += everySet ? sets : 1;
@@ -571,19 +558,11 @@ class TaskMaker {
   // The tasks of the pair (split_, b) from third member `from` on, cut by
   // third member into tasks of about `taskLines` sets.
   void CutByThird(int b, int from, std::uint64_t taskLines = kTaskLines) {
-    const Problem& p = p_;
-    Task part;
-    for (int c = from; c <= p.n - p.k + 3; ++c) {
-      if (c == p.center) continue;
-      if (part.sets == 0) part = {split_, b, b, c, c, 0};
-      part.thirdHi = c;
-      part.sets += SetCount(p.candidatesAbove[c], p.k - 3);
-      if (part.sets >= taskLines) {
-        ready_.push_back(part);
-        part = {};
-      }
+    const int k = p_.k;
+    for (Task part; (part = p_.setup.order.CutByThird(split_, b, from, taskLines, k)).ByThird();
+         from = part.thirdHi + 1) {
+      ready_.push_back(part);
     }
-    if (part.sets != 0) ready_.push_back(part);
   }
 
   void Close() {
