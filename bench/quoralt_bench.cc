@@ -34,6 +34,7 @@
 #include <vector>
 
 #include "analysis/engine/engine.h"
+#include "analysis/engine/set_order.h"
 #include "analysis/engine/threads.h"
 #include "analysis/graph/reachability.h"
 #include "analysis/graph/warp_graph.h"
@@ -277,7 +278,7 @@ bool Measure(const std::string& path, int center, int minimum, int maxK, int thr
   double lastSeconds = 0;
   for (int k = 1; k <= maxK; ++k) {
     query.k = k;
-    const double sets = static_cast<double>(SetCount(n - 1, k));
+    const double sets = static_cast<double>(SetOrder(n, center, k).Total());
     Run f = Time(*trees, *db, query, *base, baseCount);
     lastSeconds = f.seconds;
     std::printf("  k = %d: trees %s, %llu lines, %.3g sets/s per core\n", k,
@@ -309,9 +310,12 @@ bool Measure(const std::string& path, int center, int minimum, int maxK, int thr
   // prefix of the last k measured; before k = 3, when nothing was
   // measured that way, count one tree build per prefix.
   double secondsPerPrefix = 0;
-  if (maxK >= 3) secondsPerPrefix = lastSeconds / static_cast<double>(SetCount(n - 1, maxK - 1));
+  const auto prefixesOf = [&](int k) {
+    return static_cast<double>(SetOrder(n, center, k - 1).Total());
+  };
+  if (maxK >= 3) secondsPerPrefix = lastSeconds / prefixesOf(maxK);
   for (int k = maxK + 1; k <= MaxCutVertices; ++k) {
-    const double prefixes = static_cast<double>(SetCount(n - 1, k - 1));
+    const double prefixes = prefixesOf(k);
     if (secondsPerPrefix > 0) {
       std::printf("  k = %d: trees projected %s (%.3g prefixes at %.2f us each, from k = %d)\n", k,
                   Duration(prefixes * secondsPerPrefix).c_str(), prefixes, secondsPerPrefix * 1e6,

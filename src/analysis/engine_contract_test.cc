@@ -92,7 +92,7 @@ TEST_P(EngineContractTest, ShardsJoinToTheWholeReport) {
       const std::string whole = RunEngine(*Engine(), *db, query);
       for (int count : {2, 7, 64}) {
         std::string joined;
-        std::uint64_t sets = 0;
+        SetTally sets = 0;
         for (int index = 1; index <= count; ++index) {
           query.shardIndex = index;
           query.shardCount = count;

@@ -19,6 +19,7 @@
 #include <span>
 #include <vector>
 
+#include "analysis/engine/set_order.h"
 #include "analysis/graph/warp_graph.h"
 #include "analysis/output/report_format.h"
 #include "database/sector_database.h"
@@ -34,8 +35,8 @@ inline constexpr std::size_t kChunkBytes = std::size_t{1} << 20;
 
 // How far a search has come; reported from the thread that writes output.
 struct SearchProgress {
-  std::uint64_t setsTried = 0;
-  std::uint64_t setsTotal = 0;
+  SetTally setsTried = 0;  // exact: C(29999, 5) passes 2^64
+  SetTally setsTotal = 0;
   std::uint64_t linesWritten = 0;
 };
 using ProgressCallback = std::function<void(const SearchProgress&)>;
@@ -87,9 +88,6 @@ struct SearchQuery {
   int threads = 0;  // worker threads; 0: one per hardware thread the process may use
   std::size_t chunkBytes = kChunkBytes;
 };
-
-// C(n, r), the number of sets of r out of n; 0 when r > n.
-std::uint64_t SetCount(int n, int r);
 
 struct SearchSetup;
 class SetEmitter;

@@ -1,23 +1,16 @@
 #include "analysis/engine/search_runner.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cassert>
 #include <exception>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 #include "analysis/engine/threads.h"
 
 namespace quoralt {
-
-std::uint64_t SetCount(int n, int r) {
-  if (r < 0 || r > n) return 0;
-  std::uint64_t count = 1;
-  for (int i = 1; i <= r; ++i) count = count * static_cast<std::uint64_t>(n - r + i) / i;
-  return count;
-}
 
 SearchSetup::SearchSetup(const SectorDatabase& db, const SearchQuery& query,
                          const SectorSet& baseSet, int baseCount)
@@ -31,7 +24,8 @@ SearchSetup::SearchSetup(const SectorDatabase& db, const SearchQuery& query,
       threads(query.threads > 0 ? query.threads : AvailableThreads()),
       graph(BuildWarpGraph(db.sectors, query.sectorCount)),
       base(query.sectorCount),
-      shard(query) {
+      order(query.sectorCount, query.center, query.k),
+      shard(order, query.shardIndex, query.shardCount) {
   assert(n >= 1 && n <= MaxUniverse && center >= 1 && center <= n);
   for (int s = 1; s <= n; ++s) {
     if (baseSet[s]) base.Set(s);
@@ -40,18 +34,14 @@ SearchSetup::SearchSetup(const SectorDatabase& db, const SearchQuery& query,
     seal = std::make_unique<SealCheck>(db, graph, center);
     if (seal->AlwaysSure()) seal.reset();
   }
-  candidatesAbove.assign(n + 1, 0);
-  for (int s = n - 1; s >= 0; --s) {
-    candidatesAbove[s] = candidatesAbove[s + 1] + (s + 1 != center ? 1 : 0);
-  }
 }
 
 std::uint64_t SearchSetup::SetsLedBy(int first, int secondLo, int secondHi) const {
-  if (k == 1) return shard.Contains(0, 0) ? SetCount(candidatesAbove[0], 1) : 0;
-  if (k == 2) return shard.Contains(first, 0) ? SetCount(candidatesAbove[first], 1) : 0;
+  if (k == 1) return shard.Contains(0, 0) ? order.Sets(0, 0) : 0;
+  if (k == 2) return shard.Contains(first, 0) ? order.Sets(first, 1) : 0;
   std::uint64_t sets = 0;
-  for (int b = secondLo; b <= secondHi && b <= n - k + 2; ++b) {
-    if (b != center && shard.Contains(first, b)) sets += SetCount(candidatesAbove[b], k - 2);
+  for (int b = secondLo; b <= secondHi && b <= order.LastAt(1); ++b) {
+    if (b != center && shard.Contains(first, b)) sets += order.Sets(b, 2);
   }
   return sets;
 }
@@ -108,7 +98,10 @@ class SearchRun {
       // The lines waiting may take 32 chunks and 4 per thread: enough for
       // the threads to run well ahead of a long task.
       OrderedOutput ordered(tasks, 64 * workers + 64, (4 * workers + 32) * query_.chunkBytes);
-      std::atomic<std::uint64_t> setsTried{0};  // by the tasks run so far
+      // The sets of the tasks run so far: a count past 2^64, so under a
+      // lock (taken once a task) rather than atomic.
+      std::mutex triedMutex;
+      SetTally setsTried = 0;
       auto work = [&] {
         try {
           const std::unique_ptr<TaskWorker> worker = plan_.MakeWorker();
@@ -124,7 +117,10 @@ class SearchRun {
             chunk.clear();
             emit.lines_ = 0;
             worker->Run(emit.task_, emit);
-            setsTried += sets;
+            {
+              const std::lock_guard lock(triedMutex);
+              setsTried += sets;
+            }
             ordered.Hand(emit.task_, chunk, emit.lines_, true);
           }
         } catch (...) {
@@ -142,7 +138,10 @@ class SearchRun {
             out, [&](const ReportChunk& chunk) { Observe(chunk); },
             [&](std::size_t, std::uint64_t lines, bool final) {
               progress.linesWritten += lines;
-              if (final) progress.setsTried = setsTried;
+              if (final) {
+                const std::lock_guard lock(triedMutex);
+                progress.setsTried = setsTried;
+              }
               if (query_.progress) query_.progress(progress);
             });
       } catch (...) {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "analysis/engine/engine.h"
+#include "analysis/engine/set_order.h"
 #include "analysis/engine/shard.h"
 #include "analysis/graph/sector_bits.h"
 #include "analysis/graph/warp_graph.h"
@@ -40,9 +41,7 @@ struct SearchSetup {
   int threads = 1;    // the query's thread count, 0 resolved
   WarpGraph graph;
   SectorBits base;  // baseSet as bits
-  // candidatesAbove[s]: how many sectors above s may be members (all but
-  // the center); entry 0 counts every candidate.
-  std::vector<int> candidatesAbove;
+  SetOrder order;  // the order of the sets tried
   ShardRange shard;
   // Whether a region is provisional on this map; made only when the query
   // keeps the sure sets alone and the center reaches an unexplored sector.

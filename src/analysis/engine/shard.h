@@ -15,15 +15,15 @@
 
 #include <cstdint>
 
-namespace quoralt {
+#include "analysis/engine/set_order.h"
 
-struct SearchQuery;
+namespace quoralt {
 
 class ShardRange {
  public:
-  // The part of query's order that shard query.shardIndex of
-  // query.shardCount holds. REQUIRES: 1 <= shardIndex <= shardCount.
-  explicit ShardRange(const SearchQuery& query);
+  // The part of `order` that shard `index` of `count` holds.
+  // REQUIRES: 1 <= index <= count.
+  ShardRange(const SetOrder& order, int index, int count);
 
   // Whether the unit that leads with `first` (and, for k >= 3, `second`)
   // lies in the shard. For k = 1 ask with (0, 0); for k = 2 with (a, 0).
@@ -32,8 +32,8 @@ class ShardRange {
     return lo_ <= key && key < hi_;
   }
   // Estimated work (units as above) and number of sets in the shard.
-  std::uint64_t work() const { return work_; }
-  std::uint64_t sets() const { return sets_; }
+  SetTally work() const { return work_; }
+  SetTally sets() const { return sets_; }
 
  private:
   std::int64_t Key(int first, int second) const {
@@ -43,8 +43,8 @@ class ShardRange {
   std::int64_t stride_ = 1;
   std::int64_t lo_ = 0;  // keys of the units held: lo_ <= key < hi_
   std::int64_t hi_ = 0;
-  std::uint64_t work_ = 0;
-  std::uint64_t sets_ = 0;
+  SetTally work_ = 0;
+  SetTally sets_ = 0;
 };
 
 }  // namespace quoralt

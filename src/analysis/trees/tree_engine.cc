@@ -15,19 +15,8 @@
 namespace quoralt {
 namespace {
 
-// A contiguous part of the lexicographic order: every set whose first
-// member is `first` and, for k >= 3, whose second member lies in
-// secondLo..secondHi. For k = 1 there is one task and first is 0.
-struct Task {
-  int first = 0;
-  int secondLo = 0;
-  int secondHi = 0;
-  // For k >= 4, a task of one second member may take only the third
-  // members thirdLo..thirdHi (0: every one).
-  int thirdLo = 0;
-  int thirdHi = 0;
-  std::uint64_t sets = 0;  // how many sets the task tries
-};
+// A task: a contiguous part of the order (set_order.h).
+using Task = SetRange;
 
 // The bound of the search: with the prefix cutting `cutByPrefix` sectors
 // off, a last member v makes a set that cuts off more than `minimum` exactly
@@ -47,8 +36,8 @@ class TaskMaker {
  public:
   explicit TaskMaker(const SearchSetup& p)
       : p_(p),
-        target_(
-            std::clamp<std::uint64_t>(p.shard.work() / (p.threads * 256ULL), 1, kTaskPrefixes)) {}
+        target_(static_cast<std::uint64_t>(
+            std::clamp<SetTally>(p.shard.work() / (p.threads * 256ULL), 1, kTaskPrefixes))) {}
 
   void StartAt(Lead lead) {
     a_ = lead.first;
@@ -77,36 +66,35 @@ class TaskMaker {
   bool Peek() {
     if (made_) return true;
     const SearchSetup& p = p_;
-    const int n = p.n;
+    const SetOrder& order = p.order;
     const int k = p.k;
     if (k == 1) {  // one task, first 0
       if (a_ != 1) return false;
       a_ = 2;
-      next_ = {0, 0, 0, 0, 0, SetCount(p.candidatesAbove[0], 1)};
+      next_ = {0, 0, 0, 0, 0, order.Sets(0, 0)};
       return made_ = p.shard.Contains(0, 0);
     }
-    for (; a_ <= n - k + 1; ++a_, b_ = 0) {
+    for (; a_ <= order.LastAt(0); ++a_, b_ = 0) {
       if (a_ == p.center) continue;
       if (k == 2) {
         if (b_ != 0 || !p.shard.Contains(a_, 0)) continue;
         b_ = a_ + 1;
-        next_ = {a_, 0, 0, 0, 0, SetCount(p.candidatesAbove[a_], 1)};
+        next_ = {a_, a_ + 1, p.n, 0, 0, order.Sets(a_, 1)};
         return made_ = true;
       }
       if (b_ == 0) b_ = a_ + 1;
       Task task{a_, 0, 0, 0, 0, 0};
       std::uint64_t work = 0;
-      for (; b_ <= n - k + 2; ++b_) {
+      for (; b_ <= order.LastAt(1); ++b_) {
         if (b_ == p.center || !p.shard.Contains(a_, b_)) continue;
-        if (task.secondLo == 0 &&
-            (c_ != 0 || (k >= 4 && SetCount(p.candidatesAbove[b_], k - 3) > target_))) {
+        if (task.secondLo == 0 && (c_ != 0 || (k >= 4 && Work(b_, 2) > target_))) {
           if (CutByThird()) return made_ = true;
           continue;
         }
         if (task.secondLo == 0) task.secondLo = b_;
         task.secondHi = b_;
-        task.sets += SetCount(p.candidatesAbove[b_], k - 2);
-        work += SetCount(p.candidatesAbove[b_], k - 3);
+        task.sets += order.Sets(b_, 2);
+        work += Work(b_, 2);
         if (work >= target_) break;
       }
       if (task.secondLo != 0) {
@@ -121,26 +109,20 @@ class TaskMaker {
   // Makes into next_ the next task of second member b_ cut by third member
   // from c_ (0: the first one there is); false after the last, with c_ 0.
   bool CutByThird() {
-    const SearchSetup& p = p_;
     if (c_ == 0) c_ = b_ + 1;
-    Task task{a_, b_, b_, 0, 0, 0};
-    std::uint64_t work = 0;
-    for (; c_ <= p.n - p.k + 3; ++c_) {
-      if (c_ == p.center) continue;
-      if (task.thirdLo == 0) task.thirdLo = c_;
-      task.thirdHi = c_;
-      task.sets += SetCount(p.candidatesAbove[c_], p.k - 3);
-      work += SetCount(p.candidatesAbove[c_], p.k - 4);
-      if (work >= target_) break;
-    }
-    if (task.thirdLo == 0) {
+    const Task task = p_.order.CutByThird(a_, b_, c_, target_, p_.k - 1);
+    if (!task.ByThird()) {
       c_ = 0;
       return false;
     }
-    ++c_;
+    c_ = task.thirdHi + 1;
     next_ = task;
     return true;
   }
+
+  // The work of the sets led by a prefix of `depth` members whose last is
+  // `last`: their prefixes of k - 1 members, each one tree update.
+  std::uint64_t Work(int last, int depth) const { return p_.order.Prefixes(last, depth, p_.k - 1); }
 
   const SearchSetup& p_;
   const std::uint64_t target_;  // prefixes per task
@@ -183,7 +165,7 @@ class Worker : public TaskWorker {
       for (int b = task.secondLo; b <= task.secondHi; ++b) {
         if (b == p_.center) continue;
         Enter(1, b);
-        if (task.thirdLo == 0) {
+        if (!task.ByThird()) {
           Descend(2, b + 1);
         } else {
           for (int c = task.thirdLo; c <= task.thirdHi; ++c) {

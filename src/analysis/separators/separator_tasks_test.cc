@@ -1,0 +1,72 @@
+#include "analysis/separators/separator_tasks.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "analysis/reference/reference_engine.h"
+#include "analysis/separators/separator_plan.h"
+#include "analysis/testing/test_maps.h"
+
+namespace quoralt {
+namespace {
+
+// The separator plan's tasks from a lead on, as a hand-over makes them.
+class StartedAt : public BlockingSetEngine {
+ public:
+  explicit StartedAt(Lead lead) : lead_(lead) {}
+  std::unique_ptr<SearchPlan> Plan(const SearchSetup& setup) const override {
+    static const std::atomic<bool> never{false};
+    std::unique_ptr<LeadPlan> plan = PrepareSeparatorPlan(setup, 0, 0, never);
+    plan->StartAt(lead_);
+    return plan;
+  }
+
+ private:
+  Lead lead_;
+};
+
+// The lines of `report` whose sets come at `lead` or after it in the order.
+std::string LinesFrom(const std::string& report, Lead lead) {
+  std::istringstream lines(report);
+  std::string out;
+  for (std::string line; std::getline(lines, line);) {
+    std::istringstream members(line.substr(line.find('[') + 1));
+    std::vector<int> set(3);
+    members >> set[0] >> set[1] >> set[2];
+    const std::vector<int> from{lead.first, lead.second, lead.third};
+    if (set >= from) out += line + "\n";
+  }
+  return out;
+}
+
+// Taken over at a lead, with a third member or without, the tasks hold
+// every set of the shard from the lead on once, in order.
+TEST(SeparatorTasksTest, TakeTheOrderOverAtALead) {
+  auto db = SeparatorRichMap(4, 36);
+  for (int k : {3, 4, 5}) {
+    for (int minimum : {2, 6}) {
+      SearchQuery query = MakeQuery(36, 1, minimum, k);
+      query.threads = 2;
+      for (int shard : {1, 2}) {
+        query.shardIndex = shard;
+        query.shardCount = 2;
+        const std::string whole = RunEngine(*MakeReferenceEngine(), *db, query);
+        for (const Lead lead : {Lead{2, 3, 0}, Lead{3, 10, 0}, Lead{3, 10, 20}, Lead{10, 11, 12},
+                                Lead{5, 30, 33}}) {
+          const std::string where = "k " + std::to_string(k) + " minimum " +
+                                    std::to_string(minimum) + " shard " + std::to_string(shard) +
+                                    " lead " + std::to_string(lead.first) + "," +
+                                    std::to_string(lead.second) + "," + std::to_string(lead.third);
+          EXPECT_TRUE(RunEngine(StartedAt(lead), *db, query) == LinesFrom(whole, lead)) << where;
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace quoralt
