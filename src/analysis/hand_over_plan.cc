@@ -29,6 +29,14 @@ HandOverPlan::HandOverPlan(std::unique_ptr<LeadPlan> first, Prepare prepare, std
     ready_ = true;
     readyWake_.notify_all();
   });
+  // The head start, here rather than in MakeTask, which runs under the
+  // lock of the search's output.
+  std::unique_lock lock(readyMutex_);
+  if (handOverAt_ == kWhenReady) {
+    readyWake_.wait_for(lock, kPreparationHeadStart, [this] { return ready_.load(); });
+  } else {
+    readyWake_.wait(lock, [this] { return ready_.load(); });
+  }
 }
 
 HandOverPlan::~HandOverPlan() {
@@ -40,15 +48,12 @@ std::unique_ptr<TaskWorker> HandOverPlan::MakeWorker() const {
   return std::make_unique<Worker>(first_->MakeWorker());
 }
 
-void HandOverPlan::Decide(std::size_t id) const {
+void HandOverPlan::Decide(std::size_t id) {
   if (decided_) return;
-  if (handOverAt_ == kWhenReady && id == 0) {
-    std::unique_lock lock(readyMutex_);
-    readyWake_.wait_for(lock, kPreparationHeadStart, [this] { return ready_.load(); });
-  }
   if (handOverAt_ == kWhenReady ? !ready_.load() : id < handOverAt_) return;
   decided_ = true;
-  preparing_.join();  // has ended, or is waited for at handOverAt_
+  // ready_ is set (at handOverAt_, since the constructor), so prepared_ and
+  // failure_ are written; the thread is joined by the destructor.
   if (failure_) std::rethrow_exception(failure_);
   const Lead lead = first_->NextLead();
   if (prepared_ == nullptr || lead.first == 0) return;  // the first plan runs on
@@ -56,7 +61,7 @@ void HandOverPlan::Decide(std::size_t id) const {
   next_->StartAt(lead);
 }
 
-bool HandOverPlan::MakeTask(std::size_t id, TaskWorker& worker, std::uint64_t& sets) const {
+bool HandOverPlan::MakeTask(std::size_t id, TaskWorker& worker, std::uint64_t& sets) {
   Decide(id);
   Worker& w = static_cast<Worker&>(worker);
   if (next_ == nullptr) {

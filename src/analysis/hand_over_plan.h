@@ -32,37 +32,48 @@ class HandOverPlan : public SearchPlan {
   static constexpr std::size_t kWhenReady = std::numeric_limits<std::size_t>::max();
   static constexpr std::chrono::milliseconds kPreparationHeadStart{500};
 
-  // Prepares on a thread of its own. With `handOverAt` given, the
-  // prepared plan takes over at that task exactly (waiting for it, if need
-  // be), which tests use to place the hand-over.
+  // Prepares on a thread of its own, and blocks until the preparation has
+  // ended or kPreparationHeadStart has passed: the plan is made before
+  // the search runs, where no lock is held, so MakeTask never waits. With
+  // `handOverAt` given, it blocks until the preparation has ended, and the
+  // prepared plan takes over at that task exactly, which tests use to
+  // place the hand-over.
   HandOverPlan(std::unique_ptr<LeadPlan> first, Prepare prepare,
                std::size_t handOverAt = kWhenReady);
-  // Cancels the preparation when it is still running, and waits for it.
+  // Cancels the preparation when it is still running, and joins it.
   ~HandOverPlan() override;
 
   std::size_t TaskCount() const override { return kTasksMadeInOrder; }
   std::uint64_t SetsOf(std::size_t) const override { return 0; }
   std::unique_ptr<TaskWorker> MakeWorker() const override;
-  bool MakeTask(std::size_t id, TaskWorker& worker, std::uint64_t& sets) const override;
+  // Never blocks: the prepared plan takes over at the first call that
+  // finds the preparation ended (or at handOverAt), else the first plan
+  // makes the task. Rethrows a failure of the preparation.
+  bool MakeTask(std::size_t id, TaskWorker& worker, std::uint64_t& sets) override;
 
  private:
   class Worker;
-  // Takes the prepared plan over, once, when it is ready or it is time.
-  void Decide(std::size_t id) const;
+  // Takes the prepared plan over, once, when it has ended or it is time.
+  void Decide(std::size_t id);
 
+  // Constant after construction.
   const std::unique_ptr<LeadPlan> first_;
   const std::size_t handOverAt_;
+
+  // Shared with the preparing thread, which writes prepared_ and failure_
+  // and then sets ready_ (under readyMutex_, for the constructor's wait on
+  // readyWake_); the others read them only once they see ready_ set.
   std::atomic<bool> cancel_{false};
   std::atomic<bool> ready_{false};  // the preparation has ended
-  mutable std::mutex readyMutex_;   // for readyWake_, which the end of the preparation wakes
-  mutable std::condition_variable readyWake_;
-  // Set by the preparing thread before ready_, read after it.
-  mutable std::unique_ptr<LeadPlan> prepared_;
+  std::mutex readyMutex_;
+  std::condition_variable readyWake_;
+  std::unique_ptr<LeadPlan> prepared_;
   std::exception_ptr failure_;
-  mutable std::thread preparing_;
-  // Where MakeTask has come: decided whether to hand over, and to which plan.
-  mutable bool decided_ = false;
-  mutable std::unique_ptr<LeadPlan> next_;  // the plan that took over; null: first_ runs
+  std::thread preparing_;  // joined by the destructor, where no lock of the search is held
+
+  // MakeTask's, one call at a time (SearchPlan): where it has come.
+  bool decided_ = false;            // whether to hand over is decided
+  std::unique_ptr<LeadPlan> next_;  // the plan that took over; null: first_ runs
 };
 
 }  // namespace quoralt

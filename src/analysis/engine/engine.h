@@ -105,9 +105,16 @@ class TaskWorker {
 inline constexpr std::size_t kTasksMadeInOrder = std::numeric_limits<std::size_t>::max();
 
 // An engine's work for one run: the shard's part of the order cut into
-// tasks, numbered in the report's order. What the plan holds, its workers
-// read and nobody writes while the search runs, but for what MakeTask
-// keeps of where it has come.
+// tasks, numbered in the report's order.
+//
+// Thread safety: what the plan holds is constant once it is made, and the
+// const calls (TaskCount, SetsOf, MakeWorker) may run on every worker
+// thread at once; the workers read the plan's data and write only their
+// own. MakeTask is the one call that changes the plan (where the tasks
+// have come): the runner makes it one call at a time, under the lock of
+// the ordered output (OrderedOutput::Claim), which every other worker
+// then waits for. So MakeTask must not block: no waiting for another
+// thread, no join.
 class SearchPlan {
  public:
   virtual ~SearchPlan() = default;
@@ -118,9 +125,9 @@ class SearchPlan {
   // Makes task `id` for `worker`, one of this plan's, to run next, with how
   // many sets of the shard it tries in `sets`; false when there is no task
   // `id`, which ends the tasks. Called for id = 0, 1, ... in order, one call
-  // at a time. A plan that lists its tasks need not make them: the task is
-  // its id, and `sets` is SetsOf(id).
-  virtual bool MakeTask(std::size_t id, TaskWorker& worker, std::uint64_t& sets) const;
+  // at a time (see above). A plan that lists its tasks need not make them:
+  // the task is its id, and `sets` is SetsOf(id).
+  virtual bool MakeTask(std::size_t id, TaskWorker& worker, std::uint64_t& sets);
 };
 
 // The first members of the sets a task begins with (k >= 3): from the
@@ -141,7 +148,7 @@ class LeadPlan : public SearchPlan {
   std::size_t TaskCount() const override { return kTasksMadeInOrder; }
   std::uint64_t SetsOf(std::size_t) const override { return 0; }
   // Where its next task would begin; first 0 when it has no task left.
-  // Called between MakeTask calls.
+  // Called between MakeTask calls, by the caller of MakeTask.
   virtual Lead NextLead() const = 0;
   // Makes its tasks from the sets led by `lead` on, those of the lead first.
   // REQUIRES: k >= 3; no task made yet.

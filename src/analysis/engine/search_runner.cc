@@ -83,7 +83,7 @@ void SetEmitter::HandOver() {
 // One run of a plan: the threads, the ordered output and the observers.
 class SearchRun {
  public:
-  SearchRun(const SearchSetup& setup, const SearchQuery& query, const SearchPlan& plan)
+  SearchRun(const SearchSetup& setup, const SearchQuery& query, SearchPlan& plan)
       : setup_(setup), query_(query), plan_(plan) {}
 
   void Run(TextOutput& out) {
@@ -175,10 +175,10 @@ class SearchRun {
 
   const SearchSetup& setup_;
   const SearchQuery& query_;
-  const SearchPlan& plan_;
+  SearchPlan& plan_;
 };
 
-bool SearchPlan::MakeTask(std::size_t id, TaskWorker&, std::uint64_t& sets) const {
+bool SearchPlan::MakeTask(std::size_t id, TaskWorker&, std::uint64_t& sets) {
   if (id >= TaskCount()) return false;
   sets = SetsOf(id);
   return true;

@@ -5,7 +5,7 @@
 namespace quoralt {
 
 OrderedOutput::OrderedOutput(std::size_t tasks, std::size_t window, std::size_t waitingBytes)
-    : tasks_(tasks), byteLimit_(waitingBytes), slots_(window) {
+    : byteLimit_(waitingBytes), tasks_(tasks), slots_(window) {
   assert(window >= 1 && waitingBytes >= 1);
 }
 

@@ -16,6 +16,13 @@
 // claimed, for a search whose tasks are too many to hold.
 // The search runner (analysis/engine/search_runner.h) puts the pieces
 // together for every engine.
+//
+// Thread safety: Claim and Hand are called by the workers, several at
+// once; Write by one thread, the writing one; Fail and Stop by any.
+// Claim, Hand (a chunk that is not final) and Write block, waiting for
+// one another; Fail and Stop never do. A Claim's makeTask runs under the
+// lock, so it must not block either: the other workers and the writer
+// wait for it.
 #pragma once
 
 #include <chrono>
@@ -66,7 +73,9 @@ class OrderedOutput {
   bool Claim(std::size_t& id);
   // The same for tasks made as they are claimed: makeTask(id) makes task
   // `id` for the claiming worker, or says there is none (false), which ends
-  // the tasks. It is called for id = 0, 1, ... in order, one call at a time.
+  // the tasks. It is called for id = 0, 1, ... in order, one call at a
+  // time, under the lock: it must not wait for another thread. What it
+  // throws leaves Claim, the lock released.
   bool Claim(std::size_t& id, const std::function<bool(std::size_t)>& makeTask);
 
   // Hands over `lines` (`count` of them) of task `id`; `final` when the
@@ -101,14 +110,18 @@ class OrderedOutput {
   // Takes a chunk to hand back to a worker, empty. REQUIRES: the lock.
   ReportChunk Spare();
 
-  std::size_t tasks_;  // the count, once known
+  // Constant after construction.
   const std::size_t byteLimit_;
+
+  std::mutex mutex_;
+  std::condition_variable workerWake_;  // a claim or a chunk may go on
+  std::condition_variable writerWake_;  // the next task's lines may be there
+
+  // State below is protected by mutex_ (the slots' count is constant).
+  std::size_t tasks_;               // the count, once known
   std::vector<Slot> slots_;         // task id's lines wait in slots_[id % window]
   std::size_t waitingBytes_ = 0;    // the storage of the chunks waiting in slots
   std::vector<ReportChunk> spare_;  // written chunks, kept for their storage
-  std::mutex mutex_;
-  std::condition_variable workerWake_;
-  std::condition_variable writerWake_;
   std::size_t nextClaim_ = 0;
   std::size_t nextWrite_ = 0;
   bool stop_ = false;

@@ -39,7 +39,7 @@ class SeparatorPlan : public LeadPlan {
   bool LargestByFirst() const { return largestByFirst_ && p_.k >= 2; }
   SeparatorFamily TakeFamily() { return std::move(p_.family); }
   std::unique_ptr<TaskWorker> MakeWorker() const override { return MakeSeparatorWalk(p_); }
-  bool MakeTask(std::size_t, TaskWorker& worker, std::uint64_t& sets) const override {
+  bool MakeTask(std::size_t, TaskWorker& worker, std::uint64_t& sets) override {
     SetRange task;
     if (!maker_->Next(task)) return false;
     sets = task.sets;

@@ -398,7 +398,7 @@ class TreePlan : public LeadPlan {
   std::unique_ptr<TaskWorker> MakeWorker() const override {
     return std::make_unique<Worker>(setup_);
   }
-  bool MakeTask(std::size_t, TaskWorker& worker, std::uint64_t& sets) const override {
+  bool MakeTask(std::size_t, TaskWorker& worker, std::uint64_t& sets) override {
     Task task;
     if (!maker_.Next(task)) return false;
     sets = task.sets;

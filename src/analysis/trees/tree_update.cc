@@ -16,50 +16,66 @@ namespace {
 
 }  // namespace
 
-TreeUpdate::TreeUpdate(int sectorCount, std::uint32_t epochLimit)
-    : order_(sectorCount, epochLimit),
-      paths_(sectorCount),
-      stamp_(std::min(epochLimit, kStampLimit)),
-      listStamp_(epochLimit),
-      mark_(epochLimit) {
-  const std::size_t size = sectorCount + 2;
-  idomStamp_.resize(size);
-  newIdom_.resize(size);
-  sizeStamp_.resize(size);
-  newSize_.resize(size);
-  seen_.resize(size);
-  largestHigher_.resize(size);
-  chainChild_.resize(size);
-  dependents_.resize(size);
-  dependMark_.resize(size);
-  queued_.resize(size);
-  state_.resize(size);
-  liveFromChain_.resize(size);
-  preorder_.resize(size);
-  searchNext_.resize(size + 1);
-  searchVertex_.resize(size + 1);
-  searchAncestor_.resize(size + 1);
-  searchSemi_.resize(size + 1);
-  searchLabel_.resize(size + 1);
-  searchIdom_.resize(size + 1);
-  searchStack_.resize(size + 1);
-  dependencyOf_.resize(4 * size);
-  dependencyNext_.resize(4 * size);
-  listed_.resize(size);
-  markStamp_.resize(size);
-  markIndex_.resize(size);
-  chain_.resize(size);
-  done_.resize(size);
-  bySize_.reserve(size);
-  candidates_.reserve(size);
-  changedIdoms_.reserve(size);
-  moved_.reserve(size);
-  touched_.reserve(size);
-  stack_.reserve(size);
-  places_.reserve(size);
-  hanging_.reserve(size);
-  roots_.reserve(size);
+TreeUpdate::Prepared::Prepared(int sectorCount, std::uint32_t epochLimit)
+    : order(sectorCount, epochLimit), paths(sectorCount), largestHigher(sectorCount + 2) {
+  bySize.reserve(sectorCount + 2);
 }
+
+TreeUpdate::Changes::Changes(std::size_t size, std::uint32_t epochLimit)
+    : stamp(std::min(epochLimit, kStampLimit)),
+      idomStamp(size),
+      newIdom(size),
+      sizeStamp(size),
+      newSize(size) {
+  changedIdoms.reserve(size);
+  moved.reserve(size);
+  touched.reserve(size);
+}
+
+TreeUpdate::Candidates::Candidates(std::size_t size)
+    : chainChild(size), state(size), liveFromChain(size), moving(size) {
+  list.reserve(size);
+  stack.reserve(size);
+}
+
+TreeUpdate::SiblingSearch::SiblingSearch(std::size_t size)
+    : preorder(size),
+      vertex(size + 1),
+      ancestor(size + 1),
+      semi(size + 1),
+      label(size + 1),
+      idom(size + 1),
+      stack(size + 1),
+      next(size + 1) {}
+
+TreeUpdate::Evaluation::Evaluation(std::size_t size, std::uint32_t epochLimit)
+    : queue(size),
+      dependents(size),
+      dependencyOf(4 * size),
+      dependencyNext(4 * size),
+      mark(epochLimit),
+      dependMark(size),
+      markStamp(size),
+      chainIndex(size),
+      chain(size) {}
+
+TreeUpdate::Patch::Patch(std::size_t size) : depth(size), hangs(size, Hangs::kStays) {}
+
+TreeUpdate::Listing::Listing(std::size_t size, std::uint32_t epochLimit)
+    : listed(size), stamp(epochLimit) {
+  places.reserve(size);
+  hanging.reserve(size);
+  roots.reserve(size);
+}
+
+TreeUpdate::TreeUpdate(int sectorCount, std::uint32_t epochLimit)
+    : prepared_(sectorCount, epochLimit),
+      changes_(static_cast<std::size_t>(sectorCount) + 2, epochLimit),
+      candidates_(static_cast<std::size_t>(sectorCount) + 2),
+      search_(static_cast<std::size_t>(sectorCount) + 2),
+      settle_(static_cast<std::size_t>(sectorCount) + 2, epochLimit),
+      patch_(static_cast<std::size_t>(sectorCount) + 2),
+      listing_(static_cast<std::size_t>(sectorCount) + 2, epochLimit) {}
 
 void TreeUpdate::Prepare(const WarpGraph& g, DominatorTree& tree,
                          const std::vector<std::uint8_t>& closed) {
@@ -69,67 +85,68 @@ void TreeUpdate::Prepare(const WarpGraph& g, DominatorTree& tree,
   n_ = tree.reachedCount();
   tree.EnsureTreeOrder();
   const DominatorTree::ByIndex t(tree);
-  for (int y = 1; y <= n_; ++y) newIdom_[y] = static_cast<std::uint16_t>(t.IdomOf(y));
-  changedIdoms_.clear();
-  order_.Build(g, tree, closed);
-  paths_.Build(tree, order_);
+  for (int y = 1; y <= n_; ++y) changes_.newIdom[y] = static_cast<std::uint16_t>(t.IdomOf(y));
+  changes_.changedIdoms.clear();
+  prepared_.order.Build(g, tree, closed);
+  prepared_.paths.Build(tree, prepared_.order);
 
   // The largest subtree among the sectors numbered higher than each sector.
   const int sectors = g.sectorCount;
-  largestHigher_[sectors] = 0;
+  prepared_.largestHigher[sectors] = 0;
   for (int s = sectors; s >= 1; --s) {
     const int number = t.NumberOf(s);
     const int size = number > 1 ? t.SubtreeSize(number) : 0;
-    largestHigher_[s - 1] = std::max<int>(largestHigher_[s], size);
+    prepared_.largestHigher[s - 1] = std::max<int>(prepared_.largestHigher[s], size);
   }
-  bySizeReady_ = false;  // listed when CollectLarger first needs it
+  prepared_.bySizeReady = false;  // listed when CollectLarger first needs it
 }
 
 bool TreeUpdate::Close(int member, int threshold) {
   assert(tree_ != nullptr && PreparedFor(*tree_));
   const DominatorTree::ByIndex t(*tree_);
   assert(t.NumberOf(member) > 1 && g_->OutDegree(member) != 0);
-  stamp_.Advance([&] {
-    std::fill(idomStamp_.begin(), idomStamp_.end(), 0);
-    std::fill(sizeStamp_.begin(), sizeStamp_.end(), 0);
-    std::fill(seen_.begin(), seen_.end(), 0);
-    std::fill(state_.begin(), state_.end(), 0);
+  changes_.stamp.Advance([&] {
+    std::fill(changes_.idomStamp.begin(), changes_.idomStamp.end(), 0);
+    std::fill(changes_.sizeStamp.begin(), changes_.sizeStamp.end(), 0);
+    std::fill(candidates_.moving.begin(), candidates_.moving.end(), 0);
+    std::fill(candidates_.state.begin(), candidates_.state.end(), 0);
   });
-  placesListed_ = false;
+  listing_.placesListed = false;
   // Undo what the last Close changed.
-  for (int y : changedIdoms_) newIdom_[y] = static_cast<std::uint16_t>(t.IdomOf(y));
-  changedIdoms_.clear();
+  for (int y : changes_.changedIdoms) changes_.newIdom[y] = static_cast<std::uint16_t>(t.IdomOf(y));
+  changes_.changedIdoms.clear();
+  for (int x : changes_.moved) patch_.hangs[x] = Hangs::kStays;
+  changes_.moved.clear();
   const int u = t.NumberOf(member);
-  removedRoot_ = u;
-  removedPosition_ = t.TreePosition(u);
-  removedSize_ = t.SubtreeSize(u);
-  reachedCount_ = n_ - (t.SubtreeSize(u) - 1);
+  changes_.removedRoot = u;
+  changes_.removedPosition = t.TreePosition(u);
+  changes_.removedSize = t.SubtreeSize(u);
+  changes_.reachedCount = n_ - (t.SubtreeSize(u) - 1);
   // A first bound on what can move, from weights worked out in Prepare.
   if (threshold > 0) {
     int movable = 0;
     for (int x = u; x != 1; x = t.IdomOf(x))
-      movable += paths_.MovableBelow(x) + paths_.UnsafeBelow(t.IdomOf(x));
-    if (largestHigher_[member] + movable <= threshold) return false;
+      movable += prepared_.paths.MovableBelow(x) + prepared_.paths.UnsafeBelow(t.IdomOf(x));
+    if (prepared_.largestHigher[member] + movable <= threshold) return false;
   }
-  candidates_.clear();
+  candidates_.list.clear();
   for (int x = u; x != 1; x = t.IdomOf(x)) AddCandidates(x, t.IdomOf(x));
 
-  moved_.clear();
-  if (!candidates_.empty()) {
+  if (!candidates_.list.empty()) {
     // Which candidates move at all is settled between siblings; then only
     // those that move get their new dominators from the sectors.
     SettleSiblings();
     if (threshold > 0) {
       // Only what moves gains anything, and it takes no more than its subtree.
       int weight = 0;
-      for (int c : candidates_) weight += t.SubtreeSize(c);
-      if (largestHigher_[member] + weight <= threshold) return false;
+      for (int c : candidates_.list) weight += t.SubtreeSize(c);
+      if (prepared_.largestHigher[member] + weight <= threshold) return false;
     }
     SortCandidates();
     Settle();
-    for (int c : candidates_) {
+    for (int c : candidates_.list) {
       if (Idom(c) == kUnknown) Inconsistent("a candidate is not reached");
-      if (Idom(c) != t.IdomOf(c)) moved_.push_back(c);
+      if (Idom(c) != t.IdomOf(c)) changes_.moved.push_back(c);
     }
   }
   PatchSizes();
@@ -137,24 +154,25 @@ bool TreeUpdate::Close(int member, int threshold) {
 }
 
 void TreeUpdate::SortCandidates() {
-  if (candidates_.size() > 24 && n_ < 1024) {
+  if (candidates_.list.size() > 24 && n_ < 1024) {
     // Numbers are below 1024: sort through a bit set on the stack.
     std::uint64_t words[16] = {};
-    for (int c : candidates_) words[c >> 6] |= std::uint64_t{1} << (c & 63);
-    candidates_.clear();
-    ForEachSector(words, 0, 16,
-                  [this](std::size_t c) { candidates_.push_back(static_cast<std::uint16_t>(c)); });
+    for (int c : candidates_.list) words[c >> 6] |= std::uint64_t{1} << (c & 63);
+    candidates_.list.clear();
+    ForEachSector(words, 0, 16, [this](std::size_t c) {
+      candidates_.list.push_back(static_cast<std::uint16_t>(c));
+    });
     return;
   }
-  if (candidates_.size() > 24) {
-    std::sort(candidates_.begin(), candidates_.end());
+  if (candidates_.list.size() > 24) {
+    std::sort(candidates_.list.begin(), candidates_.list.end());
     return;
   }
-  for (std::size_t i = 1; i < candidates_.size(); ++i) {
-    const std::uint16_t c = candidates_[i];
+  for (std::size_t i = 1; i < candidates_.list.size(); ++i) {
+    const std::uint16_t c = candidates_.list[i];
     std::size_t j = i;
-    for (; j > 0 && candidates_[j - 1] > c; --j) candidates_[j] = candidates_[j - 1];
-    candidates_[j] = c;
+    for (; j > 0 && candidates_.list[j - 1] > c; --j) candidates_.list[j] = candidates_.list[j - 1];
+    candidates_.list[j] = c;
   }
 }
 
@@ -165,45 +183,45 @@ void TreeUpdate::SortCandidates() {
 // only rise, and never above that.
 void TreeUpdate::Settle() {
   const DominatorTree::ByIndex t(*tree_);
-  work_.clear();
-  dependencies_ = 1;  // entry 0 ends a list
-  for (int c : candidates_) {
+  settle_.work.clear();
+  settle_.dependencies = 1;  // entry 0 ends a list
+  for (int c : candidates_.list) {
     SetIdom(c, kUnknown);
-    dependents_[c] = 0;
-    queued_[c] = 1;
-    work_.push_back(c);
+    settle_.dependents[c] = 0;
+    settle_.queue[c] = Queue::kQueued;
+    settle_.work.push_back(c);
   }
   std::size_t evaluations = 0;
-  for (std::size_t next = 0; next < work_.size(); ++next) {
+  for (std::size_t next = 0; next < settle_.work.size(); ++next) {
     if (++evaluations > static_cast<std::size_t>(n_) * n_ + 16) Inconsistent("no fixed point");
-    const int c = work_[next];
-    queued_[c] = 0;
+    const int c = settle_.work[next];
+    settle_.queue[c] = Queue::kIdle;
     const int m = Meet(c);
-    if (m == t.IdomOf(c)) queued_[c] = 2;
+    if (m == t.IdomOf(c)) settle_.queue[c] = Queue::kSettled;
     if (m == 0 || m == Idom(c)) continue;
     SetIdom(c, m);
-    for (std::uint32_t d = dependents_[c]; d != 0; d = dependencyNext_[d]) {
-      const int x = dependencyOf_[d];
-      if (queued_[x] == 0) {
-        queued_[x] = 1;
-        work_.push_back(static_cast<std::uint16_t>(x));
+    for (std::uint32_t d = settle_.dependents[c]; d != 0; d = settle_.dependencyNext[d]) {
+      const int x = settle_.dependencyOf[d];
+      if (settle_.queue[x] == Queue::kIdle) {
+        settle_.queue[x] = Queue::kQueued;
+        settle_.work.push_back(static_cast<std::uint16_t>(x));
       }
     }
-    dependents_[c] = 0;
+    settle_.dependents[c] = 0;
   }
 }
 
 // Notes that x's evaluation passed candidate y, once per evaluation.
 void TreeUpdate::Depend(int x, int y) {
-  if (dependMark_[y] == mark_.value()) return;
-  dependMark_[y] = mark_.value();
-  if (dependencies_ >= dependencyOf_.size()) {
-    dependencyOf_.resize(2 * dependencyOf_.size());
-    dependencyNext_.resize(dependencyOf_.size());
+  if (settle_.dependMark[y] == settle_.mark.value()) return;
+  settle_.dependMark[y] = settle_.mark.value();
+  if (settle_.dependencies >= settle_.dependencyOf.size()) {
+    settle_.dependencyOf.resize(2 * settle_.dependencyOf.size());
+    settle_.dependencyNext.resize(settle_.dependencyOf.size());
   }
-  dependencyOf_[dependencies_] = static_cast<std::uint16_t>(x);
-  dependencyNext_[dependencies_] = dependents_[y];
-  dependents_[y] = dependencies_++;
+  settle_.dependencyOf[settle_.dependencies] = static_cast<std::uint16_t>(x);
+  settle_.dependencyNext[settle_.dependencies] = settle_.dependents[y];
+  settle_.dependents[y] = settle_.dependencies++;
 }
 
 // Keeps among the candidates only those that move. Candidate x keeps its
@@ -234,35 +252,36 @@ void TreeUpdate::SettleSiblings() {
 // would stand both before and after them. A child gets unordered only by
 // losing the edge from the chain, or was so from the start.
 //
-// So the affected candidates, listed in reach_ and flagged kAffected, are
-// the unordered ones and those they reach through candidates. Also sets
-// liveFromChain_ for the candidates that the chain's children enter.
+// So the affected candidates, listed in candidates_.affected and flagged
+// kAffected, are the unordered ones and those they reach through
+// candidates. Also sets candidates_.liveFromChain for the candidates that
+// the chain's children enter.
 void TreeUpdate::FindAffected() {
   const DominatorTree::ByIndex t(*tree_);
-  reach_.clear();
-  for (int ua = removedRoot_; ua != 1; ua = t.IdomOf(ua)) {
-    for (int y : order_.EdgesFrom(ua)) {
+  candidates_.affected.clear();
+  for (int ua = changes_.removedRoot; ua != 1; ua = t.IdomOf(ua)) {
+    for (int y : prepared_.order.EdgesFrom(ua)) {
       if (!IsCandidate(y)) continue;
-      const bool live = ua != removedRoot_ && StillEnteredFrom(ua, y);
-      liveFromChain_[y] = live;
-      if (live || order_.FromParent(y)) continue;
+      const bool live = ua != changes_.removedRoot && StillEnteredFrom(ua, y);
+      candidates_.liveFromChain[y] = live;
+      if (live || prepared_.order.FromParent(y)) continue;
       if (!HasEdgesFromBothSides(ua, y)) MarkAffected(y);
     }
     const int a = t.IdomOf(ua);
-    for (int y : paths_.UnsafeChildren(a)) {
-      if (paths_.Unordered(y)) MarkAffected(y);
+    for (int y : prepared_.paths.UnsafeChildren(a)) {
+      if (prepared_.paths.Unordered(y)) MarkAffected(y);
     }
   }
-  for (std::size_t i = 0; i < reach_.size(); ++i) {
-    const int c = reach_[i];
-    for (int y : order_.EdgesFrom(c)) MarkAffected(y);
+  for (std::size_t i = 0; i < candidates_.affected.size(); ++i) {
+    const int c = candidates_.affected[i];
+    for (int y : prepared_.order.EdgesFrom(c)) MarkAffected(y);
   }
 }
 
 // Whether a warp still comes into y from what is left of ua's subtree.
 bool TreeUpdate::StillEnteredFrom(int ua, int y) const {
   const DominatorTree::ByIndex t(*tree_);
-  for (int p : order_.Predecessors(y)) {
+  for (int p : prepared_.order.Predecessors(y)) {
     if (t.InSubtree(p, ua) && !InClosed(p)) return true;
   }
   return false;
@@ -273,9 +292,9 @@ bool TreeUpdate::StillEnteredFrom(int ua, int y) const {
 bool TreeUpdate::HasEdgesFromBothSides(int ua, int y) const {
   bool before = false;
   bool after = false;
-  for (int z : order_.EdgesInto(y)) {
+  for (int z : prepared_.order.EdgesInto(y)) {
     if (z == ua) continue;
-    (order_.Position(z) < order_.Position(y) ? before : after) = true;
+    (prepared_.order.Position(z) < prepared_.order.Position(y) ? before : after) = true;
   }
   return before && after;
 }
@@ -288,27 +307,27 @@ bool TreeUpdate::HasEdgesFromBothSides(int ua, int y) const {
 // closed sector's chain has lost does not count. Returns the count
 // numbered, the root included.
 int TreeUpdate::NumberAffected() {
-  const std::uint32_t fresh = stamp_.value() << 3;
+  const std::uint32_t fresh = changes_.stamp.value() << 3;
   // Whether the edge s -> y leads to an affected candidate not yet searched.
   auto leadsOn = [&](int s, int y) {
-    return state_[y] == fresh + kCandidate + kAffected &&
-           (s != chainChild_[y] || liveFromChain_[y]);
+    return candidates_.state[y] == fresh + kCandidate + kAffected &&
+           (s != candidates_.chainChild[y] || candidates_.liveFromChain[y]);
   };
-  std::uint16_t* vertex = searchVertex_.data();
-  std::uint16_t* ancestor = searchAncestor_.data();
-  std::uint16_t* semi = searchSemi_.data();
-  std::uint16_t* label = searchLabel_.data();
-  std::uint16_t* idom = searchIdom_.data();
-  std::uint16_t* stack = searchStack_.data();
-  const std::uint16_t** next = searchNext_.data();  // per depth: the next edge to follow
+  std::uint16_t* vertex = search_.vertex.data();
+  std::uint16_t* ancestor = search_.ancestor.data();
+  std::uint16_t* semi = search_.semi.data();
+  std::uint16_t* label = search_.label.data();
+  std::uint16_t* idom = search_.idom.data();
+  std::uint16_t* stack = search_.stack.data();
+  const std::uint16_t** next = search_.next.data();  // per depth: the next edge to follow
   int numbered = 1;
   vertex[1] = ancestor[1] = idom[1] = 0;
   semi[1] = label[1] = 1;
   // Gives w the next number, hung from the search number `parent`.
   auto number = [&](int w, int parent) {
-    state_[w] |= kSearched;
+    candidates_.state[w] |= kSearched;
     const auto i = static_cast<std::uint16_t>(++numbered);
-    preorder_[w] = i;
+    search_.preorder[w] = i;
     vertex[i] = static_cast<std::uint16_t>(w);
     ancestor[i] = idom[i] = static_cast<std::uint16_t>(parent);
     semi[i] = label[i] = i;
@@ -319,34 +338,37 @@ int TreeUpdate::NumberAffected() {
     number(root, parent);
     int depth = 0;
     stack[depth] = static_cast<std::uint16_t>(root);
-    next[depth++] = order_.EdgesFrom(root).data();
+    next[depth++] = prepared_.order.EdgesFrom(root).data();
     while (depth > 0) {
       const int v = stack[depth - 1];
       const std::uint16_t*& e = next[depth - 1];
-      const std::uint16_t* end = order_.EdgesFrom(v).data() + order_.EdgesFrom(v).size();
+      const std::uint16_t* end =
+          prepared_.order.EdgesFrom(v).data() + prepared_.order.EdgesFrom(v).size();
       while (e != end && !leadsOn(v, *e)) ++e;
       if (e == end) {
         --depth;
         continue;
       }
       const int w = *e++;
-      number(w, preorder_[v]);
+      number(w, search_.preorder[v]);
       stack[depth] = static_cast<std::uint16_t>(w);
-      next[depth++] = order_.EdgesFrom(w).data();
+      next[depth++] = prepared_.order.EdgesFrom(w).data();
     }
   };
-  for (int c : reach_) {
-    if (order_.FromParent(c) && state_[c] == fresh + kCandidate + kAffected) searchFrom(c, 1);
-    for (int s : order_.EdgesInto(c)) {
-      if ((state_[s] & (kAffected | kSearched)) == 0 || state_[s] >> 3 != stamp_.value()) {
-        if (s == chainChild_[c] && !liveFromChain_[c]) continue;
-        state_[s] = fresh;
+  for (int c : candidates_.affected) {
+    if (prepared_.order.FromParent(c) && candidates_.state[c] == fresh + kCandidate + kAffected)
+      searchFrom(c, 1);
+    for (int s : prepared_.order.EdgesInto(c)) {
+      if ((candidates_.state[s] & (kAffected | kSearched)) == 0 ||
+          candidates_.state[s] >> 3 != changes_.stamp.value()) {
+        if (s == candidates_.chainChild[c] && !candidates_.liveFromChain[c]) continue;
+        candidates_.state[s] = fresh;
         searchFrom(s, 1);
       }
     }
   }
-  for (int c : reach_) {
-    if (state_[c] != fresh + kCandidate + kAffected + kSearched)
+  for (int c : candidates_.affected) {
+    if (candidates_.state[c] != fresh + kCandidate + kAffected + kSearched)
       Inconsistent("a candidate is not reached");
   }
   return numbered;
@@ -355,28 +377,29 @@ int TreeUpdate::NumberAffected() {
 // Semi-NCA's steps 2 and 3 (semi_nca.h) on what NumberAffected numbered. A
 // sibling that is no affected candidate has the root for its only
 // predecessor. What does not hang from the root moves: those stay in
-// candidates_, marked in seen_.
+// candidates_.list, marked in candidates_.moving.
 void TreeUpdate::KeepThoseThatMove(int numbered) {
-  const std::uint16_t* vertex = searchVertex_.data();
-  std::uint16_t* idom = searchIdom_.data();
-  SemiNca(
-      numbered,
-      {searchAncestor_.data(), searchSemi_.data(), searchLabel_.data(), idom, searchStack_.data()},
-      [&](int i, auto&& visit) {
-        const int c = vertex[i];
-        if ((state_[c] & kAffected) && !order_.FromParent(c)) {
-          for (int s : order_.EdgesInto(c)) {
-            if (s != chainChild_[c] || liveFromChain_[c]) visit(preorder_[s]);
-          }
-        } else {
-          visit(1);
-        }
-      });
-  candidates_.clear();
+  const std::uint16_t* vertex = search_.vertex.data();
+  std::uint16_t* idom = search_.idom.data();
+  SemiNca(numbered,
+          {search_.ancestor.data(), search_.semi.data(), search_.label.data(), idom,
+           search_.stack.data()},
+          [&](int i, auto&& visit) {
+            const int c = vertex[i];
+            if ((candidates_.state[c] & kAffected) && !prepared_.order.FromParent(c)) {
+              for (int s : prepared_.order.EdgesInto(c)) {
+                if (s != candidates_.chainChild[c] || candidates_.liveFromChain[c])
+                  visit(search_.preorder[s]);
+              }
+            } else {
+              visit(1);
+            }
+          });
+  candidates_.list.clear();
   for (int i = 2; i <= numbered; ++i) {
     if (idom[i] != 1) {
-      seen_[vertex[i]] = stamp_.value();
-      candidates_.push_back(vertex[i]);
+      candidates_.moving[vertex[i]] = changes_.stamp.value();
+      candidates_.list.push_back(vertex[i]);
     }
   }
 }
@@ -385,25 +408,26 @@ void TreeUpdate::KeepThoseThatMove(int numbered) {
 // the child on the closed sector's chain, and those without sound paths.
 void TreeUpdate::AddCandidates(int ua, int a) {
   auto add = [&](int y) {
-    if (state_[y] == (stamp_.value() << 3) + kCandidate || y == ua) return;
-    state_[y] = (stamp_.value() << 3) + kCandidate;
-    candidates_.push_back(static_cast<std::uint16_t>(y));
-    chainChild_[y] = static_cast<std::uint16_t>(ua);
+    if (candidates_.state[y] == (changes_.stamp.value() << 3) + kCandidate || y == ua) return;
+    candidates_.state[y] = (changes_.stamp.value() << 3) + kCandidate;
+    candidates_.list.push_back(static_cast<std::uint16_t>(y));
+    candidates_.chainChild[y] = static_cast<std::uint16_t>(ua);
   };
   for (int tree = 0; tree < 2; ++tree) {
-    const CompactLists& children = tree == 0 ? paths_.lowTree() : paths_.highTree();
-    stack_.clear();
-    stack_.push_back(static_cast<std::uint16_t>(ua));
-    while (!stack_.empty()) {
-      const int y = stack_.back();
-      stack_.pop_back();
+    const CompactLists& children =
+        tree == 0 ? prepared_.paths.lowTree() : prepared_.paths.highTree();
+    candidates_.stack.clear();
+    candidates_.stack.push_back(static_cast<std::uint16_t>(ua));
+    while (!candidates_.stack.empty()) {
+      const int y = candidates_.stack.back();
+      candidates_.stack.pop_back();
       for (std::uint16_t child : children[y]) {
         add(child);
-        stack_.push_back(child);
+        candidates_.stack.push_back(child);
       }
     }
   }
-  for (int y : paths_.UnsafeChildren(a)) add(y);
+  for (int y : prepared_.paths.UnsafeChildren(a)) add(y);
 }
 
 // The nearest common ancestor, in the tree as it stands, of x's open,
@@ -418,22 +442,22 @@ int TreeUpdate::Meet(int x) {
   int best = -1;
   int topIndex = -1;
   std::uint32_t mark = NextMark();
-  for (int p : order_.Predecessors(x)) {
+  for (int p : prepared_.order.Predecessors(x)) {
     if (InClosed(p)) continue;  // the closed sector or what it cuts off
     if (best < 0) {
       // The first counted predecessor: mark its chain up to top.
       int length = 0;
       for (int y = p;;) {
         if (length > n_) Inconsistent("a cycle");
-        chain_[length] = static_cast<std::uint16_t>(y);
-        markStamp_[y] = mark;
-        markIndex_[y] = static_cast<std::uint16_t>(length++);
+        settle_.chain[length] = static_cast<std::uint16_t>(y);
+        settle_.markStamp[y] = mark;
+        settle_.chainIndex[y] = static_cast<std::uint16_t>(length++);
         if (y == top) {
           best = 0;
           topIndex = length - 1;
           break;
         }
-        if (seen_[y] == stamp_.value()) Depend(x, y);
+        if (candidates_.moving[y] == changes_.stamp.value()) Depend(x, y);
         y = Idom(y);
         if (y == kUnknown || y == 0) break;
       }
@@ -443,20 +467,20 @@ int TreeUpdate::Meet(int x) {
     int steps = 0;
     for (int y = p;;) {
       if (++steps > n_ + 1) Inconsistent("a cycle");
-      if (markStamp_[y] == mark) {
-        best = std::max<int>(best, markIndex_[y]);
+      if (settle_.markStamp[y] == mark) {
+        best = std::max<int>(best, settle_.chainIndex[y]);
         // Nothing lies above top: x keeps its old dominator.
         if (best == topIndex) return top;
         break;
       }
-      if (seen_[y] == stamp_.value()) Depend(x, y);
+      if (candidates_.moving[y] == changes_.stamp.value()) Depend(x, y);
       y = Idom(y);
       if (y == kUnknown || y == 0) break;
     }
   }
   if (best < 0) return 0;
-  if (markStamp_[x] == mark && markIndex_[x] >= best) return 0;
-  return chain_[best];
+  if (settle_.markStamp[x] == mark && settle_.chainIndex[x] >= best) return 0;
+  return settle_.chain[best];
 }
 
 // Sizes of the new tree: u's strict subtree leaves u's chain, then each
@@ -464,116 +488,118 @@ int TreeUpdate::Meet(int x) {
 // Moving them in order of their new depth keeps the tree a tree all along.
 void TreeUpdate::PatchSizes() {
   const DominatorTree::ByIndex t(*tree_);
-  touched_.clear();
-  const int u = removedRoot_;
+  changes_.touched.clear();
+  const int u = changes_.removedRoot;
   const int lost = t.SubtreeSize(u) - 1;
   if (lost > 0) {
     for (int y = u; y != 0; y = t.IdomOf(y)) AddSize(y, -lost);
   }
-  if (moved_.empty()) return;
-  for (int x : moved_) {
+  if (changes_.moved.empty()) return;
+  for (int x : changes_.moved) {
     int depth = 0;
     for (int y = Idom(x); y != 0; y = Idom(y)) ++depth;
-    markIndex_[x] = static_cast<std::uint16_t>(depth);
-    done_[x] = 1;
+    patch_.depth[x] = static_cast<std::uint16_t>(depth);
+    patch_.hangs[x] = Hangs::kFromOld;
   }
-  std::sort(moved_.begin(), moved_.end(),
-            [&](int a, int b) { return markIndex_[a] < markIndex_[b]; });
+  std::sort(changes_.moved.begin(), changes_.moved.end(),
+            [&](int a, int b) { return patch_.depth[a] < patch_.depth[b]; });
   // Until it is moved, a moved sector still hangs from its old dominator.
-  auto parentNow = [&](int y) { return done_[y] == 1 ? t.IdomOf(y) : Idom(y); };
-  for (int x : moved_) {
+  auto parentNow = [&](int y) {
+    return patch_.hangs[y] == Hangs::kFromOld ? t.IdomOf(y) : Idom(y);
+  };
+  for (int x : changes_.moved) {
     const int size = Size(x);
     for (int y = t.IdomOf(x); y != 0; y = parentNow(y)) AddSize(y, -size);
-    done_[x] = 2;
+    patch_.hangs[x] = Hangs::kFromNew;
     for (int y = Idom(x); y != 0; y = parentNow(y)) {
       AddSize(y, size);
-      touched_.push_back(static_cast<std::uint16_t>(y));
+      changes_.touched.push_back(static_cast<std::uint16_t>(y));
     }
   }
-  for (int x : moved_) done_[x] = 0;
 }
 
 void TreeUpdate::CollectLarger(int threshold, std::vector<TreeNumber>& numbers) {
   const DominatorTree::ByIndex t(*tree_);
-  listStamp_.Advance([&] { std::fill(listed_.begin(), listed_.end(), 0); });
-  const std::uint32_t listStamp = listStamp_.value();
-  if (!bySizeReady_) {
-    bySize_.clear();
+  listing_.stamp.Advance([&] { std::fill(listing_.listed.begin(), listing_.listed.end(), 0); });
+  const std::uint32_t listStamp = listing_.stamp.value();
+  if (!prepared_.bySizeReady) {
+    prepared_.bySize.clear();
     for (int y = 2; y <= n_; ++y) {
-      if (t.SubtreeSize(y) >= 2) bySize_.push_back(static_cast<std::uint16_t>(y));
+      if (t.SubtreeSize(y) >= 2) prepared_.bySize.push_back(static_cast<std::uint16_t>(y));
     }
-    std::sort(bySize_.begin(), bySize_.end(),
+    std::sort(prepared_.bySize.begin(), prepared_.bySize.end(),
               [&](int a, int b) { return t.SubtreeSize(a) > t.SubtreeSize(b); });
-    bySizeReady_ = true;
+    prepared_.bySizeReady = true;
   }
-  for (int y : bySize_) {
+  for (int y : prepared_.bySize) {
     if (t.SubtreeSize(y) <= threshold) break;
     if (!Removed(y) && Size(y) > threshold) numbers.push_back(AsNumber(y));
   }
-  for (int y : touched_) {
+  for (int y : changes_.touched) {
     if (y == 1 || t.SubtreeSize(y) > threshold || Size(y) <= threshold) continue;
-    if (listed_[y] == listStamp) continue;
-    listed_[y] = listStamp;
+    if (listing_.listed[y] == listStamp) continue;
+    listing_.listed[y] = listStamp;
     numbers.push_back(AsNumber(y));
   }
 }
 
 void TreeUpdate::ListPlacesThatDiffer() {
   const DominatorTree::ByIndex t(*tree_);
-  places_.clear();
-  hanging_.clear();
-  places_.push_back({t.TreePosition(removedRoot_), removedRoot_, Place::kClosed});
-  for (int x : moved_) {
-    places_.push_back({t.TreePosition(x), x, Place::kMoved});
-    hanging_.emplace_back(static_cast<std::uint16_t>(Idom(x)), static_cast<std::uint16_t>(x));
+  listing_.places.clear();
+  listing_.hanging.clear();
+  listing_.places.push_back(
+      {t.TreePosition(changes_.removedRoot), changes_.removedRoot, Place::kClosed});
+  for (int x : changes_.moved) {
+    listing_.places.push_back({t.TreePosition(x), x, Place::kMoved});
+    listing_.hanging.emplace_back(static_cast<std::uint16_t>(Idom(x)),
+                                  static_cast<std::uint16_t>(x));
   }
-  std::sort(hanging_.begin(), hanging_.end());
+  std::sort(listing_.hanging.begin(), listing_.hanging.end());
   // A moved sector's own place is listed already, and what hangs from it
   // is hung when it is.
-  for (int x : moved_) done_[x] = 1;
-  for (std::size_t i = 0; i < hanging_.size(); ++i) {
-    const int y = hanging_[i].first;
-    if ((i == 0 || hanging_[i - 1].first != y) && done_[y] == 0)
-      places_.push_back({t.TreePosition(y), y, Place::kHangsMoved});
+  for (std::size_t i = 0; i < listing_.hanging.size(); ++i) {
+    const int y = listing_.hanging[i].first;
+    if ((i == 0 || listing_.hanging[i - 1].first != y) && patch_.hangs[y] == Hangs::kStays)
+      listing_.places.push_back({t.TreePosition(y), y, Place::kHangsMoved});
   }
-  for (int x : moved_) done_[x] = 0;
   std::sort(
-      places_.begin(), places_.end(),
+      listing_.places.begin(), listing_.places.end(),
       [](const PlaceThatDiffers& a, const PlaceThatDiffers& b) { return a.position < b.position; });
-  placesListed_ = true;
+  listing_.placesListed = true;
 }
 
 void TreeUpdate::AppendStrictSubtree(TreeNumber number, std::vector<int>& sectors) {
   const DominatorTree::ByIndex t(*tree_);
   const int root = Index(number);
   assert(root != 0 && !Removed(root));
-  if (root == removedRoot_) return;
-  if (!placesListed_) ListPlacesThatDiffer();
+  if (root == changes_.removedRoot) return;
+  if (!listing_.placesListed) ListPlacesThatDiffer();
   auto add = [&](int y) { sectors.push_back(t.SectorAt(y)); };
-  // Each subtree on roots_ is walked below its root, whose sector is
+  // Each subtree on listing_.roots is walked below its root, whose sector is
   // listed already (or is `number` itself); what hangs from it is added
   // and walked in turn.
   auto hangFrom = [&](int y) {
-    auto it = std::lower_bound(hanging_.begin(), hanging_.end(),
+    auto it = std::lower_bound(listing_.hanging.begin(), listing_.hanging.end(),
                                std::pair<std::uint16_t, std::uint16_t>(y, 0));
-    for (; it != hanging_.end() && it->first == y; ++it) {
+    for (; it != listing_.hanging.end() && it->first == y; ++it) {
       add(it->second);
-      roots_.push_back(it->second);
+      listing_.roots.push_back(it->second);
     }
   };
-  roots_.clear();
-  roots_.push_back(static_cast<std::uint16_t>(root));
-  while (!roots_.empty()) {
-    const int w = roots_.back();
-    roots_.pop_back();
+  listing_.roots.clear();
+  listing_.roots.push_back(static_cast<std::uint16_t>(root));
+  while (!listing_.roots.empty()) {
+    const int w = listing_.roots.back();
+    listing_.roots.pop_back();
     hangFrom(w);
     int position = t.TreePosition(w) + 1;
     const int end = t.TreePosition(w) + t.SubtreeSize(w);
     auto place =
-        std::lower_bound(places_.begin(), places_.end(), position,
+        std::lower_bound(listing_.places.begin(), listing_.places.end(), position,
                          [](const PlaceThatDiffers& p, int at) { return p.position < at; });
     for (;;) {
-      const int stop = place != places_.end() && place->position < end ? place->position : end;
+      const int stop =
+          place != listing_.places.end() && place->position < end ? place->position : end;
       for (; position < stop; ++position) sectors.push_back(t.SectorAt(t.AtTreePosition(position)));
       if (stop == end) break;
       const int y = place->number;
@@ -591,7 +617,7 @@ void TreeUpdate::AppendStrictSubtree(TreeNumber number, std::vector<int>& sector
           ++position;
           break;
       }
-      while (place != places_.end() && place->position < position) ++place;
+      while (place != listing_.places.end() && place->position < position) ++place;
     }
   }
 }

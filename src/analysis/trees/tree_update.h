@@ -111,7 +111,7 @@ class TreeUpdate {
   bool Close(int member, int threshold = 0);
 
   // The new tree, in the numbers of the prepared one.
-  int reachedCount() const { return reachedCount_; }
+  int reachedCount() const { return changes_.reachedCount; }
   // kNotReached when the sector is not reached.
   TreeNumber NumberOf(int sector) const {
     const int number = Index(tree_->NumberOf(sector));
@@ -148,134 +148,203 @@ class TreeUpdate {
   void PatchSizes();
   void ListPlacesThatDiffer();
 
-  // A fresh mark for markStamp_ and dependMark_.
+  // A fresh mark for settle_.markStamp and settle_.dependMark.
   std::uint32_t NextMark() {
-    mark_.Advance([&] {
-      std::fill(markStamp_.begin(), markStamp_.end(), 0);
-      std::fill(dependMark_.begin(), dependMark_.end(), 0);
+    settle_.mark.Advance([&] {
+      std::fill(settle_.markStamp.begin(), settle_.markStamp.end(), 0);
+      std::fill(settle_.dependMark.begin(), settle_.dependMark.end(), 0);
     });
-    return mark_.value();
+    return settle_.mark.value();
   }
   // Whether y is a candidate of this Close.
   bool IsCandidate(int y) const {
-    return (state_[y] & kCandidate) != 0 && state_[y] >> 3 == stamp_.value();
+    return (candidates_.state[y] & kCandidate) != 0 &&
+           candidates_.state[y] >> 3 == changes_.stamp.value();
   }
-  // Flags the candidate y affected and lists it in reach_, once.
+  // Flags the candidate y affected and lists it in candidates_.affected, once.
   void MarkAffected(int y) {
-    if (state_[y] == (stamp_.value() << 3) + kCandidate) {
-      state_[y] = (stamp_.value() << 3) + kCandidate + kAffected;
-      reach_.push_back(static_cast<std::uint16_t>(y));
+    if (candidates_.state[y] == (changes_.stamp.value() << 3) + kCandidate) {
+      candidates_.state[y] = (changes_.stamp.value() << 3) + kCandidate + kAffected;
+      candidates_.affected.push_back(static_cast<std::uint16_t>(y));
     }
   }
-  bool Removed(int number) const { return number != removedRoot_ && InClosed(number); }
+  bool Removed(int number) const { return number != changes_.removedRoot && InClosed(number); }
   // Whether a number is the closed sector or lies in its subtree.
   bool InClosed(int number) const {
     return static_cast<unsigned>(DominatorTree::ByIndex(*tree_).TreePosition(number) -
-                                 removedPosition_) < static_cast<unsigned>(removedSize_);
+                                 changes_.removedPosition) <
+           static_cast<unsigned>(changes_.removedSize);
   }
-  int Idom(int number) const { return newIdom_[number]; }
+  int Idom(int number) const { return changes_.newIdom[number]; }
   int Size(int number) const {
-    return sizeStamp_[number] == stamp_.value()
-               ? newSize_[number]
+    return changes_.sizeStamp[number] == changes_.stamp.value()
+               ? changes_.newSize[number]
                : DominatorTree::ByIndex(*tree_).SubtreeSize(number);
   }
   void SetIdom(int number, int idom) {
-    if (idomStamp_[number] != stamp_.value()) {
-      idomStamp_[number] = stamp_.value();
-      changedIdoms_.push_back(static_cast<std::uint16_t>(number));
+    if (changes_.idomStamp[number] != changes_.stamp.value()) {
+      changes_.idomStamp[number] = changes_.stamp.value();
+      changes_.changedIdoms.push_back(static_cast<std::uint16_t>(number));
     }
-    newIdom_[number] = static_cast<std::uint16_t>(idom);
+    changes_.newIdom[number] = static_cast<std::uint16_t>(idom);
   }
   void AddSize(int number, int delta) {
-    if (sizeStamp_[number] != stamp_.value()) {
-      sizeStamp_[number] = stamp_.value();
-      newSize_[number] =
+    if (changes_.sizeStamp[number] != changes_.stamp.value()) {
+      changes_.sizeStamp[number] = changes_.stamp.value();
+      changes_.newSize[number] =
           static_cast<std::uint16_t>(DominatorTree::ByIndex(*tree_).SubtreeSize(number));
     }
-    newSize_[number] = static_cast<std::uint16_t>(newSize_[number] + delta);
+    changes_.newSize[number] = static_cast<std::uint16_t>(changes_.newSize[number] + delta);
   }
 
+  // The tree this update is for. Every array below is indexed by a number
+  // of the prepared tree (1 the center, 0 "not reached"), the Semi-NCA
+  // arrays of SiblingSearch by a number of that search, and each has one
+  // meaning.
   const WarpGraph* g_ = nullptr;
   DominatorTree* tree_ = nullptr;
   std::uint64_t preparedBuild_ = 0;
   int n_ = 0;  // numbers in the prepared tree
 
-  // The phases of Prepare.
-  SiblingOrder order_;
-  PathTrees paths_;
-  std::vector<std::uint16_t>
-      largestHigher_;  // per sector s: over the sectors numbered higher than s
-  std::vector<std::uint16_t> bySize_;
-  bool bySizeReady_ = false;  // numbers with subtrees of 2 or more, largest first
+  // What Prepare derives from the tree, read by every Close until the next
+  // Prepare.
+  struct Prepared {
+    Prepared(int sectorCount, std::uint32_t epochLimit);
+    SiblingOrder order;
+    PathTrees paths;
+    // Per sector s: the largest subtree of the sectors numbered higher than s.
+    std::vector<std::uint16_t> largestHigher;
+    // The numbers with subtrees of 2 or more, largest first; listed when
+    // CollectLarger first needs them.
+    std::vector<std::uint16_t> bySize;
+    bool bySizeReady = false;
+  };
 
-  // State of the last Close, valid where a stamp equals stamp_. The sibling
-  // search keeps stamp_ shifted left by three in state_, so it stays below
-  // kStampLimit.
+  // The new tree after the last Close, as what it changed in the prepared
+  // one: an entry counts where its stamp equals `stamp`. The sibling search
+  // keeps `stamp` shifted left by three in Candidates::state, so it stays
+  // below kStampLimit.
   static constexpr std::uint32_t kStampLimit = 1U << 29;
-  Epoch stamp_;
-  int removedRoot_ = 0;  // the sector closed last, and its subtree's place
-  int removedPosition_ = 0;
-  int removedSize_ = 0;
-  int reachedCount_ = 0;
-  std::vector<std::uint32_t> idomStamp_;
-  std::vector<std::uint16_t> newIdom_;  // the tree's, but where the last Close changed them
-  std::vector<std::uint16_t> changedIdoms_;
-  std::vector<std::uint32_t> sizeStamp_;
-  std::vector<std::uint16_t> newSize_;
-  std::vector<std::uint32_t> seen_;  // a candidate that moves, in the last Close
-  std::vector<std::uint32_t> listed_;
-  Epoch listStamp_;
-  std::vector<std::uint16_t> candidates_;
-  std::vector<std::uint16_t> chainChild_;  // per candidate: the child of its parent on u's chain
-  std::vector<std::uint16_t> work_;
-  std::vector<std::uint8_t> queued_;
-  // SettleSiblings: per candidate, whether the child on u's chain still
-  // enters it; the candidates reached from an unordered one.
-  std::vector<std::uint8_t> liveFromChain_;
-  std::vector<std::uint16_t> reach_;
-  // Per sector, stamp_ shifted left by three and flags: a candidate, one
-  // reached from an unordered candidate, and one the search has numbered.
+  struct Changes {
+    Changes(std::size_t size, std::uint32_t epochLimit);
+    Epoch stamp;
+    int removedRoot = 0;  // the sector closed last, and its subtree's place
+    int removedPosition = 0;
+    int removedSize = 0;
+    int reachedCount = 0;
+    std::vector<std::uint32_t> idomStamp;
+    std::vector<std::uint16_t> newIdom;  // the tree's, but where the last Close changed them
+    std::vector<std::uint16_t> changedIdoms;
+    std::vector<std::uint32_t> sizeStamp;
+    std::vector<std::uint16_t> newSize;
+    std::vector<std::uint16_t> moved;    // the candidates whose dominator changed
+    std::vector<std::uint16_t> touched;  // sectors whose subtree grew
+  };
+
+  // The candidates of the last Close and what the sibling search finds of
+  // them.
   static constexpr std::uint32_t kCandidate = 1;
   static constexpr std::uint32_t kAffected = 2;
   static constexpr std::uint32_t kSearched = 4;
-  std::vector<std::uint32_t> state_;
-  std::vector<std::uint16_t> preorder_;  // per sector, in the search
-  // By preorder number in the search (the root is 1): the sector, and
-  // Semi-NCA's arrays.
-  std::vector<std::uint16_t> searchVertex_;
-  std::vector<std::uint16_t> searchAncestor_;
-  std::vector<std::uint16_t> searchSemi_;
-  std::vector<std::uint16_t> searchLabel_;
-  std::vector<std::uint16_t> searchIdom_;
-  std::vector<std::uint16_t> searchStack_;
-  std::vector<const std::uint16_t*> searchNext_;
-  std::vector<std::uint32_t> dependMark_;
-  std::vector<std::uint32_t> dependents_;  // per candidate: a list of those that passed it
-  std::vector<std::uint16_t> dependencyOf_;
-  std::vector<std::uint32_t> dependencyNext_;
-  std::uint32_t dependencies_ = 0;
-  std::vector<std::uint16_t> moved_;
-  std::vector<std::uint16_t> touched_;  // sectors whose subtree grew
-  std::vector<std::uint16_t> stack_;
-  std::vector<std::uint32_t> markStamp_;
-  Epoch mark_;
-  std::vector<std::uint16_t> markIndex_;
-  std::vector<std::uint16_t> chain_;
-  std::vector<std::uint8_t> done_;
+  struct Candidates {
+    explicit Candidates(std::size_t size);
+    std::vector<std::uint16_t> list;  // those that may move; after SettleSiblings, those that do
+    std::vector<std::uint16_t> chainChild;  // per candidate: the child of its parent on u's chain
+    // Per sector, Changes::stamp shifted left by three and flags: a
+    // candidate (kCandidate), one reached from an unordered candidate
+    // (kAffected), and one the sibling search has numbered (kSearched).
+    std::vector<std::uint32_t> state;
+    // Per candidate: whether the child on u's chain still enters it.
+    std::vector<std::uint8_t> liveFromChain;
+    std::vector<std::uint16_t> affected;  // those flagged kAffected, in the order found
+    // Per sector: Changes::stamp when it is a candidate that moves, for Meet.
+    std::vector<std::uint32_t> moving;
+    std::vector<std::uint16_t> stack;  // AddCandidates' walk of the path trees
+  };
+
+  // Semi-NCA on the sibling graph of the affected candidates: by preorder
+  // number in the search (the root is 1), the sector and Semi-NCA's arrays.
+  struct SiblingSearch {
+    explicit SiblingSearch(std::size_t size);
+    std::vector<std::uint16_t> preorder;  // per sector: its number in the search
+    std::vector<std::uint16_t> vertex;
+    std::vector<std::uint16_t> ancestor;
+    std::vector<std::uint16_t> semi;
+    std::vector<std::uint16_t> label;
+    std::vector<std::uint16_t> idom;
+    std::vector<std::uint16_t> stack;
+    std::vector<const std::uint16_t*> next;  // per depth: the next edge to follow
+  };
+
+  // Where a candidate stands on Settle's work list.
+  enum class Queue : std::uint8_t {
+    kIdle,     // not on it
+    kQueued,   // on it, to be evaluated again
+    kSettled,  // back at its old dominator, for good: never queued again
+  };
+  // Settle's work list and Meet's marks, for the candidates that move.
+  struct Evaluation {
+    Evaluation(std::size_t size, std::uint32_t epochLimit);
+    std::vector<std::uint16_t> work;
+    std::vector<Queue> queue;  // per candidate
+    // Per candidate: a list, in dependencyOf and dependencyNext, of those
+    // whose evaluation passed it (entry 0 ends a list).
+    std::vector<std::uint32_t> dependents;
+    std::vector<std::uint16_t> dependencyOf;
+    std::vector<std::uint32_t> dependencyNext;
+    std::uint32_t dependencies = 0;  // the entries in use
+    // Marks of one evaluation, where they equal mark: a candidate noted
+    // as passed (dependMark), and a sector on the chain of the first
+    // counted predecessor (markStamp), at chainIndex on `chain`.
+    Epoch mark;
+    std::vector<std::uint32_t> dependMark;
+    std::vector<std::uint32_t> markStamp;
+    std::vector<std::uint16_t> chainIndex;
+    std::vector<std::uint16_t> chain;
+  };
+
+  // Where a sector hangs while PatchSizes moves the subtrees; a moved one
+  // stays kFromNew until the next Close, so that ListPlacesThatDiffer can
+  // tell the moved ones.
+  enum class Hangs : std::uint8_t {
+    kStays,    // keeps its dominator
+    kFromOld,  // moves, and still hangs from its old dominator
+    kFromNew,  // has moved to its new dominator
+  };
+  struct Patch {
+    explicit Patch(std::size_t size);
+    std::vector<std::uint16_t> depth;  // per moved sector: its depth in the new tree
+    std::vector<Hangs> hangs;
+  };
+
   // For AppendStrictSubtree, listed on its first call after a Close: the
   // places of the prepared tree's preorder where a run of the new tree
   // ends (a moved candidate, u, or a sector that moved ones now hang
   // from), in order, and each moved candidate under its new dominator.
+  // For CollectLarger: the sectors listed already.
   enum class Place : std::uint8_t { kMoved, kClosed, kHangsMoved };
   struct PlaceThatDiffers {
     int position;
     int number;
     Place place;
   };
-  bool placesListed_ = false;
-  std::vector<PlaceThatDiffers> places_;
-  std::vector<std::pair<std::uint16_t, std::uint16_t>> hanging_;  // (new idom, moved), sorted
-  std::vector<std::uint16_t> roots_;  // the subtrees AppendStrictSubtree has yet to walk
+  struct Listing {
+    Listing(std::size_t size, std::uint32_t epochLimit);
+    std::vector<std::uint32_t> listed;
+    Epoch stamp;
+    bool placesListed = false;
+    std::vector<PlaceThatDiffers> places;
+    std::vector<std::pair<std::uint16_t, std::uint16_t>> hanging;  // (new idom, moved), sorted
+    std::vector<std::uint16_t> roots;  // the subtrees AppendStrictSubtree has yet to walk
+  };
+
+  Prepared prepared_;
+  Changes changes_;
+  Candidates candidates_;
+  SiblingSearch search_;
+  Evaluation settle_;
+  Patch patch_;
+  Listing listing_;
 };
 
 }  // namespace quoralt

@@ -1,0 +1,139 @@
+#include "analysis/hand_over_plan.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace quoralt {
+namespace {
+
+// Which plan made each task, in the order made.
+struct Log {
+  std::vector<std::string> tasks;
+  std::vector<int> startedAt;  // the leads' first members given to StartAt
+};
+
+// A plan of `count` tasks, task i led by first member i + 1.
+class CountingPlan : public LeadPlan {
+ public:
+  CountingPlan(std::string name, int count, Log& log)
+      : name_(std::move(name)), count_(count), log_(log) {}
+  std::unique_ptr<TaskWorker> MakeWorker() const override { return std::make_unique<Idle>(); }
+  bool MakeTask(std::size_t id, TaskWorker&, std::uint64_t& sets) override {
+    if (next_ >= count_) return false;
+    log_.tasks.push_back(name_ + " " + std::to_string(id));
+    sets = 1;
+    ++next_;
+    return true;
+  }
+  Lead NextLead() const override { return {next_ < count_ ? next_ + 1 : 0, 0, 0}; }
+  void StartAt(Lead lead) override {
+    log_.startedAt.push_back(lead.first);
+    next_ = lead.first - 1;
+  }
+
+ private:
+  struct Idle : TaskWorker {
+    void Run(std::size_t, SetEmitter&) override {}
+  };
+  const std::string name_;
+  const int count_;
+  Log& log_;
+  int next_ = 0;
+};
+
+// Makes tasks until the plan says there are none; `before` is called
+// before each.
+template <typename Before>
+void MakeAll(HandOverPlan& plan, Before before) {
+  const std::unique_ptr<TaskWorker> worker = plan.MakeWorker();
+  std::uint64_t sets = 0;
+  for (std::size_t id = 0; before(id), plan.MakeTask(id, *worker, sets); ++id) {
+  }
+}
+
+// The preparation ended, or not, within the head start, or placed at a
+// task: the prepared plan takes the order over at the first plan's next
+// lead, so every task is made once, by one plan or the other.
+TEST(HandOverPlanTest, TheOrderPassesOnceAtTheNextLead) {
+  struct Case {
+    const char* name;
+    std::size_t handOverAt;
+    bool prepared;  // else the preparation makes no plan
+    std::vector<std::string> tasks;
+    std::vector<int> startedAt;
+  };
+  const Case cases[] = {
+      {"ready at once", HandOverPlan::kWhenReady, true, {"second 0", "second 1", "second 2"}, {1}},
+      {"placed at task 2", 2, true, {"first 0", "first 1", "second 2"}, {3}},
+      {"placed past the end", 5, true, {"first 0", "first 1", "first 2"}, {}},
+      {"no plan made", HandOverPlan::kWhenReady, false, {"first 0", "first 1", "first 2"}, {}},
+  };
+  for (const Case& c : cases) {
+    Log log;
+    HandOverPlan plan(
+        std::make_unique<CountingPlan>("first", 3, log),
+        [&](const std::atomic<bool>&) -> std::unique_ptr<LeadPlan> {
+          if (!c.prepared) return nullptr;
+          return std::make_unique<CountingPlan>("second", 3, log);
+        },
+        c.handOverAt);
+    MakeAll(plan, [](std::size_t) {});
+    EXPECT_EQ(log.tasks, c.tasks) << c.name;
+    EXPECT_EQ(log.startedAt, c.startedAt) << c.name;
+  }
+}
+
+// A preparation that outlasts the head start: MakeTask never waits for it
+// (it is still held back while the first tasks are made), and once it has
+// ended a later task is the prepared plan's, from the first plan's next
+// lead on.
+TEST(HandOverPlanTest, MakeTaskNeverWaitsForThePreparation) {
+  Log log;
+  std::atomic<bool> release{false};
+  std::atomic<bool> ended{false};
+  HandOverPlan plan(std::make_unique<CountingPlan>("first", 1000, log),
+                    [&](const std::atomic<bool>&) -> std::unique_ptr<LeadPlan> {
+                      while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                      auto second = std::make_unique<CountingPlan>("second", 1000, log);
+                      ended = true;
+                      return second;
+                    });
+  MakeAll(plan, [&](std::size_t id) {
+    if (id == 3) {
+      release = true;
+      while (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    // Slow enough that the hand-over comes within the 1000 tasks.
+    if (id >= 3 && log.startedAt.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  });
+  ASSERT_EQ(log.tasks.size(), 1000u);
+  ASSERT_EQ(log.startedAt.size(), 1u);
+  const std::size_t handedAt = static_cast<std::size_t>(log.startedAt[0]) - 1;
+  EXPECT_GE(handedAt, 3u);
+  for (std::size_t id = 0; id < log.tasks.size(); ++id) {
+    EXPECT_EQ(log.tasks[id], (id < handedAt ? "first " : "second ") + std::to_string(id));
+  }
+}
+
+// A preparation's failure comes out of the MakeTask that would hand over.
+TEST(HandOverPlanTest, APreparationsFailureIsRethrown) {
+  Log log;
+  HandOverPlan plan(std::make_unique<CountingPlan>("first", 3, log),
+                    [](const std::atomic<bool>&) -> std::unique_ptr<LeadPlan> {
+                      throw std::runtime_error("out of memory");
+                    });
+  const std::unique_ptr<TaskWorker> worker = plan.MakeWorker();
+  std::uint64_t sets = 0;
+  EXPECT_THROW(plan.MakeTask(0, *worker, sets), std::runtime_error);
+  EXPECT_TRUE(log.tasks.empty());
+}
+
+}  // namespace
+}  // namespace quoralt

@@ -1,0 +1,101 @@
+#include "analysis/separators/block_list.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <iterator>
+#include <set>
+#include <vector>
+
+#include "analysis/separators/separator_family.h"
+#include "analysis/separators/small_map_oracle.h"
+#include "analysis/testing/test_maps.h"
+
+namespace quoralt {
+namespace {
+
+// The blocks against a plain closure: the family's separators of at most
+// maxSize sectors, and every union of at most maxSize sectors of a block
+// and a separator that shares a sector with it, each listed once, ranked by
+// the size of their cut (the brute-force cut of the small map), the same on
+// one thread and on three.
+TEST(BlockListTest, EveryUnionOfLinkedSeparatorsOnceLargestCutFirst) {
+  for (unsigned seed = 70; seed <= 79; ++seed) {
+    const int n = 12 + static_cast<int>(seed % 5) * 4;
+    auto db = seed % 2 ? SeparatorRichMap(seed, n) : RandomMap(seed, n);
+    const int center = 1 + static_cast<int>(seed * 7 % n);
+    SmallMap map(*db, n, center);
+    const int k = 4;
+    const SeparatorFamily family = FindSeparatorFamily(map.g, center, k, 1);
+    for (int maxSize : {2, k}) {
+      std::set<Sectors> expected;
+      std::vector<Sectors> grow;
+      for (int id = 0; id < family.separators.Count(); ++id) {
+        const Sectors m(family.separators[id].begin(), family.separators[id].end());
+        if (static_cast<int>(m.size()) <= maxSize && expected.insert(m).second) grow.push_back(m);
+      }
+      while (!grow.empty()) {
+        const Sectors block = grow.back();
+        grow.pop_back();
+        for (int id = 0; id < family.separators.Count(); ++id) {
+          const auto m = family.separators[id];
+          if (std::none_of(m.begin(), m.end(), [&](std::uint16_t s) {
+                return std::binary_search(block.begin(), block.end(), s);
+              })) {
+            continue;
+          }
+          Sectors grown;
+          std::set_union(block.begin(), block.end(), m.begin(), m.end(), std::back_inserter(grown));
+          if (static_cast<int>(grown.size()) <= maxSize && expected.insert(grown).second) {
+            grow.push_back(grown);
+          }
+        }
+      }
+      const Blocks one = ListBlocks(family, maxSize, n, 1);
+      const Blocks three = ListBlocks(family, maxSize, n, 3);
+      const int count = one.sectors.Count();
+      ASSERT_EQ(count, static_cast<int>(expected.size())) << "seed " << seed;
+      ASSERT_EQ(three.sectors.Count(), count) << "seed " << seed;
+      std::set<Sectors> listed;
+      for (int rank = 0; rank < count; ++rank) {
+        const Sectors block(one.sectors[rank].begin(), one.sectors[rank].end());
+        listed.insert(block);
+        EXPECT_EQ(Sectors(three.sectors[rank].begin(), three.sectors[rank].end()), block);
+        const Sectors cut = map.Cut(block);
+        EXPECT_EQ(Sectors(one.Cut(rank).begin(), one.Cut(rank).end()), cut) << "seed " << seed;
+        EXPECT_EQ(one.cutSize[rank], static_cast<int>(cut.size()));
+        if (rank > 0) {
+          EXPECT_GE(one.cutSize[rank - 1], one.cutSize[rank]) << "seed " << seed;
+        }
+      }
+      EXPECT_EQ(listed, expected) << "seed " << seed;
+      // The indexes hold each rank once, ascending, under its size and its
+      // smallest sector.
+      std::vector<int> bySize;
+      std::vector<int> bySmallest;
+      for (int size = 0; size <= MaxCutVertices; ++size) {
+        for (int rank : one.ranksBySize[size]) {
+          EXPECT_EQ(static_cast<int>(one.sectors[rank].size()), size);
+          bySize.push_back(rank);
+        }
+        EXPECT_TRUE(std::is_sorted(one.ranksBySize[size].begin(), one.ranksBySize[size].end()));
+      }
+      for (int s = 0; s <= n; ++s) {
+        for (int rank : one.ranksBySmallest[s]) {
+          EXPECT_EQ(one.sectors[rank][0], s);
+          bySmallest.push_back(rank);
+        }
+        EXPECT_TRUE(std::is_sorted(one.ranksBySmallest[s].begin(), one.ranksBySmallest[s].end()));
+      }
+      std::sort(bySize.begin(), bySize.end());
+      std::sort(bySmallest.begin(), bySmallest.end());
+      std::vector<int> all(count);
+      for (int rank = 0; rank < count; ++rank) all[rank] = rank;
+      EXPECT_EQ(bySize, all);
+      EXPECT_EQ(bySmallest, all);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace quoralt
