@@ -20,7 +20,9 @@ namespace quoralt {
 
 // What the threads share of a budget: the bytes their found sets hold
 // (each thread adds a chunk's before it makes it), and whether the search
-// has given up.
+// has given up. The limits and `besides` are set before the threads start
+// and constant while they run; the atomics are what the threads change,
+// each on its own without a lock.
 struct SharedBudget {
   std::uint64_t limit = 0;       // on what the sets hold; 0: none
   std::uint64_t totalLimit = 0;  // on that and `besides` together; 0: none
@@ -47,7 +49,8 @@ struct SharedBudget {
   }
 };
 
-// One thread's combinations of blocks.
+// One thread's combinations of blocks: the blocks are read by every
+// thread's combiner at once and written by none; the rest is its own.
 class Combiner {
  public:
   Combiner(const Blocks& blocks, const SeparatorFamily& family, int sectorCount, int minimum,

@@ -71,28 +71,22 @@ TEST(BlockListTest, EveryUnionOfLinkedSeparatorsOnceLargestCutFirst) {
       EXPECT_EQ(listed, expected) << "seed " << seed;
       // The indexes hold each rank once, ascending, under its size and its
       // smallest sector.
-      std::vector<int> bySize;
-      std::vector<int> bySmallest;
-      for (int size = 0; size <= MaxCutVertices; ++size) {
-        for (int rank : one.ranksBySize[size]) {
-          EXPECT_EQ(static_cast<int>(one.sectors[rank].size()), size);
-          bySize.push_back(rank);
+      auto expectIndex = [&](const auto& lists, auto key) {
+        std::vector<int> ranks;
+        for (std::size_t i = 0; i < lists.size(); ++i) {
+          EXPECT_TRUE(std::is_sorted(lists[i].begin(), lists[i].end()));
+          for (int rank : lists[i]) {
+            EXPECT_EQ(key(rank), i);
+            ranks.push_back(rank);
+          }
         }
-        EXPECT_TRUE(std::is_sorted(one.ranksBySize[size].begin(), one.ranksBySize[size].end()));
-      }
-      for (int s = 0; s <= n; ++s) {
-        for (int rank : one.ranksBySmallest[s]) {
-          EXPECT_EQ(one.sectors[rank][0], s);
-          bySmallest.push_back(rank);
-        }
-        EXPECT_TRUE(std::is_sorted(one.ranksBySmallest[s].begin(), one.ranksBySmallest[s].end()));
-      }
-      std::sort(bySize.begin(), bySize.end());
-      std::sort(bySmallest.begin(), bySmallest.end());
-      std::vector<int> all(count);
-      for (int rank = 0; rank < count; ++rank) all[rank] = rank;
-      EXPECT_EQ(bySize, all);
-      EXPECT_EQ(bySmallest, all);
+        std::sort(ranks.begin(), ranks.end());
+        std::vector<int> all(count);
+        for (int rank = 0; rank < count; ++rank) all[rank] = rank;
+        EXPECT_EQ(ranks, all) << "seed " << seed;
+      };
+      expectIndex(one.ranksBySize, [&](int rank) { return one.sectors[rank].size(); });
+      expectIndex(one.ranksBySmallest, [&](int rank) { return std::size_t{one.sectors[rank][0]}; });
     }
   }
 }

@@ -63,6 +63,10 @@ PackedSets FindMinimalSets(const WarpGraph& g, const SeparatorFamily& family, in
 // that writes them in order as they are found: the blocks are listed once,
 // and each call combines only those that such a set can be made of, so
 // what is held is one call's sets.
+//
+// Thread safety: a finder is constant once made (the blocks), and its
+// const calls may run on several threads at once; each thread makes its
+// calls through a Search of its own, which no other thread touches.
 class MinimalSetFinder {
  public:
   // REQUIRES: `family` complete, of size at least maxSize, outliving this.

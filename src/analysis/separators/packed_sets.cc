@@ -5,11 +5,6 @@
 
 namespace quoralt {
 
-PackedSet::PackedSet(std::span<const std::uint16_t> set)
-    : size_(static_cast<std::uint16_t>(set.size())) {
-  std::copy(set.begin(), set.end(), sectors_);
-}
-
 void PackedSets::Truncate(std::size_t count) {
   size_ = std::min(size_, count);
   chunks_.resize((size_ + kChunk - 1) / kChunk);

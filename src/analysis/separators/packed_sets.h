@@ -27,7 +27,10 @@ class PackedSet {
  public:
   PackedSet() = default;
   // REQUIRES: `set` ascending, of at most MaxCutVertices sectors.
-  explicit PackedSet(std::span<const std::uint16_t> set);
+  explicit PackedSet(std::span<const std::uint16_t> set)
+      : size_(static_cast<std::uint16_t>(set.size())) {
+    std::copy(set.begin(), set.end(), sectors_);
+  }
 
   std::size_t size() const { return size_; }
   std::uint16_t operator[](std::size_t i) const { return sectors_[i]; }

@@ -13,6 +13,18 @@
 namespace quoralt {
 namespace {
 
+// A set of 1 to MaxCutVertices sectors from `lo` to `hi`, ascending.
+Sectors RandomSet(std::mt19937& random, int lo, int hi) {
+  Sectors set;
+  const std::size_t size = 1 + random() % MaxCutVertices;
+  while (set.size() < size) {
+    const auto s = static_cast<std::uint16_t>(lo + static_cast<int>(random() % (hi - lo + 1)));
+    if (std::find(set.begin(), set.end(), s) == set.end()) set.push_back(s);
+  }
+  std::sort(set.begin(), set.end());
+  return set;
+}
+
 // Packed sets keep their members and order as the lists they come from:
 // smaller sets first, then lexicographic, or by smallest member first;
 // every slot and the widest sectors.
@@ -58,13 +70,7 @@ TEST(PackedSetsTest, JoinAndSortOverChunks) {
   const std::size_t sizes[] = {PackedSets::kChunk + 1000, PackedSets::kChunk, 10};
   for (std::size_t p = 0; p < parts.size(); ++p) {
     for (std::size_t i = 0; i < sizes[p]; ++i) {
-      Sectors set;
-      const std::size_t size = 1 + random() % MaxCutVertices;
-      while (set.size() < size) {
-        const auto s = static_cast<std::uint16_t>(1 + random() % 200);
-        if (std::find(set.begin(), set.end(), s) == set.end()) set.push_back(s);
-      }
-      std::sort(set.begin(), set.end());
+      const Sectors set = RandomSet(random, 1, 200);
       parts[p].push_back(PackedSet(set));
       model.push_back(PackedSet(set));
     }
@@ -98,13 +104,7 @@ TEST(PackedSetsTest, SortByBucketsAsThePlainSort) {
     PackedSets byBuckets[2];
     PackedSets plain[2];
     for (int i = 0; i < 3000; ++i) {
-      Sectors set;
-      const std::size_t size = 1 + random() % MaxCutVertices;
-      while (set.size() < size) {
-        const auto s = static_cast<std::uint16_t>(10 + random() % 31);
-        if (std::find(set.begin(), set.end(), s) == set.end()) set.push_back(s);
-      }
-      std::sort(set.begin(), set.end());
+      const Sectors set = RandomSet(random, 10, 40);
       for (int order = 0; order < 2; ++order) {
         byBuckets[order].push_back(PackedSet(set));
         plain[order].push_back(PackedSet(set));

@@ -14,11 +14,14 @@ namespace {
   throw std::logic_error(std::string("dominator tree update: ") + what);
 }
 
+// How many entries an array by number or by sector holds.
+std::size_t Slots(int sectorCount) { return static_cast<std::size_t>(sectorCount) + 2; }
+
 }  // namespace
 
 TreeUpdate::Prepared::Prepared(int sectorCount, std::uint32_t epochLimit)
-    : order(sectorCount, epochLimit), paths(sectorCount), largestHigher(sectorCount + 2) {
-  bySize.reserve(sectorCount + 2);
+    : order(sectorCount, epochLimit), paths(sectorCount), largestHigher(Slots(sectorCount)) {
+  bySize.reserve(Slots(sectorCount));
 }
 
 TreeUpdate::Changes::Changes(std::size_t size, std::uint32_t epochLimit)
@@ -70,12 +73,12 @@ TreeUpdate::Listing::Listing(std::size_t size, std::uint32_t epochLimit)
 
 TreeUpdate::TreeUpdate(int sectorCount, std::uint32_t epochLimit)
     : prepared_(sectorCount, epochLimit),
-      changes_(static_cast<std::size_t>(sectorCount) + 2, epochLimit),
-      candidates_(static_cast<std::size_t>(sectorCount) + 2),
-      search_(static_cast<std::size_t>(sectorCount) + 2),
-      settle_(static_cast<std::size_t>(sectorCount) + 2, epochLimit),
-      patch_(static_cast<std::size_t>(sectorCount) + 2),
-      listing_(static_cast<std::size_t>(sectorCount) + 2, epochLimit) {}
+      changes_(Slots(sectorCount), epochLimit),
+      candidates_(Slots(sectorCount)),
+      search_(Slots(sectorCount)),
+      settle_(Slots(sectorCount), epochLimit),
+      patch_(Slots(sectorCount)),
+      listing_(Slots(sectorCount), epochLimit) {}
 
 void TreeUpdate::Prepare(const WarpGraph& g, DominatorTree& tree,
                          const std::vector<std::uint8_t>& closed) {
