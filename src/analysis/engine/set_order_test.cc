@@ -42,8 +42,8 @@ std::string Decimal(SetTally v) {
 }
 
 // Small orders, the center first, inside and last.
-const std::tuple<int, int, int> kSmallOrders[] = {
-    {1, 1, 1}, {5, 5, 1}, {8, 3, 2}, {9, 1, 3}, {10, 10, 4}, {11, 6, 5}, {7, 4, 5}, {6, 2, 5}};
+const std::tuple<int, int, int> kSmallOrders[] = {{1, 1, 1},   {5, 5, 1},  {8, 3, 2}, {9, 1, 3},
+                                                  {10, 10, 4}, {11, 6, 5}, {7, 4, 5}, {6, 2, 5}};
 
 // The sets a prefix leads, counted against the sets listed one by one; for
 // a shorter length, the sets of that length it leads.
@@ -84,14 +84,14 @@ TEST(SetOrderTest, CutsAPairsSetsByThirdMember) {
         std::map<std::pair<int, int>, std::vector<int>> thirds;  // of each pair, with repeats
         for (const Set& set : sets) thirds[{set[0], set[1]}].push_back(set[2]);
         for (const auto& [pair, third] : thirds) {
-          const std::string where = "n " + std::to_string(n) + " k " + std::to_string(k) +
-                                    " pair " + std::to_string(pair.first) + "," +
-                                    std::to_string(pair.second) + " target " +
-                                    std::to_string(target) + " weight " +
-                                    std::to_string(weightLength);
+          const std::string where =
+              "n " + std::to_string(n) + " k " + std::to_string(k) + " pair " +
+              std::to_string(pair.first) + "," + std::to_string(pair.second) + " target " +
+              std::to_string(target) + " weight " + std::to_string(weightLength);
           std::size_t next = 0;  // the pair's next set
           for (int from = pair.second + 1;;) {
-            const SetRange part = order.CutByThird(pair.first, pair.second, from, target, weightLength);
+            const SetRange part =
+                order.CutByThird(pair.first, pair.second, from, target, weightLength);
             if (!part.ByThird()) break;
             ASSERT_EQ(part.first, pair.first);
             ASSERT_EQ(part.secondLo, pair.second);

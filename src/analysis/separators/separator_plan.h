@@ -42,9 +42,8 @@ struct SeparatorOptions {
 // sets (with the family and the blocks, as above); null when it passes
 // one, or when `cancel` is set meanwhile. The plan only takes the order
 // over (LeadPlan::StartAt) or runs it from the start. `setup` outlives it.
-std::unique_ptr<LeadPlan> PrepareSeparatorPlan(const SearchSetup& setup, std::uint64_t familyBudget,
-                                               std::uint64_t minimalBudget,
-                                               const std::atomic<bool>& cancel,
-                                               const SeparatorOptions& options = SeparatorOptions{});
+std::unique_ptr<LeadPlan> PrepareSeparatorPlan(
+    const SearchSetup& setup, std::uint64_t familyBudget, std::uint64_t minimalBudget,
+    const std::atomic<bool>& cancel, const SeparatorOptions& options = SeparatorOptions{});
 
 }  // namespace quoralt

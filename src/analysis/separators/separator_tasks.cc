@@ -36,7 +36,8 @@ std::vector<double> LinesBound(const SeparatorProblem& p) {
 
 }  // namespace
 
-SeparatorTasks::SeparatorTasks(const SeparatorProblem& p) : p_(p), single_(p.n + 1, 0), pairs_(p.n + 1, 0) {
+SeparatorTasks::SeparatorTasks(const SeparatorProblem& p)
+    : p_(p), single_(p.n + 1, 0), pairs_(p.n + 1, 0) {
   if (p.k <= 2) return;
   lines_ = LinesBound(p);
   for (const PackedSet& m : p.minimal) {
@@ -54,9 +55,9 @@ void SeparatorTasks::StartAt(Lead lead) {
     // A pair not reported whole stays one task: each task of it begins
     // from all the minimal sets of its first member, which may be
     // millions.
-    CutByThird(lead.second, lead.third,
-               EverySet(lead.first, lead.second) ? kTaskLines
-                                                 : std::numeric_limits<std::uint64_t>::max());
+    CutByThird(
+        lead.second, lead.third,
+        EverySet(lead.first, lead.second) ? kTaskLines : std::numeric_limits<std::uint64_t>::max());
     b_ = lead.second + 1;
   }
 }

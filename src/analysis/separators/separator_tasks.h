@@ -49,9 +49,9 @@ class SeparatorTasks {
   std::vector<std::uint8_t> pairs_;   // {split_, s} is one
   std::vector<SetRange> ready_;       // tasks made, not yet handed out from next_ on
   std::size_t next_ = 0;
-  int a_ = 1;      // the next first member to start
-  int split_ = 0;  // the first member whose tasks are being cut by second member; 0: none
-  int b_ = 0;      // its next second member
+  int a_ = 1;       // the next first member to start
+  int split_ = 0;   // the first member whose tasks are being cut by second member; 0: none
+  int b_ = 0;       // its next second member
   SetRange block_;  // second members gathered into one task so far
   std::uint64_t weight_ = 0;
   int secondMembers_ = 0;

@@ -55,8 +55,8 @@ TEST(SeparatorTasksTest, TakeTheOrderOverAtALead) {
         query.shardIndex = shard;
         query.shardCount = 2;
         const std::string whole = RunEngine(*MakeReferenceEngine(), *db, query);
-        for (const Lead lead : {Lead{2, 3, 0}, Lead{3, 10, 0}, Lead{3, 10, 20}, Lead{10, 11, 12},
-                                Lead{5, 30, 33}}) {
+        for (const Lead lead :
+             {Lead{2, 3, 0}, Lead{3, 10, 0}, Lead{3, 10, 20}, Lead{10, 11, 12}, Lead{5, 30, 33}}) {
           const std::string where = "k " + std::to_string(k) + " minimum " +
                                     std::to_string(minimum) + " shard " + std::to_string(shard) +
                                     " lead " + std::to_string(lead.first) + "," +
