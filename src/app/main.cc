@@ -99,10 +99,10 @@ int WriteRunReceipt(const Options& options, const FinishedSearch& search, const 
     facts.cksum = tally.sum().Value();
     SyncStandardOutput();
     WriteReceipt(options.receiptFile, ReceiptText(facts));
-    return 0;
+    return kExitSuccess;
   } catch (const RunError& error) {
     std::fprintf(stderr, "quoralt: %s\n", EscapeControls(error.what()).c_str());
-    return 1;
+    return kExitFailure;
   }
 }
 
@@ -124,7 +124,7 @@ int Run(int argc, char** argv) {
       RemoveReceipt(options.receiptFile);
     } catch (const RunError& error) {
       std::fprintf(stderr, "quoralt: %s\n", EscapeControls(error.what()).c_str());
-      return 1;
+      return kExitFailure;
     }
   }
 
@@ -187,7 +187,7 @@ int Run(int argc, char** argv) {
   const int status = RunReported(settings, console, out, [&progress] {
     if (progress) progress->Clear();
   });
-  if (status != 0 || tally == nullptr || !finished.finished) return status;
+  if (status != kExitSuccess || tally == nullptr || !finished.finished) return status;
   return WriteRunReceipt(options, finished, *tally);
 }
 
