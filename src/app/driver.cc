@@ -138,6 +138,9 @@ int RunDialogue(const RunSettings& settings, TextInput& console, TextOutput& out
                        k};
       settings.html->Finish(*db, header);
     }
+    if (settings.finished) {
+      *settings.finished = {true, opened.fileName, opened.format, sectorCount, center, minimum, k};
+    }
   }
   out.Flush();
   return 0;

@@ -19,6 +19,18 @@ namespace quoralt {
 // The project version of the top CMakeLists.txt.
 inline constexpr const char* kVersionText = QUORALT_VERSION;
 
+// What a run whose report is whole asked and read: filled in by
+// RunDialogue, for the run's receipt.
+struct FinishedSearch {
+  bool finished = false;  // the search ran and its report is written and flushed
+  std::string mapFile;    // the file opened, as named
+  MapFormat mapFormat = MapFormat::kAuto;
+  int sectors = 0;
+  int center = 0;
+  int minimum = 0;
+  int k = 0;
+};
+
 struct RunSettings {
   std::string dataFileName;                  // empty: ask for it
   MapOptions map;                            // the map format and size asked for
@@ -45,6 +57,8 @@ struct RunSettings {
   TextOutput* records = nullptr;
   // Sees every reported set and writes its page after the search; may be null.
   HtmlReport* html = nullptr;
+  // Filled in once the report is whole; may be null.
+  FinishedSearch* finished = nullptr;
 };
 
 // How a run ends, as its exit status.

@@ -1,6 +1,7 @@
 // Entry point: the command line read, standard streams set up (standard
 // output under the signal guard, so that SIGINT and SIGTERM leave whole
-// lines), the dialogue run and failures reported.
+// lines), the dialogue run, failures reported and, with --receipt, the
+// receipt written last.
 #include <unistd.h>
 
 #include <cstdio>
@@ -14,6 +15,7 @@
 #include "app/driver.h"
 #include "app/options.h"
 #include "app/progress.h"
+#include "app/receipt.h"
 #include "textio/run_error.h"
 #include "textio/signal_guard.h"
 
@@ -70,6 +72,40 @@ RunSettings SettingsOf(const Options& options) {
   return settings;
 }
 
+// Writes the receipt of a run whose report is whole, standard output's
+// bytes being tallied by `tally`; the exit status.
+int WriteRunReceipt(const Options& options, const FinishedSearch& search, const TallySink& tally) {
+  try {
+    ReceiptFacts facts;
+    facts.version = kVersionText;
+    facts.shardIndex = options.shardIndex;
+    facts.shardCount = options.shardCount;
+    facts.mapFile = search.mapFile;
+    const Cksum map = CksumOfFile(search.mapFile);
+    facts.mapBytes = map.bytes();
+    facts.mapCksum = map.Value();
+    facts.mapFormat = MapFormatName(search.mapFormat);
+    facts.sectors = search.sectors;
+    facts.center = search.center;
+    facts.minimum = search.minimum;
+    facts.k = search.k;
+    facts.maximum = options.maximum;
+    facts.exploredOnly = options.exploredOnly;
+    facts.minimal = options.minimal;
+    facts.format = std::string(options.format->name);
+    facts.detail = options.detail;
+    facts.lines = tally.lines();
+    facts.bytes = tally.sum().bytes();
+    facts.cksum = tally.sum().Value();
+    SyncStandardOutput();
+    WriteReceipt(options.receiptFile, ReceiptText(facts));
+    return kExitSuccess;
+  } catch (const RunError& error) {
+    std::fprintf(stderr, "quoralt: %s\n", EscapeControls(error.what()).c_str());
+    return kExitFailure;
+  }
+}
+
 int Run(int argc, char** argv) {
   const Options options = ParseOptions(std::vector<std::string>(argv + 1, argv + argc));
   if (!options.error.empty()) {
@@ -78,6 +114,19 @@ int Run(int argc, char** argv) {
   }
   if (options.help || options.version) return WriteHelpOrVersion(options);
   RunSettings settings = SettingsOf(options);
+  FinishedSearch finished;
+  settings.finished = &finished;
+
+  // A receipt of an earlier run goes first: this run leaves one only if its
+  // report is whole.
+  if (!options.receiptFile.empty()) {
+    try {
+      RemoveReceipt(options.receiptFile);
+    } catch (const RunError& error) {
+      std::fprintf(stderr, "quoralt: %s\n", EscapeControls(error.what()).c_str());
+      return kExitFailure;
+    }
+  }
 
   // The report's path is checked before anything is asked.
   std::unique_ptr<HtmlReport> html;
@@ -111,9 +160,16 @@ int Run(int argc, char** argv) {
 
   // An output on the progress line's terminal removes the line before writing.
   // Standard output, where the report goes, is written under the signal guard.
-  auto terminalSink = [&progress](int fd, const char* name, bool isTerminal) {
-    return std::make_unique<ConsoleSink>(MakeFdSink(fd, name, fd == STDOUT_FILENO),
-                                         isTerminal ? progress.get() : nullptr);
+  // With --receipt, standard output's bytes are tallied on their way out.
+  TallySink* tally = nullptr;
+  auto terminalSink = [&progress, &tally, &options](int fd, const char* name, bool isTerminal) {
+    std::unique_ptr<ByteSink> sink = MakeFdSink(fd, name, fd == STDOUT_FILENO);
+    if (fd == STDOUT_FILENO && !options.receiptFile.empty()) {
+      auto tallied = std::make_unique<TallySink>(std::move(sink));
+      tally = tallied.get();
+      sink = std::move(tallied);
+    }
+    return std::make_unique<ConsoleSink>(std::move(sink), isTerminal ? progress.get() : nullptr);
   };
   TextInput console(MakeFdSource(STDIN_FILENO, false, "standard input"), LineEnds::kAny,
                     "standard input");
@@ -128,9 +184,11 @@ int Run(int argc, char** argv) {
                               : terminalSink(STDOUT_FILENO, "standard output", stdoutIsTerminal),
                  dialogueIsTerminal);
   screen = &out;
-  return RunReported(settings, console, out, [&progress] {
+  const int status = RunReported(settings, console, out, [&progress] {
     if (progress) progress->Clear();
   });
+  if (status != kExitSuccess || tally == nullptr || !finished.finished) return status;
+  return WriteRunReceipt(options, finished, *tally);
 }
 
 }  // namespace

@@ -168,6 +168,15 @@ const std::vector<OptionSpec>& OptionTable() {
          if (v != nullptr && ParseShard(*v, o.shardIndex, o.shardCount)) return std::string();
          return "--shard needs I/N with 1 <= I <= N <= " + std::to_string(kMaxShards);
        }},
+      {"--receipt", true, "--receipt=FILE",
+       "once the report is whole, writes FILE: which search\n"
+       "and shard it is, and standard output's lines, bytes\n"
+       "and cksum (scripts/join-shards checks parts by it)",
+       [](Options& o, const std::string* v) {
+         if (v == nullptr || v->empty()) return std::string("--receipt needs a file name");
+         o.receiptFile = *v;
+         return std::string();
+       }},
       {"--engine", true, "", "",
        [](Options& o, const std::string* v) {
          const std::span<const Choice<EngineKind>> engines = kEngines;

@@ -34,6 +34,7 @@ struct Options {
   bool version = false;
   std::string dataFileName;  // empty: ask for it
   std::string htmlFile;      // --html: the page to write besides the run; empty: none
+  std::string receiptFile;   // --receipt: the file that says the report is whole; empty: none
   std::string error;         // not empty: the command line is wrong; says why
 };
 
