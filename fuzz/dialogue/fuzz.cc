@@ -82,9 +82,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 1 || std::memchr(data, '/', size) != nullptr) return 0;
   RunSettings settings;
-  if (data[0] & 1) settings.dataFileName = "map";
+  if (data[0] & 1) settings.options.dataFileName = "map";
   settings.searchEngine = &checkedEngine;
-  settings.threads = 1;
+  settings.options.threads = 1;
   std::string transcript;
   TextInput console(
       MakeStringSource(std::string(reinterpret_cast<const char*>(data) + 1, size - 1)),

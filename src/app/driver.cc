@@ -57,8 +57,8 @@ int RunDialogue(const RunSettings& settings, TextInput& console, TextOutput& out
   auto baseSet = std::make_unique<SectorSet>();
   InitDatabase(*db);
   OpenedMap opened;  // stays empty for an empty universe
-  if (OpenDatabase(*db, settings.dataFileName, console, out, settings.map, &opened) ==
-      OpenResult::kNotADatabase) {
+  if (OpenDatabase(*db, settings.options.dataFileName, console, out, settings.options.map,
+                   &opened) == OpenResult::kNotADatabase) {
     out.Flush();
     return 0;
   }
@@ -66,21 +66,21 @@ int RunDialogue(const RunSettings& settings, TextInput& console, TextOutput& out
   ClearBlocked(*db, sectorCount);
 
   Prompt(out, "Where should the \"center\" be located?  (usually 1 or stardock) ");
-  int center = Answer(console, settings.centerAnswer, "center", 0, sectorCount);
+  int center = Answer(console, settings.options.centerAnswer, "center", 0, sectorCount);
   if (center < 1) ThrowOutside("center question", "sector", center, 1, sectorCount);
   int baseCount = CountReachable(db->sectors, center, *baseSet, out, sectorCount);
 
   Prompt(out, "What is the minimum number \"protected\" to be interesting? ");
-  int minimum = Answer(console, settings.minimumAnswer, "minimum", -32768, 32767);
-  if (settings.maximum && *settings.maximum <= minimum) {
+  int minimum = Answer(console, settings.options.minimumAnswer, "minimum", -32768, 32767);
+  if (settings.options.maximum && *settings.options.maximum <= minimum) {
     throw RunError("minimum question: answer " + std::to_string(minimum) +
-                   " is not below --maximum=" + std::to_string(*settings.maximum));
+                   " is not below --maximum=" + std::to_string(*settings.options.maximum));
   }
 
   Prompt(out, "How many cut vertices? [max ");
   out.WriteInteger(MaxCutVertices);
   Prompt(out, "] ");
-  int k = Answer(console, settings.kAnswer, "k", 0, MaxSector);
+  int k = Answer(console, settings.options.kAnswer, "k", 0, MaxSector);
 
   if (k <= 0) {
     out.WriteLine("don't be silly.");
@@ -95,33 +95,33 @@ int RunDialogue(const RunSettings& settings, TextInput& console, TextOutput& out
     query.minimum = minimum;
     query.k = k;
     query.progress = settings.progress;
-    query.shardIndex = settings.shardIndex;
-    query.shardCount = settings.shardCount;
-    query.threads = settings.threads;
-    if (settings.maximum) query.maximum = *settings.maximum;
-    query.exploredOnly = settings.exploredOnly;
+    query.shardIndex = settings.options.shardIndex;
+    query.shardCount = settings.options.shardCount;
+    query.threads = settings.options.threads;
+    if (settings.options.maximum) query.maximum = *settings.options.maximum;
+    query.exploredOnly = settings.options.exploredOnly;
     TextOutput& records = settings.records ? *settings.records : out;
     const RegionDetailer detailer(*db, query.sectorCount, center);
-    const std::unique_ptr<ReportFormat> format = settings.format->make(
-        {detailer, query.sectorCount, settings.detail, settings.regionsWidth});
+    const std::unique_ptr<ReportFormat> format = settings.options.format->make(
+        {detailer, query.sectorCount, settings.options.detail, settings.regionsWidth});
     query.format = format.get();
     if (settings.html) {
       query.observers.push_back(&settings.html->Collector(*db, query.sectorCount, center));
     }
     // The list closes a whole report: a shard's would land amid the joined parts.
     std::optional<ExploreNextList> exploreNext;
-    if (settings.format->exploreNext && query.shardCount == 1) {
+    if (settings.options.format->exploreNext && query.shardCount == 1) {
       exploreNext.emplace(detailer, query.sectorCount, settings.regionsWidth);
       query.observers.push_back(&*exploreNext);
     }
     // Shard 1 alone carries the header, so that the shards concatenate.
-    if (settings.format->header != nullptr && query.shardIndex == 1) {
-      records.WriteLines(settings.format->header());
+    if (settings.options.format->header != nullptr && query.shardIndex == 1) {
+      records.WriteLines(settings.options.format->header());
     }
-    if (settings.minimal) {
-      SearchMinimalSets(settings.engine, *db, query, *baseSet, baseCount, records);
+    if (settings.options.minimal) {
+      SearchMinimalSets(settings.options.engine, *db, query, *baseSet, baseCount, records);
     } else {
-      const std::unique_ptr<BlockingSetEngine> engine = MakeEngine(settings.engine);
+      const std::unique_ptr<BlockingSetEngine> engine = MakeEngine(settings.options.engine);
       const BlockingSetEngine& search = settings.searchEngine ? *settings.searchEngine : *engine;
       search.Search(*db, query, *baseSet, baseCount, records);
     }
@@ -134,7 +134,7 @@ int RunDialogue(const RunSettings& settings, TextInput& console, TextOutput& out
                        sectorCount,
                        center,
                        minimum,
-                       settings.maximum,
+                       settings.options.maximum,
                        k};
       settings.html->Finish(*db, header);
     }

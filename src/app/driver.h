@@ -31,28 +31,14 @@ struct FinishedSearch {
   int k = 0;
 };
 
+// A run: what its command line asked (the one options struct, read as
+// parsed), and what the program sets up around it.
 struct RunSettings {
-  std::string dataFileName;                  // empty: ask for it
-  MapOptions map;                            // the map format and size asked for
-  EngineKind engine = EngineKind::kDefault;  // the engine that runs the search
-  // When not null, runs the plain search in place of `engine` (for tests).
+  Options options;
+  // When not null, runs the plain search in place of options.engine (for tests).
   const BlockingSetEngine* searchEngine = nullptr;
   ProgressCallback progress;  // handed to the search; may be empty
-  // Answers given in advance: their questions are printed but not read.
-  std::optional<std::string> centerAnswer;
-  std::optional<std::string> minimumAnswer;
-  std::optional<std::string> kAnswer;
-  bool minimal = false;  // only the minimal blocking sets of 1..k members
-  // Only the sets that protect at most this many sectors; the minimum
-  // answered must lie below it.
-  std::optional<int> maximum;
-  bool exploredOnly = false;  // only the sets whose protected sectors are all explored
-  int threads = 0;            // worker threads; 0: one per hardware thread the process may use
-  const OutputFormat* format = &OutputFormats().front();
-  int regionsWidth = 80;  // the columns of a --format=regions entry
-  bool detail = false;
-  int shardIndex = 1;
-  int shardCount = 1;
+  int regionsWidth = 80;      // the columns of a --format=regions entry
   // Where the reported sets go; null: `out`, after the dialogue.
   TextOutput* records = nullptr;
   // Sees every reported set and writes its page after the search; may be null.

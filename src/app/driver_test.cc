@@ -38,7 +38,7 @@ TEST(DriverTest, EachEndHasItsExitStatus) {
   for (const auto& c : cases) {
     const FailingEngine engine(c.kind);
     RunSettings settings;
-    settings.dataFileName = QUORALT_SAMPLE;
+    settings.options.dataFileName = QUORALT_SAMPLE;
     settings.searchEngine = &engine;
     const std::string typed = "1\n0\n1\n";  // center 1, minimum 0, k = 1
     std::string written;

@@ -51,27 +51,6 @@ int WriteHelpOrVersion(const Options& options) {
   return 0;
 }
 
-// What the options ask of the run; the streams, the progress line and the
-// HTML report are set up apart.
-RunSettings SettingsOf(const Options& options) {
-  RunSettings settings;
-  settings.dataFileName = options.dataFileName;
-  settings.map = options.map;
-  settings.centerAnswer = options.centerAnswer;
-  settings.minimumAnswer = options.minimumAnswer;
-  settings.kAnswer = options.kAnswer;
-  settings.minimal = options.minimal;
-  settings.maximum = options.maximum;
-  settings.exploredOnly = options.exploredOnly;
-  settings.format = options.format;
-  settings.detail = options.detail;
-  settings.shardIndex = options.shardIndex;
-  settings.shardCount = options.shardCount;
-  settings.threads = options.threads;
-  settings.engine = options.engine;
-  return settings;
-}
-
 // Writes the receipt of a run whose report is whole, standard output's
 // bytes being tallied by `tally`; the exit status.
 int WriteRunReceipt(const Options& options, const FinishedSearch& search, const TallySink& tally) {
@@ -113,7 +92,10 @@ int Run(int argc, char** argv) {
     return kExitUsage;
   }
   if (options.help || options.version) return WriteHelpOrVersion(options);
-  RunSettings settings = SettingsOf(options);
+  // The run as the command line asked it; the streams, the progress line and
+  // the HTML report are set up around it below.
+  RunSettings settings;
+  settings.options = options;
   FinishedSearch finished;
   settings.finished = &finished;
 

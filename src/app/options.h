@@ -25,7 +25,7 @@ struct Options {
   bool minimal = false;  // only the minimal blocking sets of at most k members
   // --maximum: only the sets that protect at most this many sectors.
   std::optional<int> maximum;
-  bool exploredOnly = false;  // only the sets whose protected sectors are all explored
+  bool exploredOnly = false;  // only the sets that are not provisional (SealCheck)
   const OutputFormat* format = &OutputFormats().front();  // how reported sets are written
   bool detail = false;  // text: a line of region details under each report line
   int shardIndex = 1;   // the shardIndex-th of shardCount parts of the report
