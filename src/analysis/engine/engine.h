@@ -148,8 +148,9 @@ class LeadPlan : public SearchPlan {
   std::size_t TaskCount() const override { return kTasksMadeInOrder; }
   std::uint64_t SetsOf(std::size_t) const override { return 0; }
   // Where its next task would begin; first 0 when it has no task left.
-  // Called between MakeTask calls, by the caller of MakeTask.
-  virtual Lead NextLead() const = 0;
+  // Called between MakeTask calls, by the caller of MakeTask. Not const: a
+  // plan may make its next task here, and the next MakeTask returns it.
+  virtual Lead NextLead() = 0;
   // Makes its tasks from the sets led by `lead` on, those of the lead first.
   // REQUIRES: k >= 3; no task made yet.
   virtual void StartAt(Lead lead) = 0;

@@ -47,7 +47,7 @@ class SeparatorPlan : public LeadPlan {
     return true;
   }
   // It only ever takes the order over.
-  Lead NextLead() const override { return {}; }
+  Lead NextLead() override { return {}; }
   void StartAt(Lead lead) override { maker_->StartAt(lead); }
 
  private:
