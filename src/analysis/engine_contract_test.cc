@@ -194,7 +194,7 @@ TEST_P(EngineContractTest, EveryThreadCountAndChunkSizeWritesTheSameBytes) {
     query.threads = threads;
     EXPECT_EQ(RunEngine(*Engine(), *db, query), one) << threads << " threads";
   }
-  // Tasks that hand their lines over in many small chunks.
+  // Tasks that pass their lines on in many small chunks.
   query.chunkBytes = 200;
   for (int threads : {1, 4}) {
     query.threads = threads;

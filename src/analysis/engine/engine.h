@@ -30,7 +30,7 @@ namespace quoralt {
 // SearchQuery::maximum when there is none.
 inline constexpr int kNoMaximum = std::numeric_limits<int>::max();
 
-// How much report a worker holds before it hands its lines over, in bytes.
+// How much report a worker holds before it passes its lines on, in bytes.
 inline constexpr std::size_t kChunkBytes = std::size_t{1} << 20;
 
 // How far a search has come; reported from the thread that writes output.
