@@ -17,9 +17,9 @@ namespace quoralt {
 namespace {
 
 // One thread's walk through the k-sets of its tasks.
-class Writer : public SeparatorWalk {
+class WalkWorker : public SeparatorWalk {
  public:
-  explicit Writer(const SeparatorProblem& p)
+  explicit WalkWorker(const SeparatorProblem& p)
       : p_(p),
         shard_(p.shard),
         cutOf_(p.family, p.n),
@@ -345,7 +345,7 @@ class Writer : public SeparatorWalk {
 }  // namespace
 
 std::unique_ptr<SeparatorWalk> MakeSeparatorWalk(const SeparatorProblem& problem) {
-  return std::make_unique<Writer>(problem);
+  return std::make_unique<WalkWorker>(problem);
 }
 
 }  // namespace quoralt
