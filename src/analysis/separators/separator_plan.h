@@ -28,7 +28,7 @@ namespace quoralt {
 struct SeparatorOptions {
   // The minimal sets of k members found a few first and second members at
   // a time as the tasks need them, as at k = 5, at every k.
-  bool largestByFirst = false;
+  bool fullSizeByFirst = false;
   // Each line's sectors also found by a search with its set closed, or by
   // one dominator tree for every last member (see kCheckLinesBySearch).
   bool checkLines = kCheckLinesBySearch;

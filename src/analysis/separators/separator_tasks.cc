@@ -92,7 +92,7 @@ void SeparatorTasks::StartFirst() {
     return;
   }
   // The lines of the k-sets found as the walk needs them are not counted.
-  const bool uncounted = p.largest != nullptr && p.largest->Leads(a);
+  const bool uncounted = p.fullSize != nullptr && p.fullSize->Leads(a);
   if (lines_[a] <= kTaskLines && !uncounted) {
     const SetRange whole{a, a + 1, p.n, 0, 0, p.setup.SetsLedBy(a, a + 1, p.n)};
     if (whole.sets != 0) ready_.push_back(whole);
