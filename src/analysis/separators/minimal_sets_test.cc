@@ -97,9 +97,9 @@ TEST(MinimalSetsTest, FinderGivesEachSetOnceInAnyWindows) {
 
 // Within a budget the search gives the sets it gives without one, in
 // either order and on 1 to 3 threads; it gives up past the bytes of the
-// sets alone, and past the total of the sets, the blocks and what the
+// sets alone, and past the total of the sets, the bundles and what the
 // caller holds, even before a set is found.
-TEST(MinimalSetsTest, BudgetsCountTheSetsTheBlocksWhatTheCallerHoldsAndTheWork) {
+TEST(MinimalSetsTest, BudgetsCountTheSetsTheBundlesWhatTheCallerHoldsAndTheWork) {
   const int n = 40;
   const int center = 3;
   const int k = 5;
@@ -114,7 +114,7 @@ TEST(MinimalSetsTest, BudgetsCountTheSetsTheBlocksWhatTheCallerHoldsAndTheWork) 
     const char* name;
     std::uint64_t bytes, totalBytes, heldBytes;
     bool exceeded;
-    bool noSets = false;  // at a minimum no set passes: only the blocks are held
+    bool noSets = false;  // at a minimum no set passes: only the bundles are held
     std::uint64_t work = 0;
   };
   const Case cases[] = {
@@ -123,7 +123,7 @@ TEST(MinimalSetsTest, BudgetsCountTheSetsTheBlocksWhatTheCallerHoldsAndTheWork) 
       {"past the sets' bytes", 1, 0, 0, true},
       {"past the total with the caller's", 0, plenty + 4096, plenty, true},
       {"the caller's alone past the total", 0, plenty + 1, plenty + 2, true},
-      {"the blocks past the total", 0, plenty + 1, plenty, true, true},
+      {"the bundles past the total", 0, plenty + 1, plenty, true, true},
       {"no sets within the total", 0, 2 * plenty, plenty, false, true},
       {"within the work", 0, 0, 0, false, false, plenty},
       {"past the work", 0, 0, 0, true, false, 1},

@@ -18,7 +18,7 @@ namespace {
 class SeparatorPlan : public LeadPlan {
  public:
   // The minimal sets may take `setsBytes`, and with the family and the
-  // blocks they are combined from `totalBytes` (0: no limit). When the
+  // bundles they are combined from `totalBytes` (0: no limit). When the
   // search passes either, the plan has no tasks and outOfBudget() says so.
   SeparatorPlan(const SearchSetup& setup, SeparatorFamily family, std::uint64_t setsBytes,
                 std::uint64_t totalBytes, const std::atomic<bool>* cancel,
@@ -67,7 +67,7 @@ void SeparatorPlan::FindMinimal(int threads) {
   if (p.emptySetPasses) return;
   // Where the minimal sets of k members are the most, the walk needs only
   // those of a few second members at a time.
-  // Their blocks are held while the walk lasts.
+  // Their bundles are held while the walk lasts.
   const bool byFirst = FullSizeByFirst();
   if (byFirst) {
     fullSize_ = std::make_unique<MinimalSetFinder>(p.family, p.n, p.minimum, p.k, threads);
