@@ -95,7 +95,7 @@ void Combiner::Consider() {
     scratch_.insert(scratch_.end(), set + drop + 1, set + size);
     if (cutOf_.CountOf(scratch_) > minimum_) return;
   }
-  if (found_.size() == found_.capacity() && !budget_.Take(PackedSets::kChunkBytes)) return;
+  if (found_.size() == found_.capacity() && !budget_.Take(PackedSets::kSlabBytes)) return;
   found_.push_back(PackedSet(std::span<const std::uint16_t>(set, size)));
   if (limit_ != 0 && found_.size() > limit_) overflowed_ = true;
 }

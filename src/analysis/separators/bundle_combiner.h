@@ -19,7 +19,7 @@
 namespace quoralt {
 
 // What the threads share of a budget: the bytes their found sets hold
-// (each thread adds a chunk's before it makes it), and whether the search
+// (each thread adds a slab's before it makes it), and whether the search
 // has given up. The limits and `besides` are set before the threads start
 // and constant while they run; the atomics are what the threads change,
 // each on its own without a lock.

@@ -33,7 +33,7 @@ PackedSets FindMinimalSets(const SectorDatabase& db, const SearchQuery& query, i
 
 // How far a search for the minimal sets may go (0: no limit): `bytes`,
 // what the sets found may take, those of every thread together, counted by
-// the chunks that hold them; `totalBytes`, what they, the bundles they are
+// the slabs that hold them; `totalBytes`, what they, the bundles they are
 // combined from and `heldBytes` (what the caller holds meanwhile, such as
 // the family) may take together; `work`, how many sectors the threads
 // together may mark as chosen or cut off while they combine bundles (a
