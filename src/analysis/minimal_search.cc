@@ -154,7 +154,7 @@ class FamilyMinimalPlan : public SearchPlan {
 
    private:
     const FamilyMinimalPlan& plan_;
-    MinimalSetFinder::Search led_;
+    MinimalSetFinder::Calls led_;
     WaitingSets waiting_;  // where sets are checked: their sectors, 64 sets to a search
     FamilyCut cutOf_;
     std::vector<int> members_;

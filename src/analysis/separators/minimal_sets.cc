@@ -147,14 +147,14 @@ PackedSets MinimalSetFinder::All(int threads, MinimalSetsBudget& budget) const {
                     MinimalSetsOrder::kSmallestFirst);
 }
 
-struct MinimalSetFinder::Search::State {
+struct MinimalSetFinder::Calls::State {
   explicit State(const MinimalSetFinder& finder)
       : combiner(finder.shared_->bundles, finder.family_, finder.sectorCount_, finder.minimum_,
                  finder.maxSize_, finder.shared_->budget) {}
   Combiner combiner;
 };
 
-MinimalSetFinder::Search::Search(const MinimalSetFinder& finder, std::size_t callSets,
+MinimalSetFinder::Calls::Calls(const MinimalSetFinder& finder, std::size_t callSets,
                                  std::size_t mostSets)
     : callSets_(callSets),
       mostSets_(mostSets),
@@ -162,9 +162,9 @@ MinimalSetFinder::Search::Search(const MinimalSetFinder& finder, std::size_t cal
       sectorCount_(finder.sectorCount_),
       state_(std::make_unique<State>(finder)) {}
 
-MinimalSetFinder::Search::~Search() = default;
+MinimalSetFinder::Calls::~Calls() = default;
 
-const PackedSets& MinimalSetFinder::Search::LedBy(int size, int smallest, int secondLo,
+const PackedSets& MinimalSetFinder::Calls::LedBy(int size, int smallest, int secondLo,
                                                   int& secondHi) {
   // A call that finds over mostSets_ gives up, and one of half the range
   // is tried.

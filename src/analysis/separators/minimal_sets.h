@@ -66,7 +66,7 @@ PackedSets FindMinimalSets(const WarpGraph& g, const SeparatorFamily& family, in
 //
 // Thread safety: a finder is constant once made (the bundles), and its
 // const calls may run on several threads at once; each thread makes its
-// calls through a Search of its own, which no other thread touches.
+// calls through a Calls of its own, which no other thread touches.
 class MinimalSetFinder {
  public:
   // REQUIRES: `family` complete, of size at least maxSize, outliving this.
@@ -86,14 +86,14 @@ class MinimalSetFinder {
   PackedSets All(int threads, MinimalSetsBudget& budget) const;
 
   // One thread's calls, in storage it keeps from one call to the next.
-  class Search {
+  class Calls {
    public:
     // A call had best hold about `callSets` sets; one of several second
     // members that finds over `mostSets` gives up.
     // REQUIRES: `finder` outlives this.
-    explicit Search(const MinimalSetFinder& finder, std::size_t callSets = kCallSets,
+    explicit Calls(const MinimalSetFinder& finder, std::size_t callSets = kCallSets,
                     std::size_t mostSets = 32 * kCallSets);
-    ~Search();
+    ~Calls();
     // Every minimal protecting set of `size` sectors (at most maxSize)
     // whose smallest member is `smallest` and whose second lies in
     // [secondLo, secondHi] (the one-member set, for size 1), in

@@ -69,15 +69,15 @@ TEST(MinimalSetsTest, FinderGivesEachSetOnceInAnyWindows) {
       const PackedSets all = FindMinimalSets(g, family, minimum, k, 1);
       const MinimalSetFinder finder(family, n, minimum, k, 1 + static_cast<int>(seed % 3));
       for (int width : {1, 3, n}) {
-        MinimalSetFinder::Search search =
-            width == 3 ? MinimalSetFinder::Search(finder, 1, 32) : MinimalSetFinder::Search(finder);
+        MinimalSetFinder::Calls calls =
+            width == 3 ? MinimalSetFinder::Calls(finder, 1, 32) : MinimalSetFinder::Calls(finder);
         std::vector<Sectors> got;
         for (int size = 1; size <= k; ++size) {
           for (int smallest = 1; smallest <= n; ++smallest) {
             const int last = size == 1 ? smallest + 1 : n;
             for (int lo = smallest + 1, hi; lo <= last; lo = hi + 1) {
               hi = std::min(last, lo + width - 1);
-              for (const PackedSet& set : search.LedBy(size, smallest, lo, hi)) {
+              for (const PackedSet& set : calls.LedBy(size, smallest, lo, hi)) {
                 if (set.size() >= 2) {
                   EXPECT_TRUE(set[1] >= lo && set[1] <= hi) << "seed " << seed;
                 }

@@ -31,7 +31,7 @@ class WalkWorker : public SeparatorWalk {
       // at a time: a call gives up sooner than one whose sets are only
       // written (on the real map at k = 5 and minimum 5, up to 3 million
       // sets a call otherwise).
-      led_ = std::make_unique<MinimalSetFinder::Search>(*p.fullSize, p.callSets, 8 * p.callSets);
+      led_ = std::make_unique<MinimalSetFinder::Calls>(*p.fullSize, p.callSets, 8 * p.callSets);
     }
   }
 
@@ -320,7 +320,7 @@ class WalkWorker : public SeparatorWalk {
   int secondLo_ = 0;  // the second members the walk takes now
   int secondHi_ = 0;
   std::vector<Touching> begun_;  // the minimal sets of fewer than k that begin with the first
-  std::unique_ptr<MinimalSetFinder::Search> led_;  // finds p_.fullSize's sets
+  std::unique_ptr<MinimalSetFinder::Calls> led_;  // finds p_.fullSize's sets
   const PackedSets* fullSize_ = nullptr;            // those of the walk now; null: none
   std::size_t fullSizeAt_ = 0;                      // the first of them not yet passed
   FamilyCut cutOf_;
