@@ -15,7 +15,7 @@ namespace {
 // The family's budget at k = 4 on universes of up to 1000 sectors.
 constexpr std::uint64_t kFamilyStatesAtK4 = 4'000'000;
 // What the minimal sets found may take, the threads' together (12 bytes a
-// set), with the separator family and the blocks they are combined from.
+// set), with the separator family and the bundles they are combined from.
 // It leaves room for the trees, writing while the separators are
 // prepared, and for the walk, so that a run stays under 512 MB; what each
 // takes is measured in docs/benchmarks.md ("Every minimum").

@@ -31,7 +31,7 @@ enum class EngineKind {
 std::uint64_t FamilyBudget(int k, int sectorCount);
 
 // The bytes the minimal sets found may take, with the separator family and
-// the blocks they are combined from: at a low minimum they grow past any
+// the bundles they are combined from: at a low minimum they grow past any
 // machine's memory. Past it the separators keep those of fewer
 // than k members and find the k-member ones as their walk needs them;
 // when those pass it too, the trees, which stream the same report in

@@ -26,7 +26,7 @@ struct EngineCase {
   // them at every k, not only at k = 5, a few at a time, so that the calls
   // narrow their range; with each line's sectors also found by a search,
   // as where asserts run.
-  bool largestByFirst = false;
+  bool fullSizeByFirst = false;
   bool checkLines = false;
   friend void PrintTo(const EngineCase& engine, std::ostream* out) { *out << engine.name; }
 };
@@ -35,11 +35,11 @@ class EngineContractTest : public testing::TestWithParam<EngineCase> {
  protected:
   std::unique_ptr<BlockingSetEngine> Engine() const {
     const EngineCase& engine = GetParam();
-    if (engine.largestByFirst || engine.checkLines) {
+    if (engine.fullSizeByFirst || engine.checkLines) {
       return MakeSeparatorEngine(
           nullptr, 0, 0,
-          SeparatorOptions{engine.largestByFirst, engine.checkLines || kCheckLinesBySearch,
-                           engine.largestByFirst ? std::size_t{2} : 0});
+          SeparatorOptions{engine.fullSizeByFirst, engine.checkLines || kCheckLinesBySearch,
+                           engine.fullSizeByFirst ? std::size_t{2} : 0});
     }
     if (engine.handOverAt != 0) {
       return MakeHandOverEngine(engine.handOverAt - 1, engine.minimalBytes);
@@ -194,7 +194,7 @@ TEST_P(EngineContractTest, EveryThreadCountAndChunkSizeWritesTheSameBytes) {
     query.threads = threads;
     EXPECT_EQ(RunEngine(*Engine(), *db, query), one) << threads << " threads";
   }
-  // Tasks that hand their lines over in many small chunks.
+  // Tasks that pass their lines on in many small chunks.
   query.chunkBytes = 200;
   for (int threads : {1, 4}) {
     query.threads = threads;
@@ -311,7 +311,7 @@ INSTANTIATE_TEST_SUITE_P(
                     EngineCase{"handOverAtTask40", EngineKind::kDefault, 41},
                     // The trees run on after task 3.
                     EngineCase{"preparationGivesUp", EngineKind::kDefault, 4, 1},
-                    EngineCase{"separatorsLargestByFirst", EngineKind::kSeparators, 0, 0, true},
+                    EngineCase{"separatorsFullSizeByFirst", EngineKind::kSeparators, 0, 0, true},
                     EngineCase{"separatorsCheckingLines", EngineKind::kSeparators, 0, 0, false,
                                true}),
     [](const testing::TestParamInfo<EngineCase>& info) { return std::string(info.param.name); });

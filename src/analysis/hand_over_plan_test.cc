@@ -32,7 +32,7 @@ class CountingPlan : public LeadPlan {
     ++next_;
     return true;
   }
-  Lead NextLead() const override { return {next_ < count_ ? next_ + 1 : 0, 0, 0}; }
+  Lead NextLead() override { return {next_ < count_ ? next_ + 1 : 0, 0, 0}; }
   void StartAt(Lead lead) override {
     log_.startedAt.push_back(lead.first);
     next_ = lead.first - 1;

@@ -62,7 +62,7 @@ class PassingSets : public SetObserver {
 // of millions of sets streams in its order and only a few of them are
 // held. Where the sets are few, they are all found at once first and
 // written from that list: each call for a smallest member begins again
-// from that member's blocks, which costs far more than one list of few
+// from that member's bundles, which costs far more than one list of few
 // sets (docs/benchmarks.md, "Minimal sets").
 // Each set's sectors are those its separators cut off; where asserts run
 // they are also found by a search with it closed (64 sets to a search),
@@ -154,7 +154,7 @@ class FamilyMinimalPlan : public SearchPlan {
 
    private:
     const FamilyMinimalPlan& plan_;
-    MinimalSetFinder::Search led_;
+    MinimalSetFinder::Calls led_;
     WaitingSets waiting_;  // where sets are checked: their sectors, 64 sets to a search
     FamilyCut cutOf_;
     std::vector<int> members_;

@@ -16,8 +16,8 @@
 namespace quoralt {
 namespace {
 
-// Appends to a buffer and hands it to the sink in pieces of about kChunkBytes,
-// the size the search's workers hand their report over in.
+// Appends to a buffer and passes it to the sink in pieces of about kChunkBytes,
+// the size the search's workers pass their report on in.
 class PageWriter {
  public:
   explicit PageWriter(ByteSink& sink) : sink_(sink) {}

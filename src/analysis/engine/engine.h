@@ -30,7 +30,7 @@ namespace quoralt {
 // SearchQuery::maximum when there is none.
 inline constexpr int kNoMaximum = std::numeric_limits<int>::max();
 
-// How much report a worker holds before it hands its lines over, in bytes.
+// How much report a worker holds before it passes its lines on, in bytes.
 inline constexpr std::size_t kChunkBytes = std::size_t{1} << 20;
 
 // How far a search has come; reported from the thread that writes output.
@@ -148,8 +148,9 @@ class LeadPlan : public SearchPlan {
   std::size_t TaskCount() const override { return kTasksMadeInOrder; }
   std::uint64_t SetsOf(std::size_t) const override { return 0; }
   // Where its next task would begin; first 0 when it has no task left.
-  // Called between MakeTask calls, by the caller of MakeTask.
-  virtual Lead NextLead() const = 0;
+  // Called between MakeTask calls, by the caller of MakeTask. Not const: a
+  // plan may make its next task here, and the next MakeTask returns it.
+  virtual Lead NextLead() = 0;
   // Makes its tasks from the sets led by `lead` on, those of the lead first.
   // REQUIRES: k >= 3; no task made yet.
   virtual void StartAt(Lead lead) = 0;

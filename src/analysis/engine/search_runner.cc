@@ -75,8 +75,8 @@ void SetEmitter::Record(std::span<const int> members, std::span<const int> prote
   sets.push_back(written ? 1 : 0);
 }
 
-void SetEmitter::HandOver() {
-  ordered_->Hand(task_, *chunk_, lines_, false);
+void SetEmitter::PassChunk() {
+  ordered_->Pass(task_, *chunk_, lines_, false);
   lines_ = 0;
 }
 
@@ -121,7 +121,7 @@ class SearchRun {
               const std::lock_guard lock(triedMutex);
               setsTried += sets;
             }
-            ordered.Hand(emit.task_, chunk, emit.lines_, true);
+            ordered.Pass(emit.task_, chunk, emit.lines_, true);
           }
         } catch (...) {
           ordered.Fail(std::current_exception());

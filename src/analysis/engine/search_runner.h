@@ -1,8 +1,8 @@
 // The search runner: what every engine's search shares. From (database,
 // query, base set) it makes the setup the engines read; it runs a plan's
 // tasks on the query's threads, has each reported set written on the
-// worker that found it (by the query's format, after its filter), hands
-// the records over in chunks, writes them in the report's order on the
+// worker that found it (by the query's format, after its filter), passes
+// the records on in chunks, writes them in the report's order on the
 // calling thread, shows each set to the query's observers there, and
 // reports progress.
 #pragma once
@@ -129,10 +129,10 @@ class SetEmitter {
   }
   void Emitted(bool written) {
     if (written) ++lines_;
-    if (chunk_->size() >= chunkBytes_) HandOver();
+    if (chunk_->size() >= chunkBytes_) PassChunk();
   }
   void Record(std::span<const int> members, std::span<const int> protectedSectors, bool written);
-  void HandOver();
+  void PassChunk();
 
   const ReportFormat& format_;
   const SetFilter* filter_;

@@ -15,9 +15,9 @@ struct Position {
   SetTally setsBefore = 0;
 };
 
-// The units grouped by first member: a block per first member a, holding
+// The units grouped by first member: a group per first member a, holding
 // the units (a, b) in order (one unit, b = 0, for k <= 2; for k = 1 a single
-// block a = 0). Per-b suffix sums give a block's totals without walking it.
+// group a = 0). Per-b suffix sums give a group's totals without walking it.
 class UnitList {
  public:
   explicit UnitList(const SetOrder& order) : order_(order), n_(order.n()), k_(order.k()) {
@@ -40,7 +40,7 @@ class UnitList {
   SetTally TotalWork() const {
     if (k_ == 1) return 1;
     SetTally total = 0;
-    ForBlocks([&](int, SetTally work, SetTally) {
+    ForGroups([&](int, SetTally work, SetTally) {
       total += work;
       return true;
     });
@@ -51,18 +51,18 @@ class UnitList {
     Position at;
     SetTally work = 0;
     SetTally sets = 0;
-    ForBlocks([&](int a, SetTally blockWork, SetTally blockSets) {
+    ForGroups([&](int a, SetTally groupWork, SetTally groupSets) {
       if (work >= cut) {
-        at.key = Key(a, 0);  // before every unit of a's block
+        at.key = Key(a, 0);  // before every unit of a's group
         return false;
       }
-      if (work + blockWork <= cut) {
-        work += blockWork;
-        sets += blockSets;
+      if (work + groupWork <= cut) {
+        work += groupWork;
+        sets += groupSets;
         return true;
       }
-      // The cut falls inside a's block, which only happens for k >= 3; when
-      // it falls inside the block's last unit, the next block holds the answer.
+      // The cut falls inside a's group, which only happens for k >= 3; when
+      // it falls inside the group's last unit, the next group holds the answer.
       for (int b = a + 1; b <= order_.LastAt(1); ++b) {
         if (b == order_.center()) continue;
         if (work >= cut) {
@@ -84,9 +84,9 @@ class UnitList {
   // The work of a unit (a, b), k >= 3: its prefixes of k - 1 members.
   std::uint64_t UnitWork(int b) const { return order_.Prefixes(b, 2, k_ - 1); }
 
-  // Calls visit(a, work, sets) for each block in order while it returns true.
+  // Calls visit(a, work, sets) for each group in order while it returns true.
   template <typename Visit>
-  void ForBlocks(Visit visit) const {
+  void ForGroups(Visit visit) const {
     if (k_ == 1) {
       visit(0, 1, order_.Total());
       return;

@@ -61,7 +61,7 @@ TEST(ShardTest, ShardsOfTheLargestOrderHoldItsSetsOnce) {
     ASSERT_LE(last, lo);
     if (lo == hi) {
       held[lo] += SetCount(order.CandidatesAbove(a), k - 1);
-    } else {  // the block is cut: unit by unit
+    } else {  // the group is cut: unit by unit
       for (int b = firstUnit; b <= order.LastAt(1); ++b) {
         if (b == order.center()) continue;
         const int j = shardOf(a, b);

@@ -28,7 +28,7 @@ bool OrderedOutput::Claim(std::size_t& id, const std::function<bool(std::size_t)
   return true;
 }
 
-void OrderedOutput::Hand(std::size_t id, ReportChunk& lines, std::uint64_t count, bool final) {
+void OrderedOutput::Pass(std::size_t id, ReportChunk& lines, std::uint64_t count, bool final) {
   Slot& slot = slots_[id % slots_.size()];
   std::unique_lock lock(mutex_);
   if (!final) {

@@ -4,7 +4,7 @@
 //
 // A task may claim a number only while it lies within `window` of the next
 // one to be written, and a task's lines wait in its slot until their turn.
-// A worker whose task grows long hands its lines over in chunks; the task
+// A worker whose task grows long passes its lines on in chunks; the task
 // next to be written may have two chunks waiting. All the strings waiting
 // may take `waitingBytes` of storage; beyond that no task is claimed, and
 // a worker with a chunk that is not its task's last waits (the next task
@@ -17,11 +17,11 @@
 // The search runner (analysis/engine/search_runner.h) puts the pieces
 // together for every engine.
 //
-// Thread safety: Claim and Hand are called by the workers, several at
+// Thread safety: Claim and Pass are called by the workers, several at
 // once; Write by one thread, the writing one; Fail and Stop by any.
-// Claim, Hand (a chunk that is not final) and Write block, waiting for
-// one another; Fail and Stop never do. A Claim's makeTask runs under the
-// lock, so it must not block either: the other workers and the writer
+// Claim, Pass (a chunk that is not final) and Write wait for one
+// another; Fail and Stop never do. A Claim's makeTask runs under the
+// lock, so it must not wait either: the other workers and the writer
 // wait for it.
 #pragma once
 
@@ -41,7 +41,7 @@
 
 namespace quoralt {
 
-// A piece of one task's report as a worker hands it over: the records'
+// A piece of one task's report as a worker passes it on: the records'
 // bytes and, for the observers of the sets, the sets they hold, each as
 // its member count, members, protected count, protected sectors and 1 when
 // its record is written (0 when the filter left it out).
@@ -78,12 +78,12 @@ class OrderedOutput {
   // throws leaves Claim, the lock released.
   bool Claim(std::size_t& id, const std::function<bool(std::size_t)>& makeTask);
 
-  // Hands over `lines` (`count` of them) of task `id`; `final` when the
+  // Passes on `lines` (`count` of them) of task `id`; `final` when the
   // task is done. `lines` comes back empty, with storage to reuse. A chunk
   // that is not final may wait (above). When the
   // search stops meanwhile, throws an exception of a private type that the
   // worker's catch-all passes to Fail, where it is ignored.
-  void Hand(std::size_t id, ReportChunk& lines, std::uint64_t count, bool final);
+  void Pass(std::size_t id, ReportChunk& lines, std::uint64_t count, bool final);
 
   // Writes every task's lines in order, on the calling thread, calling
   // observe(chunk) after each chunk's text; after each hand-over calls
@@ -95,19 +95,19 @@ class OrderedOutput {
   // Records the first failure (unless the search was stopped before) and
   // stops the search.
   void Fail(std::exception_ptr failure);
-  // Stops the search: every Claim returns false and every waiting Hand
+  // Stops the search: every Claim returns false and every waiting Pass
   // throws.
   void Stop();
 
  private:
   struct Stopped {};                          // unwinds a worker when the search stops
-  static constexpr std::size_t kSpares = 16;  // written chunks kept to hand back
+  static constexpr std::size_t kSpares = 16;  // written chunks kept to give back
   struct Slot {
-    std::vector<ReportChunk> chunks;  // handed over, not yet written, in order
+    std::vector<ReportChunk> chunks;  // passed on, not yet written, in order
     std::uint64_t lineCount = 0;      // the lines in them
     bool final = false;               // the task's last chunk is among them
   };
-  // Takes a chunk to hand back to a worker, empty. REQUIRES: the lock.
+  // Takes a chunk to give back to a worker, empty. REQUIRES: the lock.
   ReportChunk Spare();
 
   // Constant after construction.

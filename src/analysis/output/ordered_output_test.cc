@@ -52,7 +52,7 @@ TEST(OrderedOutputTest, TasksFinishedOutOfOrderAreWrittenInOrder) {
             const int chunks = 1 + static_cast<int>(id % 3);
             for (int c = 0; c < chunks; ++c) {
               lines.text = TaskText(id, c);
-              ordered.Hand(id, lines, 1, c + 1 == chunks);
+              ordered.Pass(id, lines, 1, c + 1 == chunks);
             }
           }
         } catch (...) {
@@ -101,23 +101,23 @@ TEST(OrderedOutputTest, TheWindowBoundsWhatIsClaimedAhead) {
     while (ordered.Claim(next)) {
       claimed = true;
       lines.text = "x\r\n";
-      ordered.Hand(next, lines, 1, true);
+      ordered.Pass(next, lines, 1, true);
     }
   });
   ReportChunk lines;
   lines.text = "b\r\n";
-  ordered.Hand(1, lines, 1, true);  // task 1 done, task 0 still open
+  ordered.Pass(1, lines, 1, true);  // task 1 done, task 0 still open
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   EXPECT_FALSE(claimed) << "task 2 was claimed before task 0 was written";
   lines.text = "a\r\n";
-  ordered.Hand(0, lines, 1, true);
+  ordered.Pass(0, lines, 1, true);
   const std::string written = WriteAll(ordered);
   late.join();
   EXPECT_TRUE(claimed);
   EXPECT_EQ(written, "a\r\nb\r\nx\r\nx\r\n");
 }
 
-// A task after the next one hands its chunks over without waiting while
+// A task after the next one passes its chunks on without waiting while
 // the budget allows; past it, its worker waits until the task's turn.
 TEST(OrderedOutputTest, TheBudgetBoundsTheChunksWaitingAhead) {
   OrderedOutput ordered(3, 3, 1);
@@ -127,33 +127,33 @@ TEST(OrderedOutputTest, TheBudgetBoundsTheChunksWaitingAhead) {
   ASSERT_EQ(id, 1u);
   ReportChunk lines;
   lines.text = "b1\r\n";
-  ordered.Hand(1, lines, 1, false);  // within the budget: no wait for task 0
-  std::atomic<bool> handed{false};
+  ordered.Pass(1, lines, 1, false);  // within the budget: no wait for task 0
+  std::atomic<bool> passed{false};
   std::thread later([&] {
     ReportChunk more;
     more.text = "b2\r\n";
-    ordered.Hand(1, more, 1, false);  // the budget is used: waits
-    handed = true;
+    ordered.Pass(1, more, 1, false);  // the budget is used: waits
+    passed = true;
     more.text = "b3\r\n";
-    ordered.Hand(1, more, 1, true);
+    ordered.Pass(1, more, 1, true);
     std::size_t next = 0;
     while (ordered.Claim(next)) {
       more.text = "c\r\n";
-      ordered.Hand(next, more, 1, true);
+      ordered.Pass(next, more, 1, true);
     }
   });
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  EXPECT_FALSE(handed) << "a chunk past the budget was taken before task 0 was written";
+  EXPECT_FALSE(passed) << "a chunk past the budget was taken before task 0 was written";
   lines.text = "a\r\n";
-  ordered.Hand(0, lines, 1, true);
+  ordered.Pass(0, lines, 1, true);
   const std::string written = WriteAll(ordered);
   later.join();
-  EXPECT_TRUE(handed);
+  EXPECT_TRUE(passed);
   EXPECT_EQ(written, "a\r\nb1\r\nb2\r\nb3\r\nc\r\n");
 }
 
 // A worker's failure ends the writing with that failure, and releases the
-// workers that wait to claim or to hand over.
+// workers that wait to claim or to pass a chunk on.
 TEST(OrderedOutputTest, AWorkersFailureReachesTheWriter) {
   OrderedOutput ordered(10, 2, 1);
   std::atomic<int> released{0};
@@ -164,9 +164,9 @@ TEST(OrderedOutputTest, AWorkersFailureReachesTheWriter) {
       while (ordered.Claim(id)) {
         if (id == 1) {  // the second chunk waits for task 0's turn: the first used the budget
           lines.text = "early chunk\r\n";
-          ordered.Hand(id, lines, 1, false);
+          ordered.Pass(id, lines, 1, false);
           lines.text = "early chunk\r\n";
-          ordered.Hand(id, lines, 1, false);
+          ordered.Pass(id, lines, 1, false);
         }
       }
     } catch (...) {

@@ -6,17 +6,17 @@
 // are linked when they share a sector): what S cuts off is the union of
 // what its parts cut off, since every separator inside S lies in one part.
 // So:
-//   Step 1: list every block, a union of at most k sectors of separators
-//           that are linked (grown one separator at a time; block_list.h).
-//   Step 2: combine disjoint blocks, largest cut first, into sets of at
-//           most k sectors whose blocks' cuts together pass the minimum;
-//           the bound: every later block cuts no more than the last one.
-//           The threads share out the first blocks of the combinations
-//           (block_combiner.h).
+//   Step 1: list every bundle, a union of at most k sectors of separators
+//           that are linked (grown one separator at a time; bundle_list.h).
+//   Step 2: combine disjoint bundles, largest cut first, into sets of at
+//           most k sectors whose bundles' cuts together pass the minimum;
+//           the bound: every later bundle cuts no more than the last one.
+//           The threads share out the first bundles of the combinations
+//           (bundle_combiner.h).
 //   Step 3: keep the combinations that are minimal.
-// A combination whose blocks are linked by a member across them only cuts
-// off more than its blocks say; the same set is found from its true parts.
-// A set can be found from more than one choice of blocks (a block and the
+// A combination whose bundles are linked by a member across them only cuts
+// off more than its bundles say; the same set is found from its true parts.
+// A set can be found from more than one choice of bundles (a bundle and the
 // two it was grown from), but seldom is: about 1% of the combinations that
 // pass on the sample universe at k = 5, fewer on the real map. So no record
 // of the combinations tried is kept, which would take more than the sets
@@ -31,24 +31,24 @@
 #include <vector>
 
 #include "analysis/engine/threads.h"
-#include "analysis/separators/block_combiner.h"
-#include "analysis/separators/block_list.h"
+#include "analysis/separators/bundle_combiner.h"
+#include "analysis/separators/bundle_list.h"
 
 namespace quoralt {
 namespace {
 
-// Every minimal set from the blocks, within `budget`, in `order`.
-PackedSets CombineAll(const Blocks& blocks, const SeparatorFamily& family, int sectorCount,
+// Every minimal set from the bundles, within `budget`, in `order`.
+PackedSets CombineAll(const Bundles& bundles, const SeparatorFamily& family, int sectorCount,
                       int minimum, int maxSize, int threads, MinimalSetsBudget& budget,
                       MinimalSetsOrder order) {
   budget.exceeded = false;
   if (minimum < 0) return {};
-  // The first blocks of the combinations, each the start of one piece of
-  // work: a block with the bound of CombineBlocks, nothing chosen before.
+  // The first bundles of the combinations, each the start of one piece of
+  // work: a bundle with the bound of CombineBundles, nothing chosen before.
   std::vector<int> firsts;
   for (int size = 1; size <= maxSize; ++size) {
-    for (int rank : blocks.ranksBySize[size]) {
-      if (blocks.cutSize[rank] * (1 + maxSize - size) <= minimum) break;
+    for (int rank : bundles.ranksBySize[size]) {
+      if (bundles.cutSize[rank] * (1 + maxSize - size) <= minimum) break;
       firsts.push_back(rank);
     }
   }
@@ -59,7 +59,7 @@ PackedSets CombineAll(const Blocks& blocks, const SeparatorFamily& family, int s
   SharedBudget shared;
   shared.limit = budget.bytes;
   shared.totalLimit = budget.totalBytes;
-  shared.besides = budget.heldBytes + blocks.HeldBytes();
+  shared.besides = budget.heldBytes + bundles.HeldBytes();
   shared.workLimit = budget.work;
   shared.cancel = budget.cancel;
   if (!shared.Take(0)) {
@@ -67,7 +67,7 @@ PackedSets CombineAll(const Blocks& blocks, const SeparatorFamily& family, int s
     return {};
   }
   auto combine = [&](int t) {
-    Combiner combiner(blocks, family, sectorCount, minimum, maxSize, shared);
+    Combiner combiner(bundles, family, sectorCount, minimum, maxSize, shared);
     for (std::size_t i; !shared.exceeded && (i = next.fetch_add(1)) < firsts.size();) {
       combiner.CombineFrom(firsts[i]);
     }
@@ -79,8 +79,8 @@ PackedSets CombineAll(const Blocks& blocks, const SeparatorFamily& family, int s
     budget.exceeded = true;
     return {};
   }
-  // Threads that began from different blocks, or one thread from two
-  // choices of blocks, may have found the same set.
+  // Threads that began from different bundles, or one thread from two
+  // choices of bundles, may have found the same set.
   PackedSets all = PackedSets::Join(found);
   const std::size_t members = static_cast<std::size_t>(sectorCount) + 1;
   const std::size_t buckets = members * (MaxCutVertices + 1);
@@ -113,16 +113,16 @@ PackedSets FindMinimalSets(const WarpGraph& g, const SeparatorFamily& family, in
   budget.exceeded = false;
   if (minimum < 0) return {};
   if (budget.totalBytes != 0 && budget.heldBytes > budget.totalBytes) {
-    budget.exceeded = true;  // before the blocks are listed
+    budget.exceeded = true;  // before the bundles are listed
     return {};
   }
-  return CombineAll(ListBlocks(family, maxSize, g.sectorCount, threads), family, g.sectorCount,
+  return CombineAll(ListBundles(family, maxSize, g.sectorCount, threads), family, g.sectorCount,
                     minimum, maxSize, threads, budget, order);
 }
 
 struct MinimalSetFinder::Shared {
-  explicit Shared(Blocks listed) : blocks(std::move(listed)) {}
-  const Blocks blocks;
+  explicit Shared(Bundles listed) : bundles(std::move(listed)) {}
+  const Bundles bundles;
   SharedBudget budget;  // none
 };
 
@@ -132,29 +132,29 @@ MinimalSetFinder::MinimalSetFinder(const SeparatorFamily& family, int sectorCoun
       sectorCount_(sectorCount),
       minimum_(minimum),
       maxSize_(maxSize),
-      shared_(std::make_unique<Shared>(ListBlocks(family, maxSize, sectorCount, threads))) {}
+      shared_(std::make_unique<Shared>(ListBundles(family, maxSize, sectorCount, threads))) {}
 
 MinimalSetFinder::~MinimalSetFinder() = default;
 
 bool MinimalSetFinder::Leads(int s) const {
-  return !shared_->blocks.ranksBySmallest[s].empty();
+  return !shared_->bundles.ranksBySmallest[s].empty();
 }
 
-std::uint64_t MinimalSetFinder::HeldBytes() const { return shared_->blocks.HeldBytes(); }
+std::uint64_t MinimalSetFinder::HeldBytes() const { return shared_->bundles.HeldBytes(); }
 
 PackedSets MinimalSetFinder::All(int threads, MinimalSetsBudget& budget) const {
-  return CombineAll(shared_->blocks, family_, sectorCount_, minimum_, maxSize_, threads, budget,
+  return CombineAll(shared_->bundles, family_, sectorCount_, minimum_, maxSize_, threads, budget,
                     MinimalSetsOrder::kSmallestFirst);
 }
 
-struct MinimalSetFinder::Search::State {
+struct MinimalSetFinder::Calls::State {
   explicit State(const MinimalSetFinder& finder)
-      : combiner(finder.shared_->blocks, finder.family_, finder.sectorCount_, finder.minimum_,
+      : combiner(finder.shared_->bundles, finder.family_, finder.sectorCount_, finder.minimum_,
                  finder.maxSize_, finder.shared_->budget) {}
   Combiner combiner;
 };
 
-MinimalSetFinder::Search::Search(const MinimalSetFinder& finder, std::size_t callSets,
+MinimalSetFinder::Calls::Calls(const MinimalSetFinder& finder, std::size_t callSets,
                                  std::size_t mostSets)
     : callSets_(callSets),
       mostSets_(mostSets),
@@ -162,9 +162,9 @@ MinimalSetFinder::Search::Search(const MinimalSetFinder& finder, std::size_t cal
       sectorCount_(finder.sectorCount_),
       state_(std::make_unique<State>(finder)) {}
 
-MinimalSetFinder::Search::~Search() = default;
+MinimalSetFinder::Calls::~Calls() = default;
 
-const PackedSets& MinimalSetFinder::Search::LedBy(int size, int smallest, int secondLo,
+const PackedSets& MinimalSetFinder::Calls::LedBy(int size, int smallest, int secondLo,
                                                   int& secondHi) {
   // A call that finds over mostSets_ gives up, and one of half the range
   // is tried.

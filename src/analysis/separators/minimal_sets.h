@@ -33,11 +33,11 @@ PackedSets FindMinimalSets(const SectorDatabase& db, const SearchQuery& query, i
 
 // How far a search for the minimal sets may go (0: no limit): `bytes`,
 // what the sets found may take, those of every thread together, counted by
-// the chunks that hold them; `totalBytes`, what they, the blocks they are
+// the slabs that hold them; `totalBytes`, what they, the bundles they are
 // combined from and `heldBytes` (what the caller holds meanwhile, such as
 // the family) may take together; `work`, how many sectors the threads
-// together may mark as chosen or cut off while they combine blocks (a
-// block added counts its sectors and its cut; 9 to 15 million a second
+// together may mark as chosen or cut off while they combine bundles (a
+// bundle added counts its sectors and its cut; 9 to 15 million a second
 // on 2 threads).
 // Past any of them the search gives up and says so in `exceeded`.
 struct MinimalSetsBudget {
@@ -60,40 +60,40 @@ PackedSets FindMinimalSets(const WarpGraph& g, const SeparatorFamily& family, in
                            MinimalSetsOrder order = MinimalSetsOrder::kSmallestFirst);
 
 // The minimal sets one size and first two members at a time, for a report
-// that writes them in order as they are found: the blocks are listed once,
+// that writes them in order as they are found: the bundles are listed once,
 // and each call combines only those that such a set can be made of, so
 // what is held is one call's sets.
 //
-// Thread safety: a finder is constant once made (the blocks), and its
+// Thread safety: a finder is constant once made (the bundles), and its
 // const calls may run on several threads at once; each thread makes its
-// calls through a Search of its own, which no other thread touches.
+// calls through a Calls of its own, which no other thread touches.
 class MinimalSetFinder {
  public:
   // REQUIRES: `family` complete, of size at least maxSize, outliving this.
-  // `threads` list the blocks (0: every available hardware thread).
+  // `threads` list the bundles (0: every available hardware thread).
   MinimalSetFinder(const SeparatorFamily& family, int sectorCount, int minimum, int maxSize,
                    int threads);
   ~MinimalSetFinder();
 
   // Whether a minimal protecting set may have smallest member s.
   bool Leads(int s) const;
-  // The bytes the blocks take, which every call reads.
+  // The bytes the bundles take, which every call reads.
   std::uint64_t HeldBytes() const;
-  // Every minimal protecting set, from the blocks listed already, as
+  // Every minimal protecting set, from the bundles listed already, as
   // FindMinimalSets gives them within `budget` (whose heldBytes need not
-  // count the blocks): where they are few, at once instead of a call for
+  // count the bundles): where they are few, at once instead of a call for
   // each smallest member.
   PackedSets All(int threads, MinimalSetsBudget& budget) const;
 
   // One thread's calls, in storage it keeps from one call to the next.
-  class Search {
+  class Calls {
    public:
     // A call had best hold about `callSets` sets; one of several second
     // members that finds over `mostSets` gives up.
     // REQUIRES: `finder` outlives this.
-    explicit Search(const MinimalSetFinder& finder, std::size_t callSets = kCallSets,
+    explicit Calls(const MinimalSetFinder& finder, std::size_t callSets = kCallSets,
                     std::size_t mostSets = 32 * kCallSets);
-    ~Search();
+    ~Calls();
     // Every minimal protecting set of `size` sectors (at most maxSize)
     // whose smallest member is `smallest` and whose second lies in
     // [secondLo, secondHi] (the one-member set, for size 1), in
@@ -124,7 +124,7 @@ class MinimalSetFinder {
   const int sectorCount_;
   const int minimum_;
   const int maxSize_;
-  const std::unique_ptr<Shared> shared_;  // the blocks, read by every call
+  const std::unique_ptr<Shared> shared_;  // the bundles, read by every call
 };
 
 }  // namespace quoralt

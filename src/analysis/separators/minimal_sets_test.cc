@@ -69,15 +69,15 @@ TEST(MinimalSetsTest, FinderGivesEachSetOnceInAnyWindows) {
       const PackedSets all = FindMinimalSets(g, family, minimum, k, 1);
       const MinimalSetFinder finder(family, n, minimum, k, 1 + static_cast<int>(seed % 3));
       for (int width : {1, 3, n}) {
-        MinimalSetFinder::Search search =
-            width == 3 ? MinimalSetFinder::Search(finder, 1, 32) : MinimalSetFinder::Search(finder);
+        MinimalSetFinder::Calls calls =
+            width == 3 ? MinimalSetFinder::Calls(finder, 1, 32) : MinimalSetFinder::Calls(finder);
         std::vector<Sectors> got;
         for (int size = 1; size <= k; ++size) {
           for (int smallest = 1; smallest <= n; ++smallest) {
             const int last = size == 1 ? smallest + 1 : n;
             for (int lo = smallest + 1, hi; lo <= last; lo = hi + 1) {
               hi = std::min(last, lo + width - 1);
-              for (const PackedSet& set : search.LedBy(size, smallest, lo, hi)) {
+              for (const PackedSet& set : calls.LedBy(size, smallest, lo, hi)) {
                 if (set.size() >= 2) {
                   EXPECT_TRUE(set[1] >= lo && set[1] <= hi) << "seed " << seed;
                 }
@@ -97,9 +97,9 @@ TEST(MinimalSetsTest, FinderGivesEachSetOnceInAnyWindows) {
 
 // Within a budget the search gives the sets it gives without one, in
 // either order and on 1 to 3 threads; it gives up past the bytes of the
-// sets alone, and past the total of the sets, the blocks and what the
+// sets alone, and past the total of the sets, the bundles and what the
 // caller holds, even before a set is found.
-TEST(MinimalSetsTest, BudgetsCountTheSetsTheBlocksWhatTheCallerHoldsAndTheWork) {
+TEST(MinimalSetsTest, BudgetsCountTheSetsTheBundlesWhatTheCallerHoldsAndTheWork) {
   const int n = 40;
   const int center = 3;
   const int k = 5;
@@ -114,7 +114,7 @@ TEST(MinimalSetsTest, BudgetsCountTheSetsTheBlocksWhatTheCallerHoldsAndTheWork) 
     const char* name;
     std::uint64_t bytes, totalBytes, heldBytes;
     bool exceeded;
-    bool noSets = false;  // at a minimum no set passes: only the blocks are held
+    bool noSets = false;  // at a minimum no set passes: only the bundles are held
     std::uint64_t work = 0;
   };
   const Case cases[] = {
@@ -123,7 +123,7 @@ TEST(MinimalSetsTest, BudgetsCountTheSetsTheBlocksWhatTheCallerHoldsAndTheWork) 
       {"past the sets' bytes", 1, 0, 0, true},
       {"past the total with the caller's", 0, plenty + 4096, plenty, true},
       {"the caller's alone past the total", 0, plenty + 1, plenty + 2, true},
-      {"the blocks past the total", 0, plenty + 1, plenty, true, true},
+      {"the bundles past the total", 0, plenty + 1, plenty, true, true},
       {"no sets within the total", 0, 2 * plenty, plenty, false, true},
       {"within the work", 0, 0, 0, false, false, plenty},
       {"past the work", 0, 0, 0, true, false, 1},

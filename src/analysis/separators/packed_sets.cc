@@ -7,20 +7,20 @@ namespace quoralt {
 
 void PackedSets::Truncate(std::size_t count) {
   size_ = std::min(size_, count);
-  chunks_.resize((size_ + kChunk - 1) / kChunk);
+  slabs_.resize((size_ + kSlab - 1) / kSlab);
 }
 
 PackedSets PackedSets::Join(std::vector<PackedSets>& parts) {
   PackedSets all;
-  // The full chunks first, so that the rest can follow them.
+  // The full slabs first, so that the rest can follow them.
   for (PackedSets& part : parts) {
-    for (std::size_t c = 0; c < part.size_ / kChunk; ++c) {
-      all.chunks_.push_back(std::move(part.chunks_[c]));
-      all.size_ += kChunk;
+    for (std::size_t c = 0; c < part.size_ / kSlab; ++c) {
+      all.slabs_.push_back(std::move(part.slabs_[c]));
+      all.size_ += kSlab;
     }
   }
   for (PackedSets& part : parts) {
-    for (std::size_t i = part.size_ / kChunk * kChunk; i < part.size_; ++i) all.push_back(part[i]);
+    for (std::size_t i = part.size_ / kSlab * kSlab; i < part.size_; ++i) all.push_back(part[i]);
     part = PackedSets();
   }
   return all;

@@ -1,5 +1,5 @@
 // The minimal protecting sets as they are held: tens of millions of them at
-// a low minimum, 12 bytes each, in chunks that never move, and their sort
+// a low minimum, 12 bytes each, in slabs that never move, and their sort
 // with the repeats dropped.
 #pragma once
 
@@ -64,17 +64,17 @@ class PackedSet {
 };
 static_assert(MaxCutVertices == 5 && sizeof(PackedSet) == 12);
 
-// Packed sets in order, held in chunks of kChunk sets that never move: a
+// Packed sets in order, held in slabs of kSlab sets that never move: a
 // set is added without copying the others, and the sets that threads found
-// are joined by handing their full chunks over, so the sets are never held
-// twice. Set i is in chunk i / kChunk; reading it costs one load more than
-// from an array. A chunk is zeroed when it is made, so what the chunks
+// are joined by moving their full slabs over, so the sets are never held
+// twice. Set i is in slab i / kSlab; reading it costs one load more than
+// from an array. A slab is zeroed when it is made, so what the slabs
 // take (HeldBytes) is memory in use.
 class PackedSets {
  public:
-  static constexpr int kChunkBits = 16;
-  static constexpr std::size_t kChunk = std::size_t{1} << kChunkBits;
-  static constexpr std::size_t kChunkBytes = kChunk * sizeof(PackedSet);
+  static constexpr int kSlabBits = 16;
+  static constexpr std::size_t kSlab = std::size_t{1} << kSlabBits;
+  static constexpr std::size_t kSlabBytes = kSlab * sizeof(PackedSet);
 
   template <typename Sets, typename Set>
   class Iterator;
@@ -83,30 +83,30 @@ class PackedSets {
 
   std::size_t size() const { return size_; }
   bool empty() const { return size_ == 0; }
-  // How many sets the chunks held have room for.
-  std::size_t capacity() const { return chunks_.size() * kChunk; }
-  std::size_t HeldBytes() const { return chunks_.size() * kChunkBytes; }
+  // How many sets the slabs held have room for.
+  std::size_t capacity() const { return slabs_.size() * kSlab; }
+  std::size_t HeldBytes() const { return slabs_.size() * kSlabBytes; }
   const PackedSet& operator[](std::size_t i) const {
-    return chunks_[i >> kChunkBits][i & (kChunk - 1)];
+    return slabs_[i >> kSlabBits][i & (kSlab - 1)];
   }
-  PackedSet& operator[](std::size_t i) { return chunks_[i >> kChunkBits][i & (kChunk - 1)]; }
+  PackedSet& operator[](std::size_t i) { return slabs_[i >> kSlabBits][i & (kSlab - 1)]; }
   iterator begin();
   iterator end();
   const_iterator begin() const;
   const_iterator end() const;
 
-  // Makes a new chunk when the last is full.
+  // Makes a new slab when the last is full.
   void push_back(const PackedSet& set) {
-    if (size_ == capacity()) chunks_.push_back(std::make_unique<PackedSet[]>(kChunk));
+    if (size_ == capacity()) slabs_.push_back(std::make_unique<PackedSet[]>(kSlab));
     (*this)[size_++] = set;
   }
-  // Keeps the first `count` sets and lets the chunks past them go.
+  // Keeps the first `count` sets and lets the slabs past them go.
   void Truncate(std::size_t count);
   // All sets of `parts`, in no particular order; the parts are left empty.
   static PackedSets Join(std::vector<PackedSets>& parts);
 
  private:
-  std::vector<std::unique_ptr<PackedSet[]>> chunks_;
+  std::vector<std::unique_ptr<PackedSet[]>> slabs_;
   std::size_t size_ = 0;
 };
 

@@ -60,14 +60,14 @@ TEST(PackedSetsTest, OrderAsTheirLists) {
   }
 }
 
-// Sets of three threads, one with more than a chunk, one with a full chunk
-// and one with a few, joined, sorted and made unique over the chunks'
+// Sets of three threads, one with more than a slab, one with a full slab
+// and one with a few, joined, sorted and made unique over the slabs'
 // bounds, against the same in one vector.
-TEST(PackedSetsTest, JoinAndSortOverChunks) {
+TEST(PackedSetsTest, JoinAndSortOverSlabs) {
   std::mt19937 random(0);
   std::vector<PackedSets> parts(3);
   std::vector<PackedSet> model;
-  const std::size_t sizes[] = {PackedSets::kChunk + 1000, PackedSets::kChunk, 10};
+  const std::size_t sizes[] = {PackedSets::kSlab + 1000, PackedSets::kSlab, 10};
   for (std::size_t p = 0; p < parts.size(); ++p) {
     for (std::size_t i = 0; i < sizes[p]; ++i) {
       const Sectors set = RandomSet(random, 1, 200);
@@ -82,8 +82,8 @@ TEST(PackedSetsTest, JoinAndSortOverChunks) {
   std::sort(model.begin(), model.end(), PackedSet::BySmallestMember);
   model.erase(std::unique(model.begin(), model.end()), model.end());
   ASSERT_EQ(all.size(), model.size());
-  EXPECT_GT(model.size(), PackedSets::kChunk);  // over a chunk's bound still
-  EXPECT_EQ(all.HeldBytes(), 2 * PackedSets::kChunkBytes);
+  EXPECT_GT(model.size(), PackedSets::kSlab);  // over a slab's bound still
+  EXPECT_EQ(all.HeldBytes(), 2 * PackedSets::kSlabBytes);
   std::size_t differ = 0;
   for (std::size_t i = 0; i < model.size(); ++i) differ += all[i] == model[i] ? 0 : 1;
   EXPECT_EQ(differ, 0u);

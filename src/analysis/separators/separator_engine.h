@@ -22,7 +22,7 @@ namespace quoralt {
 
 // When `fallback` is given and finding the family takes more than
 // `familyBudget` search states, or the minimal sets found take, with the
-// family and the blocks they are combined from, more than `minimalBudget`
+// family and the bundles they are combined from, more than `minimalBudget`
 // bytes (0: no limit), the search is planned by `fallback` instead
 // (nothing has been written by then). Without a fallback the family and
 // the minimal sets always go on.

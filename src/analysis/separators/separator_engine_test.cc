@@ -11,7 +11,7 @@ namespace quoralt {
 namespace {
 
 // A full universe at k = 3, against the tree engine, for two centers, the
-// report handed over in small chunks by several threads.
+// report passed on in small chunks by several threads.
 TEST(SeparatorEngineTest, MatchesTheTreeEngineOnTheSampleUniverse) {
   auto db = LoadDatabaseFile(QUORALT_SAMPLE);
   ASSERT_NE(db, nullptr);
@@ -39,9 +39,9 @@ class CountingReference : public BlockingSetEngine {
   std::unique_ptr<BlockingSetEngine> reference_ = MakeReferenceEngine();
 };
 
-// A family search that runs out of its budget hands the whole search to
+// A family search that runs out of its budget gives the whole search to
 // the fallback before writing anything.
-TEST(SeparatorEngineTest, HandsOverToTheFallbackWhenTheFamilyTakesTooLong) {
+TEST(SeparatorEngineTest, FallsBackWhenTheFamilyTakesTooLong) {
   auto db = SeparatorRichMap(9, 30);
   SearchQuery query = MakeQuery(30, 1, 3, 3);
   query.threads = 2;
@@ -57,7 +57,7 @@ TEST(SeparatorEngineTest, HandsOverToTheFallbackWhenTheFamilyTakesTooLong) {
 // So does a search for the minimal sets that passes its budget: the family
 // is complete, the minimal sets take more bytes than allowed (one set
 // takes more than 1 byte, and all of them less than 100 MB).
-TEST(SeparatorEngineTest, HandsOverToTheFallbackWhenTheMinimalSetsAreTooMany) {
+TEST(SeparatorEngineTest, FallsBackWhenTheMinimalSetsAreTooMany) {
   auto db = SeparatorRichMap(9, 30);
   for (int minimum : {0, 3}) {
     SearchQuery query = MakeQuery(30, 1, minimum, 3);

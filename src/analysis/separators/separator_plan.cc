@@ -18,12 +18,12 @@ namespace {
 class SeparatorPlan : public LeadPlan {
  public:
   // The minimal sets may take `setsBytes`, and with the family and the
-  // blocks they are combined from `totalBytes` (0: no limit). When the
+  // bundles they are combined from `totalBytes` (0: no limit). When the
   // search passes either, the plan has no tasks and outOfBudget() says so.
   SeparatorPlan(const SearchSetup& setup, SeparatorFamily family, std::uint64_t setsBytes,
                 std::uint64_t totalBytes, const std::atomic<bool>* cancel,
                 const SeparatorOptions& options)
-      : p_(setup), largestByFirst_(options.largestByFirst) {
+      : p_(setup), fullSizeByFirst_(options.fullSizeByFirst) {
     p_.family = std::move(family);
     p_.checkLines = options.checkLines;
     if (options.callSets != 0) p_.callSets = options.callSets;
@@ -36,7 +36,7 @@ class SeparatorPlan : public LeadPlan {
   }
   bool outOfBudget() const { return budget_.exceeded; }
   // Whether the minimal sets of k members are found as the walk needs them.
-  bool LargestByFirst() const { return largestByFirst_ && p_.k >= 2; }
+  bool FullSizeByFirst() const { return fullSizeByFirst_ && p_.k >= 2; }
   SeparatorFamily TakeFamily() { return std::move(p_.family); }
   std::unique_ptr<TaskWorker> MakeWorker() const override { return MakeSeparatorWalk(p_); }
   bool MakeTask(std::size_t, TaskWorker& worker, std::uint64_t& sets) override {
@@ -47,15 +47,15 @@ class SeparatorPlan : public LeadPlan {
     return true;
   }
   // It only ever takes the order over.
-  Lead NextLead() const override { return {}; }
+  Lead NextLead() override { return {}; }
   void StartAt(Lead lead) override { maker_->StartAt(lead); }
 
  private:
   void FindMinimal(int threads);
 
   SeparatorProblem p_;
-  const bool largestByFirst_;
-  std::unique_ptr<MinimalSetFinder> largest_;  // p_.largest
+  const bool fullSizeByFirst_;
+  std::unique_ptr<MinimalSetFinder> fullSize_;  // p_.fullSize
   MinimalSetsBudget budget_;
   std::unique_ptr<SeparatorTasks> maker_;  // advanced by MakeTask
 };
@@ -67,12 +67,12 @@ void SeparatorPlan::FindMinimal(int threads) {
   if (p.emptySetPasses) return;
   // Where the minimal sets of k members are the most, the walk needs only
   // those of a few second members at a time.
-  // Their blocks are held while the walk lasts.
-  const bool byFirst = LargestByFirst();
+  // Their bundles are held while the walk lasts.
+  const bool byFirst = FullSizeByFirst();
   if (byFirst) {
-    largest_ = std::make_unique<MinimalSetFinder>(p.family, p.n, p.minimum, p.k, threads);
-    p.largest = largest_.get();
-    budget_.heldBytes += largest_->HeldBytes();
+    fullSize_ = std::make_unique<MinimalSetFinder>(p.family, p.n, p.minimum, p.k, threads);
+    p.fullSize = fullSize_.get();
+    budget_.heldBytes += fullSize_->HeldBytes();
   }
   p.minimal = FindMinimalSets(p.graph, p.family, p.minimum, byFirst ? p.k - 1 : p.k, threads,
                               budget_, MinimalSetsOrder::kBySmallestMember);
@@ -113,17 +113,17 @@ std::unique_ptr<LeadPlan> PrepareSeparatorPlan(const SearchSetup& setup, std::ui
   SeparatorFamily family =
       FindSeparatorFamily(setup.graph, setup.center, setup.k, setup.threads, familyBudget, &cancel);
   if (!family.complete || cancel) return nullptr;
-  const std::uint64_t allBytes = options.largestByFirst      ? 0
+  const std::uint64_t allBytes = options.fullSizeByFirst      ? 0
                                  : setup.k == MaxCutVertices ? kAllMinimalSetsAtFiveBytes
                                                              : kAllMinimalSetsBytes;
   auto plan = std::make_unique<SeparatorPlan>(setup, std::move(family), allBytes, minimalBudget,
                                               &cancel, options);
-  if (plan->outOfBudget() && !plan->LargestByFirst() && !cancel) {
+  if (plan->outOfBudget() && !plan->FullSizeByFirst() && !cancel) {
     // Those of k members are the most: the walk finds them as it needs them.
     family = plan->TakeFamily();
     plan.reset();
     SeparatorOptions byFirst = options;
-    byFirst.largestByFirst = true;
+    byFirst.fullSizeByFirst = true;
     plan = std::make_unique<SeparatorPlan>(setup, std::move(family), 0, minimalBudget, &cancel,
                                            byFirst);
   }

@@ -4,7 +4,7 @@
 // them, each run by a walk (separator_walk.h).
 //
 // The budgets: the family's search may take a number of search states, and
-// the minimal sets, with the family and the blocks they are combined from,
+// the minimal sets, with the family and the bundles they are combined from,
 // a number of bytes; past either, no plan is made and the caller plans
 // another way (nothing has been written by then). Apart from the caller's
 // budget, all the minimal sets are first tried within a fixed number of
@@ -28,7 +28,7 @@ namespace quoralt {
 struct SeparatorOptions {
   // The minimal sets of k members found a few first and second members at
   // a time as the tasks need them, as at k = 5, at every k.
-  bool largestByFirst = false;
+  bool fullSizeByFirst = false;
   // Each line's sectors also found by a search with its set closed, or by
   // one dominator tree for every last member (see kCheckLinesBySearch).
   bool checkLines = kCheckLinesBySearch;
@@ -39,7 +39,7 @@ struct SeparatorOptions {
 
 // The separator engine's plan for `setup`, prepared within the budgets
 // (0: none) of states of the family's search and of bytes of the minimal
-// sets (with the family and the blocks, as above); null when it passes
+// sets (with the family and the bundles, as above); null when it passes
 // one, or when `cancel` is set meanwhile. The plan only takes the order
 // over (LeadPlan::StartAt) or runs it from the start. `setup` outlives it.
 std::unique_ptr<LeadPlan> PrepareSeparatorPlan(

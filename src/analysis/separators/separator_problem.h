@@ -73,12 +73,12 @@ struct SeparatorProblem {
   std::vector<int> starts[MaxCutVertices + 1];
   bool emptySetPasses = false;
   bool checkLines = false;  // each line's sectors also found by a search
-  std::size_t callSets = MinimalSetFinder::Search::kCallSets;  // for `largest`, below
+  std::size_t callSets = MinimalSetFinder::Calls::kCallSets;  // for `fullSize`, below
   // Where the minimal sets of k members are too many to hold (at k = 4
   // and 5 at a low minimum): `minimal` holds those of fewer, and this
   // finds the k-member ones, a few second members at a time as each
   // task's walk needs them.
-  const MinimalSetFinder* largest = nullptr;
+  const MinimalSetFinder* fullSize = nullptr;
 };
 
 }  // namespace quoralt

@@ -92,13 +92,13 @@ void SeparatorTasks::StartFirst() {
     return;
   }
   // The lines of the k-sets found as the walk needs them are not counted.
-  const bool uncounted = p.largest != nullptr && p.largest->Leads(a);
+  const bool uncounted = p.fullSize != nullptr && p.fullSize->Leads(a);
   if (lines_[a] <= kTaskLines && !uncounted) {
     const SetRange whole{a, a + 1, p.n, 0, 0, p.setup.SetsLedBy(a, a + 1, p.n)};
     if (whole.sets != 0) ready_.push_back(whole);
     return;
   }
-  MarkPairs(a, 1);  // the block is empty: the last first member's ended with Close
+  MarkPairs(a, 1);  // the task being gathered is empty: the last first member's ended with Close
   split_ = a;
   b_ = a + 1;
 }
@@ -122,9 +122,9 @@ void SeparatorTasks::SplitSecond() {
     CutByThird(b, b + 1);
     return;
   }
-  if (block_.sets == 0) block_ = {a, b, b, 0, 0, 0};
-  block_.secondHi = b;
-  block_.sets += sets;
+  if (gathering_.sets == 0) gathering_ = {a, b, b, 0, 0, 0};
+  gathering_.secondHi = b;
+  gathering_.sets += sets;
   weight_ += everySet ? sets : 1;
   if (++secondMembers_ == kSecondMembersPerTask || weight_ >= kTaskLines) Close();
 }
@@ -146,8 +146,8 @@ void SeparatorTasks::CutByThird(int b, int from, std::uint64_t taskLines) {
 }
 
 void SeparatorTasks::Close() {
-  if (block_.sets != 0) ready_.push_back(block_);
-  block_ = {};
+  if (gathering_.sets != 0) ready_.push_back(gathering_);
+  gathering_ = {};
   weight_ = 0;
   secondMembers_ = 0;
 }

@@ -52,7 +52,7 @@ class SeparatorTasks {
   int a_ = 1;       // the next first member to start
   int split_ = 0;   // the first member whose tasks are being cut by second member; 0: none
   int b_ = 0;       // its next second member
-  SetRange block_;  // second members gathered into one task so far
+  SetRange gathering_;  // the task being gathered: its second members so far
   std::uint64_t weight_ = 0;
   int secondMembers_ = 0;
 };

@@ -17,21 +17,21 @@ namespace quoralt {
 namespace {
 
 // One thread's walk through the k-sets of its tasks.
-class Writer : public SeparatorWalk {
+class WalkWorker : public SeparatorWalk {
  public:
-  explicit Writer(const SeparatorProblem& p)
+  explicit WalkWorker(const SeparatorProblem& p)
       : p_(p),
         shard_(p.shard),
         cutOf_(p.family, p.n),
         waiting_(p.graph, p.center),
         closed_(p.n + 1, 0),
         tree_(p.n) {
-    if (p.largest != nullptr) {
+    if (p.fullSize != nullptr) {
       // The walk holds a call's sets and begins those of a second member
       // at a time: a call gives up sooner than one whose sets are only
       // written (on the real map at k = 5 and minimum 5, up to 3 million
       // sets a call otherwise).
-      led_ = std::make_unique<MinimalSetFinder::Search>(*p.largest, p.callSets, 8 * p.callSets);
+      led_ = std::make_unique<MinimalSetFinder::Calls>(*p.fullSize, p.callSets, 8 * p.callSets);
     }
   }
 
@@ -52,7 +52,7 @@ class Writer : public SeparatorWalk {
       }
     }
     set_[0] = static_cast<std::uint16_t>(first);
-    if (led_ == nullptr || contained || !p_.largest->Leads(first)) {
+    if (led_ == nullptr || contained || !p_.fullSize->Leads(first)) {
       WalkSeconds(task_.secondLo, task_.secondHi, contained, nullptr);
     } else {
       // A minimal k-set matters to the walk only where its second member
@@ -69,16 +69,16 @@ class Writer : public SeparatorWalk {
 
  private:
   // The walk from the first member on, with the second in [lo, hi];
-  // `largest`: the minimal k-sets that begin with the first member there.
+  // `fullSize`: the minimal k-sets that begin with the first member there.
   // Those k-sets, millions at a low minimum, stay where they are: ordered
   // by second member already, they are begun one second member at a time
   // (see Try).
-  void WalkSeconds(int lo, int hi, bool contained, const PackedSets* largest) {
+  void WalkSeconds(int lo, int hi, bool contained, const PackedSets* fullSize) {
     touching_[1] = begun_;
-    largest_ = largest != nullptr && !largest->empty() ? largest : nullptr;
-    largestAt_ = 0;
+    fullSize_ = fullSize != nullptr && !fullSize->empty() ? fullSize : nullptr;
+    fullSizeAt_ = 0;
     const bool untouched = p_.k > 1 && p_.largestSmallest[p_.k - 1] > task_.first;
-    if (!contained && touching_[1].empty() && largest_ == nullptr && !untouched) return;
+    if (!contained && touching_[1].empty() && fullSize_ == nullptr && !untouched) return;
     secondLo_ = lo;
     secondHi_ = hi;
     Extend(1, task_.first + 1, contained);
@@ -100,11 +100,11 @@ class Writer : public SeparatorWalk {
     return {t.set, (*t.set)[t.next + 1u], static_cast<std::uint8_t>(t.next + 1),
             static_cast<std::uint8_t>(t.left - 1)};
   }
-  // The second member of the next of largest_'s sets from v on; past
+  // The second member of the next of fullSize_'s sets from v on; past
   // `last` when none is left.
-  int NextLargestSecond(int v, int last) {
-    while (largestAt_ < largest_->size() && (*largest_)[largestAt_][1] < v) ++largestAt_;
-    return largestAt_ < largest_->size() ? (*largest_)[largestAt_][1] : last + 1;
+  int NextFullSizeSecond(int v, int last) {
+    while (fullSizeAt_ < fullSize_->size() && (*fullSize_)[fullSizeAt_][1] < v) ++fullSizeAt_;
+    return fullSizeAt_ < fullSize_->size() ? (*fullSize_)[fullSizeAt_][1] : last + 1;
   }
 
   // Chooses member `depth` and those after it, from `lo` up; touching_[depth]
@@ -163,7 +163,7 @@ class Writer : public SeparatorWalk {
         while (start != starts.end() && *start < v) ++start;
         int jump = std::min(need < now.size() ? now[need].need : last + 1,
                             start != starts.end() ? *start : last + 1);
-        if (depth == 1 && largest_ != nullptr) jump = std::min(jump, NextLargestSecond(v, last));
+        if (depth == 1 && fullSize_ != nullptr) jump = std::min(jump, NextFullSizeSecond(v, last));
         if (jump > last) break;
         v = jump;
       }
@@ -192,11 +192,11 @@ class Writer : public SeparatorWalk {
         after.push_back(Advance(now[i]));
       }
     }
-    if (depth == 1 && largest_ != nullptr) {
+    if (depth == 1 && fullSize_ != nullptr) {
       // The k-sets whose second member is v: each completes the pair
       // (k = 2) or is begun. None is carried past v, as each needs v.
-      for (NextLargestSecond(v, v); largestAt_ < largest_->size(); ++largestAt_) {
-        const PackedSet& m = (*largest_)[largestAt_];
+      for (NextFullSizeSecond(v, v); fullSizeAt_ < fullSize_->size(); ++fullSizeAt_) {
+        const PackedSet& m = (*fullSize_)[fullSizeAt_];
         if (m[1] != v) break;
         if (m.size() == 2) {
           contained = true;
@@ -320,9 +320,9 @@ class Writer : public SeparatorWalk {
   int secondLo_ = 0;  // the second members the walk takes now
   int secondHi_ = 0;
   std::vector<Touching> begun_;  // the minimal sets of fewer than k that begin with the first
-  std::unique_ptr<MinimalSetFinder::Search> led_;  // finds p_.largest's sets
-  const PackedSets* largest_ = nullptr;            // those of the walk now; null: none
-  std::size_t largestAt_ = 0;                      // the first of them not yet passed
+  std::unique_ptr<MinimalSetFinder::Calls> led_;  // finds p_.fullSize's sets
+  const PackedSets* fullSize_ = nullptr;            // those of the walk now; null: none
+  std::size_t fullSizeAt_ = 0;                      // the first of them not yet passed
   FamilyCut cutOf_;
   std::vector<int> lineList_;    // a line's sectors, by the family
   SectorBits familyCut_;         // the same, where lines are checked
@@ -345,7 +345,7 @@ class Writer : public SeparatorWalk {
 }  // namespace
 
 std::unique_ptr<SeparatorWalk> MakeSeparatorWalk(const SeparatorProblem& problem) {
-  return std::make_unique<Writer>(problem);
+  return std::make_unique<WalkWorker>(problem);
 }
 
 }  // namespace quoralt

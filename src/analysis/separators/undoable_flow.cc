@@ -15,7 +15,7 @@ UndoableFlow::UndoableFlow(const WarpGraph& g, int center, const RegionState& st
       sectorFlow_(g.sectorCount + 1, 0),
       edgeFlow_(g.succ.itemCount(), 0),
       predEdge_(g.pred.itemCount(), 0),
-      seen_(2 * (g.sectorCount + 1), 0),
+      reachedBy_(2 * (g.sectorCount + 1), 0),
       epoch_(epochLimit),
       parent_(2 * (g.sectorCount + 1), 0),
       parentEdge_(2 * (g.sectorCount + 1), 0),
@@ -101,15 +101,15 @@ bool UndoableFlow::AddWay() {
 
 void UndoableFlow::StartSearch() {
   epoch_.Advance([&] {
-    std::fill(seen_.begin(), seen_.end(), 0);
+    std::fill(reachedBy_.begin(), reachedBy_.end(), 0);
     std::fill(noFreeWay_.begin(), noFreeWay_.end(), 0);
   });
   const int source = 2 * center_ + 1;
   forward_.assign(1, source);
-  seen_[source] = epoch_.first();
+  reachedBy_[source] = epoch_.first();
   backward_.clear();
   for (const int z : state_.region()) {
-    seen_[2 * z] = epoch_.second();
+    reachedBy_[2 * z] = epoch_.second();
     parent_[2 * z] = -1;
     backward_.push_back(2 * z);
   }
@@ -125,12 +125,12 @@ bool UndoableFlow::Meet(int from, int to, std::uint32_t edge) {
   const int reached = fromCenter ? to : from;
   const std::uint32_t own = fromCenter ? epoch_.first() : epoch_.second();
   const std::uint32_t other = fromCenter ? epoch_.second() : epoch_.first();
-  if (seen_[reached] == own) return false;
-  if (seen_[reached] == other) {
+  if (reachedBy_[reached] == own) return false;
+  if (reachedBy_[reached] == other) {
     meetFrom_ = from, meetTo_ = to, meetEdge_ = edge;
     return true;
   }
-  seen_[reached] = own;
+  reachedBy_[reached] = own;
   parent_[reached] = fromCenter ? from : to;
   parentEdge_[reached] = edge;
   (fromCenter ? forward_ : backward_).push_back(reached);
@@ -179,7 +179,7 @@ bool UndoableFlow::MeetByFreeWay(int u) {
   int state = 2 * center_ + 1;
   for (std::size_t i = freeWay_.size(); i-- > 0;) {
     const int v = freeWay_[i].first;
-    assert(seen_[2 * v] != epoch_.second() && (v == u || seen_[2 * v + 1] != epoch_.second()));
+    assert(reachedBy_[2 * v] != epoch_.second() && (v == u || reachedBy_[2 * v + 1] != epoch_.second()));
     parent_[2 * v] = state;
     parentEdge_[2 * v] = freeWay_[i].second;
     if (v == u) break;

@@ -113,10 +113,10 @@ class UndoableFlow {
   };
   std::vector<Change> log_;
   std::vector<std::uint32_t> predEdge_;  // for pred entry i, the index of the same warp in succ
-  // AddWay's search states: 2v (entry of v) and 2v + 1 (exit of v); seen_
+  // AddWay's search states: 2v (entry of v) and 2v + 1 (exit of v); reachedBy_
   // holds epoch_.first() for a state reached from the center and
   // epoch_.second() for one that reaches the region.
-  std::vector<std::uint32_t> seen_;
+  std::vector<std::uint32_t> reachedBy_;
   EpochPair epoch_;
   std::vector<int> parent_;
   std::vector<std::uint32_t> parentEdge_;

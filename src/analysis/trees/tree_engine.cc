@@ -405,12 +405,12 @@ class TreePlan : public LeadPlan {
     static_cast<Worker&>(worker).Assign(task);
     return true;
   }
-  Lead NextLead() const override { return maker_.NextLead(); }
+  Lead NextLead() override { return maker_.NextLead(); }
   void StartAt(Lead lead) override { maker_.StartAt(lead); }
 
  private:
   const SearchSetup& setup_;
-  mutable TaskMaker maker_;  // advanced by MakeTask
+  TaskMaker maker_;  // advanced by MakeTask and NextLead
 };
 
 class TreeEngine : public BlockingSetEngine {

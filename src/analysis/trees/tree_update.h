@@ -2,7 +2,8 @@
 // before it without building again.
 //
 // Words used in this file and the two phases before it (sibling_order.h,
-// path_trees.h), each in one meaning:
+// path_trees.h), each in one meaning (the words of the whole program are
+// in the glossary of docs/design.md):
 // - u: the sector closed next; it is reached and open, and not the center.
 // - u's chain: u and the sectors that dominate it, up to the center.
 // - child on the chain: for a sector a on the chain above u, the child of a

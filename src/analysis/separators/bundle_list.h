@@ -1,4 +1,4 @@
-// The blocks the minimal protecting sets are combined from: the unions of
+// The bundles the minimal protecting sets are combined from: the unions of
 // at most maxSize sectors of the family's separators that share sectors,
 // each listed once with what it cuts off, ranked by the size of its cut.
 #pragma once
@@ -13,16 +13,16 @@
 
 namespace quoralt {
 
-// The blocks, largest cut first: listed once, then shared by the threads
-// that combine them. Rank r is the block listed as listedAs[r]; its cut
+// The bundles, largest cut first: listed once, then shared by the threads
+// that combine them. Rank r is the bundle listed as listedAs[r]; its cut
 // stays where it was listed, as it is the most they hold.
-struct Blocks {
+struct Bundles {
   SectorLists sectors;
   std::vector<int> cutSize;
   std::vector<std::uint32_t> listedAs;
   SectorLists listedCut;
   std::array<std::vector<int>, MaxCutVertices + 1> ranksBySize;
-  std::vector<std::vector<int>> ranksBySmallest;  // by the block's smallest sector
+  std::vector<std::vector<int>> ranksBySmallest;  // by the bundle's smallest sector
 
   std::span<const std::uint16_t> Cut(int rank) const {
     return listedCut[static_cast<int>(listedAs[rank])];
@@ -39,11 +39,11 @@ struct Blocks {
   }
 };
 
-// Lists every block of `family`'s separators of at most maxSize sectors
+// Lists every bundle of `family`'s separators of at most maxSize sectors
 // (grown one separator that shares a sector at a time) with its cut, on
 // `threads` threads (0: every available hardware thread); the ranks are the
 // same on any number of threads.
 // REQUIRES: `family` complete, of size at least maxSize.
-Blocks ListBlocks(const SeparatorFamily& family, int maxSize, int sectorCount, int threads);
+Bundles ListBundles(const SeparatorFamily& family, int maxSize, int sectorCount, int threads);
 
 }  // namespace quoralt

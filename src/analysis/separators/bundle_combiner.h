@@ -1,4 +1,4 @@
-// One thread's combinations of disjoint blocks (block_list.h) into the
+// One thread's combinations of disjoint bundles (bundle_list.h) into the
 // minimal protecting sets, largest cut first, with the budget the threads
 // share.
 #pragma once
@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "analysis/separators/block_list.h"
+#include "analysis/separators/bundle_list.h"
 #include "analysis/separators/cut_search.h"
 #include "analysis/separators/packed_sets.h"
 #include "analysis/separators/separator_family.h"
@@ -19,14 +19,14 @@
 namespace quoralt {
 
 // What the threads share of a budget: the bytes their found sets hold
-// (each thread adds a chunk's before it makes it), and whether the search
+// (each thread adds a slab's before it makes it), and whether the search
 // has given up. The limits and `besides` are set before the threads start
 // and constant while they run; the atomics are what the threads change,
 // each on its own without a lock.
 struct SharedBudget {
   std::uint64_t limit = 0;       // on what the sets hold; 0: none
   std::uint64_t totalLimit = 0;  // on that and `besides` together; 0: none
-  std::uint64_t besides = 0;     // what the blocks and the caller hold
+  std::uint64_t besides = 0;     // what the bundles and the caller hold
   std::uint64_t workLimit = 0;   // on `work`; 0: none
   std::atomic<std::uint64_t> held{0};
   std::atomic<std::uint64_t> work{0};
@@ -49,13 +49,13 @@ struct SharedBudget {
   }
 };
 
-// One thread's combinations of blocks: the blocks are read by every
+// One thread's combinations of bundles: the bundles are read by every
 // thread's combiner at once and written by none; the rest is its own.
 class Combiner {
  public:
-  Combiner(const Blocks& blocks, const SeparatorFamily& family, int sectorCount, int minimum,
+  Combiner(const Bundles& bundles, const SeparatorFamily& family, int sectorCount, int minimum,
            int maxSize, SharedBudget& budget)
-      : blocks_(blocks),
+      : bundles_(bundles),
         minimum_(minimum),
         maxSize_(maxSize),
         budget_(budget),
@@ -63,17 +63,17 @@ class Combiner {
         cover_(sectorCount + 1, 0),
         used_(sectorCount + 1, 0) {}
 
-  // Every combination whose first block is the one of `rank`.
+  // Every combination whose first bundle is the one of `rank`.
   void CombineFrom(int rank) {
-    Choose(rank, static_cast<int>(blocks_.sectors[rank].size()), maxSize_);
+    Choose(rank, static_cast<int>(bundles_.sectors[rank].size()), maxSize_);
   }
 
   // Every combination of exactly `size` sectors whose smallest member is
-  // `smallest` and whose second lies in [secondLo, secondHi]: a block B
+  // `smallest` and whose second lies in [secondLo, secondHi]: a bundle B
   // that begins with `smallest`, then
-  // - when B's second sector lies in the range, blocks from secondLo up;
-  // - else a block that begins in the range, the one after B with the
-  //   smallest first sector, and blocks above it.
+  // - when B's second sector lies in the range, bundles from secondLo up;
+  // - else a bundle that begins in the range, the one after B with the
+  //   smallest first sector, and bundles above it.
   // So each combination is made once, and only those of the range.
   // With `limit`, it gives up (overflowed()) past that many sets found.
   void CombineLedBy(int smallest, int size, int secondLo, int secondHi, std::size_t limit) {
@@ -81,25 +81,25 @@ class Combiner {
     limit_ = limit;
     overflowed_ = false;
     secondLo = std::max(secondLo, smallest + 1);
-    for (const int rank : blocks_.ranksBySmallest[smallest]) {
+    for (const int rank : bundles_.ranksBySmallest[smallest]) {
       if (overflowed_) break;
-      std::span<const std::uint16_t> lead = blocks_.sectors[rank];
+      std::span<const std::uint16_t> lead = bundles_.sectors[rank];
       const int leadSize = static_cast<int>(lead.size());
       const int second = leadSize >= 2 ? lead[1] : std::numeric_limits<int>::max();
       if (leadSize > size || second < secondLo) continue;
       if (leadSize == size && size >= 2 && second > secondHi) continue;
-      AddBlock(rank, 1);
+      AddBundle(rank, 1);
       chosen_.push_back(rank);
       if (covered_ > minimum_) {
-        Consider();  // the block alone: a larger set would not be minimal
+        Consider();  // the bundle alone: a larger set would not be minimal
       } else if (size > leadSize && second <= secondHi) {
         floor_ = secondLo - 1;
-        CombineBlocks(-1, size - leadSize);
+        CombineBundles(-1, size - leadSize);
       } else if (size > leadSize) {
         ChooseSecond(secondLo, secondHi, size - leadSize);
       }
       chosen_.pop_back();
-      AddBlock(rank, -1);
+      AddBundle(rank, -1);
     }
     exactSize_ = 0;
     floor_ = 0;
@@ -115,17 +115,17 @@ class Combiner {
 
  private:
   void Choose(int rank, int size, int room);
-  void CombineBlocks(int lastRank, int room);
+  void CombineBundles(int lastRank, int room);
   void ChooseSecond(int secondLo, int secondHi, int room);
-  void AddBlock(int rank, int delta);
+  void AddBundle(int rank, int delta);
   void Consider();
 
-  const Blocks& blocks_;
+  const Bundles& bundles_;
   const int minimum_;
   const int maxSize_;
   SharedBudget& budget_;
   // For CombineLedBy: the size a combination must have (0: any), and the
-  // member every block after the first must lie above (0: none).
+  // member every bundle after the first must lie above (0: none).
   int exactSize_ = 0;
   int floor_ = 0;
   std::size_t limit_ = 0;  // the most sets to find (0: any number)
@@ -133,9 +133,9 @@ class Combiner {
   FamilyCut cutOf_;
   // The combination being built.
   std::vector<int> chosen_;
-  std::vector<int> cover_;          // how many chosen blocks cut sector x off
+  std::vector<int> cover_;          // how many chosen bundles cut sector x off
   int covered_ = 0;                 // sectors with cover_ > 0
-  std::vector<std::uint8_t> used_;  // sector belongs to a chosen block
+  std::vector<std::uint8_t> used_;  // sector belongs to a chosen bundle
   std::vector<std::uint16_t> scratch_;
   PackedSets found_;  // the minimal sets, in the order found
   // Work not yet counted in the budget, which takes it this much at a time.

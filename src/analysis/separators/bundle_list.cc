@@ -1,4 +1,4 @@
-#include "analysis/separators/block_list.h"
+#include "analysis/separators/bundle_list.h"
 
 #include <algorithm>
 #include <atomic>
@@ -22,41 +22,41 @@ struct PackedSetHash {
   }
 };
 
-// The blocks as they are listed, each once. They come to millions at
+// The bundles as they are listed, each once. They come to millions at
 // 30,000 sectors, so each is held in 12 bytes and known by its index in an
 // open table of 4 bytes an entry, kept at most half full.
-class BlockList {
+class BundleList {
  public:
-  std::size_t size() const { return blocks_.size(); }
-  const PackedSet& operator[](std::size_t i) const { return blocks_[i]; }
+  std::size_t size() const { return bundles_.size(); }
+  const PackedSet& operator[](std::size_t i) const { return bundles_[i]; }
 
-  // Lists `block` unless it is listed already.
+  // Lists `bundle` unless it is listed already.
   void Add(std::span<const std::uint16_t> sectors) { Add(PackedSet(sectors)); }
-  void Add(const PackedSet& block) {
-    if (2 * (blocks_.size() + 1) > table_.size()) Grow();
-    std::size_t at = Home(block);
+  void Add(const PackedSet& bundle) {
+    if (2 * (bundles_.size() + 1) > table_.size()) Grow();
+    std::size_t at = Home(bundle);
     for (; table_[at] != 0; at = (at + 1) & (table_.size() - 1)) {
-      if (blocks_[table_[at] - 1] == block) return;
+      if (bundles_[table_[at] - 1] == bundle) return;
     }
-    blocks_.push_back(block);
-    table_[at] = static_cast<std::uint32_t>(blocks_.size());
+    bundles_.push_back(bundle);
+    table_[at] = static_cast<std::uint32_t>(bundles_.size());
   }
 
  private:
-  std::size_t Home(const PackedSet& block) const {
-    return PackedSetHash{}(block) & (table_.size() - 1);
+  std::size_t Home(const PackedSet& bundle) const {
+    return PackedSetHash{}(bundle) & (table_.size() - 1);
   }
   void Grow() {
     table_.assign(std::max<std::size_t>(1024, 2 * table_.size()), 0);
-    for (std::size_t i = 0; i < blocks_.size(); ++i) {
-      std::size_t at = Home(blocks_[i]);
+    for (std::size_t i = 0; i < bundles_.size(); ++i) {
+      std::size_t at = Home(bundles_[i]);
       while (table_[at] != 0) at = (at + 1) & (table_.size() - 1);
       table_[at] = static_cast<std::uint32_t>(i + 1);
     }
   }
 
-  PackedSets blocks_;
-  std::vector<std::uint32_t> table_;  // 1 + a block's index; 0: free
+  PackedSets bundles_;
+  std::vector<std::uint32_t> table_;  // 1 + a bundle's index; 0: free
 };
 
 // Runs work(first, last, out) on the threads for [begin, end) in pieces of
@@ -77,9 +77,9 @@ void InOrderOnThreads(int threads, std::size_t begin, std::size_t end, std::size
 
 }  // namespace
 
-Blocks ListBlocks(const SeparatorFamily& family, int maxSize, int sectorCount, int threads) {
+Bundles ListBundles(const SeparatorFamily& family, int maxSize, int sectorCount, int threads) {
   if (threads <= 0) threads = AvailableThreads();
-  // The threads take this many blocks at a time, this many times their
+  // The threads take this many bundles at a time, this many times their
   // number in a round.
   constexpr std::size_t kPiece = 1024;
   constexpr std::size_t kPiecesPerThread = 16;
@@ -87,53 +87,53 @@ Blocks ListBlocks(const SeparatorFamily& family, int maxSize, int sectorCount, i
 
   std::vector<std::vector<int>> containing(sectorCount + 1);  // separators holding sector s
   std::vector<std::uint64_t> signs(family.separators.Count());
-  BlockList blocks;
+  BundleList bundles;
   for (int id = 0; id < family.separators.Count(); ++id) {
     std::span<const std::uint16_t> m = family.separators[id];
     if (static_cast<int>(m.size()) > maxSize) continue;
     for (std::uint16_t s : m) containing[s].push_back(id);
     signs[id] = SectorSigns(m);
-    blocks.Add(m);
+    bundles.Add(m);
   }
-  // Grow each block by every separator that shares a sector with it; new
-  // blocks are appended and grown in turn. Most separators would take the
-  // block past maxSize sectors, and most of those have more signs outside
-  // the block's than it has room for. The threads grow the blocks listed
+  // Grow each bundle by every separator that shares a sector with it; new
+  // bundles are appended and grown in turn. Most separators would take the
+  // bundle past maxSize sectors, and most of those have more signs outside
+  // the bundle's than it has room for. The threads grow the bundles listed
   // so far, a round at a time, and the new ones are listed in the order
   // one thread would list them.
   auto grow = [&](std::size_t first, std::size_t last, std::vector<PackedSet>& out) {
     std::vector<std::uint16_t> grown;
     for (std::size_t b = first; b < last; ++b) {
-      const PackedSet& block = blocks[b];
-      const int room = maxSize - static_cast<int>(block.size());
+      const PackedSet& bundle = bundles[b];
+      const int room = maxSize - static_cast<int>(bundle.size());
       if (room == 0) continue;  // no separator can join it
-      const std::uint64_t blockSigns =
-          SectorSigns(std::span<const std::uint16_t>(block.begin(), block.end()));
-      for (std::uint16_t s : block) {
+      const std::uint64_t bundleSigns =
+          SectorSigns(std::span<const std::uint16_t>(bundle.begin(), bundle.end()));
+      for (std::uint16_t s : bundle) {
         for (const int id : containing[s]) {
-          if (std::popcount(signs[id] & ~blockSigns) > room) continue;
+          if (std::popcount(signs[id] & ~bundleSigns) > room) continue;
           std::span<const std::uint16_t> m = family.separators[id];
           grown.clear();
-          std::set_union(block.begin(), block.end(), m.begin(), m.end(),
+          std::set_union(bundle.begin(), bundle.end(), m.begin(), m.end(),
                          std::back_inserter(grown));
-          if (static_cast<int>(grown.size()) > maxSize || grown.size() == block.size()) continue;
+          if (static_cast<int>(grown.size()) > maxSize || grown.size() == bundle.size()) continue;
           out.emplace_back(grown);
         }
       }
     }
   };
-  for (std::size_t b = 0; b < blocks.size();) {
-    const std::size_t last = std::min(blocks.size(), b + round);
+  for (std::size_t b = 0; b < bundles.size();) {
+    const std::size_t last = std::min(bundles.size(), b + round);
     InOrderOnThreads<std::vector<PackedSet>>(threads, b, last, kPiece, grow,
                                              [&](const std::vector<PackedSet>& grown) {
-                                               for (const PackedSet& block : grown) {
-                                                 blocks.Add(block);
+                                               for (const PackedSet& bundle : grown) {
+                                                 bundles.Add(bundle);
                                                }
                                              });
     b = last;
   }
-  // What each block cuts off, by the threads in the same way.
-  Blocks ranked;
+  // What each bundle cuts off, by the threads in the same way.
+  Bundles ranked;
   struct Cuts {
     std::vector<std::uint16_t> items;
     std::vector<std::uint32_t> sizes;
@@ -142,13 +142,13 @@ Blocks ListBlocks(const SeparatorFamily& family, int maxSize, int sectorCount, i
     FamilyCut cutOf(family, sectorCount);
     std::vector<std::uint16_t> cut;
     for (std::size_t b = first; b < last; ++b) {
-      cutOf.Of(std::span<const std::uint16_t>(blocks[b].begin(), blocks[b].end()), cut);
+      cutOf.Of(std::span<const std::uint16_t>(bundles[b].begin(), bundles[b].end()), cut);
       out.items.insert(out.items.end(), cut.begin(), cut.end());
       out.sizes.push_back(static_cast<std::uint32_t>(cut.size()));
     }
   };
-  for (std::size_t b = 0; b < blocks.size(); b += round) {
-    InOrderOnThreads<Cuts>(threads, b, std::min(blocks.size(), b + round), kPiece, cutOff,
+  for (std::size_t b = 0; b < bundles.size(); b += round) {
+    InOrderOnThreads<Cuts>(threads, b, std::min(bundles.size(), b + round), kPiece, cutOff,
                            [&](const Cuts& cuts) {
                              std::span<const std::uint16_t> rest(cuts.items);
                              for (const std::uint32_t size : cuts.sizes) {
@@ -160,17 +160,17 @@ Blocks ListBlocks(const SeparatorFamily& family, int maxSize, int sectorCount, i
   auto cutSize = [&ranked](std::uint32_t b) {
     return static_cast<int>(ranked.listedCut[static_cast<int>(b)].size());
   };
-  ranked.listedAs.resize(blocks.size());
+  ranked.listedAs.resize(bundles.size());
   std::iota(ranked.listedAs.begin(), ranked.listedAs.end(), std::uint32_t{0});
   std::stable_sort(ranked.listedAs.begin(), ranked.listedAs.end(),
                    [&](std::uint32_t a, std::uint32_t b) { return cutSize(a) > cutSize(b); });
   ranked.ranksBySmallest.resize(sectorCount + 1);
-  for (int rank = 0; rank < static_cast<int>(blocks.size()); ++rank) {
-    const PackedSet& block = blocks[ranked.listedAs[rank]];
-    ranked.sectors.Add(std::span<const std::uint16_t>(block.begin(), block.end()));
+  for (int rank = 0; rank < static_cast<int>(bundles.size()); ++rank) {
+    const PackedSet& bundle = bundles[ranked.listedAs[rank]];
+    ranked.sectors.Add(std::span<const std::uint16_t>(bundle.begin(), bundle.end()));
     ranked.cutSize.push_back(cutSize(ranked.listedAs[rank]));
-    ranked.ranksBySize[block.size()].push_back(rank);
-    ranked.ranksBySmallest[block[0]].push_back(rank);
+    ranked.ranksBySize[bundle.size()].push_back(rank);
+    ranked.ranksBySmallest[bundle[0]].push_back(rank);
   }
   return ranked;
 }

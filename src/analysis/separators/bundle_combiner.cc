@@ -1,18 +1,18 @@
-#include "analysis/separators/block_combiner.h"
+#include "analysis/separators/bundle_combiner.h"
 
 #include <algorithm>
 #include <span>
 
 namespace quoralt {
 
-void Combiner::AddBlock(int rank, int delta) {
-  for (std::uint16_t s : blocks_.sectors[rank]) used_[s] = delta > 0;
-  const std::span<const std::uint16_t> cut = blocks_.Cut(rank);
+void Combiner::AddBundle(int rank, int delta) {
+  for (std::uint16_t s : bundles_.sectors[rank]) used_[s] = delta > 0;
+  const std::span<const std::uint16_t> cut = bundles_.Cut(rank);
   for (std::uint16_t x : cut) {
     if (delta > 0 ? cover_[x]++ == 0 : --cover_[x] == 0) covered_ += delta;
   }
   if (delta > 0 && budget_.workLimit != 0) {
-    work_ += blocks_.sectors[rank].size() + cut.size();
+    work_ += bundles_.sectors[rank].size() + cut.size();
     if (work_ >= kWorkShare) {
       budget_.TakeWork(work_);
       work_ = 0;
@@ -20,59 +20,59 @@ void Combiner::AddBlock(int rank, int delta) {
   }
 }
 
-// Adds the block of `rank` (`size` sectors, `room` left before it) to the
+// Adds the bundle of `rank` (`size` sectors, `room` left before it) to the
 // combination and goes on from there.
 void Combiner::Choose(int rank, int size, int room) {
   if (overflowed_ || budget_.exceeded.load(std::memory_order_relaxed)) return;
-  AddBlock(rank, 1);
+  AddBundle(rank, 1);
   chosen_.push_back(rank);
   if (covered_ > minimum_) {
     Consider();  // a larger set would not be minimal
   } else if (room > size) {
-    CombineBlocks(rank, room - size);
+    CombineBundles(rank, room - size);
   }
   chosen_.pop_back();
-  AddBlock(rank, -1);
+  AddBundle(rank, -1);
 }
 
-// Adds a block that begins in [secondLo, secondHi], disjoint from those
-// chosen, and goes on with blocks above its first sector, of any rank.
+// Adds a bundle that begins in [secondLo, secondHi], disjoint from those
+// chosen, and goes on with bundles above its first sector, of any rank.
 void Combiner::ChooseSecond(int secondLo, int secondHi, int room) {
   for (int second = secondLo; second <= secondHi && !overflowed_; ++second) {
-    for (const int rank : blocks_.ranksBySmallest[second]) {
-      std::span<const std::uint16_t> block = blocks_.sectors[rank];
-      const int size = static_cast<int>(block.size());
+    for (const int rank : bundles_.ranksBySmallest[second]) {
+      std::span<const std::uint16_t> bundle = bundles_.sectors[rank];
+      const int size = static_cast<int>(bundle.size());
       if (size > room) continue;
       bool disjoint = true;
-      for (std::uint16_t s : block) disjoint = disjoint && !used_[s];
+      for (std::uint16_t s : bundle) disjoint = disjoint && !used_[s];
       if (!disjoint) continue;
-      AddBlock(rank, 1);
+      AddBundle(rank, 1);
       chosen_.push_back(rank);
       if (covered_ > minimum_) {
         Consider();
       } else if (room > size) {
         floor_ = second;
-        CombineBlocks(-1, room - size);
+        CombineBundles(-1, room - size);
       }
       chosen_.pop_back();
-      AddBlock(rank, -1);
+      AddBundle(rank, -1);
     }
   }
 }
 
-// Chooses further blocks, ranked after lastRank, with `room` sectors left.
-void Combiner::CombineBlocks(int lastRank, int room) {
+// Chooses further bundles, ranked after lastRank, with `room` sectors left.
+void Combiner::CombineBundles(int lastRank, int room) {
   for (int size = 1; size <= room && !overflowed_; ++size) {
-    const std::vector<int>& ranks = blocks_.ranksBySize[size];
+    const std::vector<int>& ranks = bundles_.ranksBySize[size];
     auto at = std::upper_bound(ranks.begin(), ranks.end(), lastRank);
     for (; at != ranks.end(); ++at) {
       const int rank = *at;
-      const int cut = blocks_.cutSize[rank];
-      // This block and at most room - size more, none cutting more than it.
+      const int cut = bundles_.cutSize[rank];
+      // This bundle and at most room - size more, none cutting more than it.
       if (covered_ + cut * (1 + room - size) <= minimum_) break;
-      if (blocks_.sectors[rank][0] <= floor_) continue;
+      if (bundles_.sectors[rank][0] <= floor_) continue;
       bool disjoint = true;
-      for (std::uint16_t s : blocks_.sectors[rank]) disjoint = disjoint && !used_[s];
+      for (std::uint16_t s : bundles_.sectors[rank]) disjoint = disjoint && !used_[s];
       if (disjoint) Choose(rank, size, room);
     }
   }
@@ -82,7 +82,7 @@ void Combiner::Consider() {
   std::uint16_t set[MaxCutVertices];
   std::size_t size = 0;
   for (int rank : chosen_) {
-    for (std::uint16_t s : blocks_.sectors[rank]) {
+    for (std::uint16_t s : bundles_.sectors[rank]) {
       std::size_t at = size++;  // sorted as it is gathered
       for (; at > 0 && set[at - 1] > s; --at) set[at] = set[at - 1];
       set[at] = s;
@@ -95,7 +95,7 @@ void Combiner::Consider() {
     scratch_.insert(scratch_.end(), set + drop + 1, set + size);
     if (cutOf_.CountOf(scratch_) > minimum_) return;
   }
-  if (found_.size() == found_.capacity() && !budget_.Take(PackedSets::kChunkBytes)) return;
+  if (found_.size() == found_.capacity() && !budget_.Take(PackedSets::kSlabBytes)) return;
   found_.push_back(PackedSet(std::span<const std::uint16_t>(set, size)));
   if (limit_ != 0 && found_.size() > limit_) overflowed_ = true;
 }

@@ -1,4 +1,4 @@
-#include "analysis/separators/block_list.h"
+#include "analysis/separators/bundle_list.h"
 
 #include <gtest/gtest.h>
 
@@ -14,12 +14,12 @@
 namespace quoralt {
 namespace {
 
-// The blocks against a plain closure: the family's separators of at most
-// maxSize sectors, and every union of at most maxSize sectors of a block
+// The bundles against a plain closure: the family's separators of at most
+// maxSize sectors, and every union of at most maxSize sectors of a bundle
 // and a separator that shares a sector with it, each listed once, ranked by
 // the size of their cut (the brute-force cut of the small map), the same on
 // one thread and on three.
-TEST(BlockListTest, EveryUnionOfLinkedSeparatorsOnceLargestCutFirst) {
+TEST(BundleListTest, EveryUnionOfLinkedSeparatorsOnceLargestCutFirst) {
   for (unsigned seed = 70; seed <= 79; ++seed) {
     const int n = 12 + static_cast<int>(seed % 5) * 4;
     auto db = seed % 2 ? SeparatorRichMap(seed, n) : RandomMap(seed, n);
@@ -35,33 +35,33 @@ TEST(BlockListTest, EveryUnionOfLinkedSeparatorsOnceLargestCutFirst) {
         if (static_cast<int>(m.size()) <= maxSize && expected.insert(m).second) grow.push_back(m);
       }
       while (!grow.empty()) {
-        const Sectors block = grow.back();
+        const Sectors bundle = grow.back();
         grow.pop_back();
         for (int id = 0; id < family.separators.Count(); ++id) {
           const auto m = family.separators[id];
           if (std::none_of(m.begin(), m.end(), [&](std::uint16_t s) {
-                return std::binary_search(block.begin(), block.end(), s);
+                return std::binary_search(bundle.begin(), bundle.end(), s);
               })) {
             continue;
           }
           Sectors grown;
-          std::set_union(block.begin(), block.end(), m.begin(), m.end(), std::back_inserter(grown));
+          std::set_union(bundle.begin(), bundle.end(), m.begin(), m.end(), std::back_inserter(grown));
           if (static_cast<int>(grown.size()) <= maxSize && expected.insert(grown).second) {
             grow.push_back(grown);
           }
         }
       }
-      const Blocks one = ListBlocks(family, maxSize, n, 1);
-      const Blocks three = ListBlocks(family, maxSize, n, 3);
+      const Bundles one = ListBundles(family, maxSize, n, 1);
+      const Bundles three = ListBundles(family, maxSize, n, 3);
       const int count = one.sectors.Count();
       ASSERT_EQ(count, static_cast<int>(expected.size())) << "seed " << seed;
       ASSERT_EQ(three.sectors.Count(), count) << "seed " << seed;
       std::set<Sectors> listed;
       for (int rank = 0; rank < count; ++rank) {
-        const Sectors block(one.sectors[rank].begin(), one.sectors[rank].end());
-        listed.insert(block);
-        EXPECT_EQ(Sectors(three.sectors[rank].begin(), three.sectors[rank].end()), block);
-        const Sectors cut = map.Cut(block);
+        const Sectors bundle(one.sectors[rank].begin(), one.sectors[rank].end());
+        listed.insert(bundle);
+        EXPECT_EQ(Sectors(three.sectors[rank].begin(), three.sectors[rank].end()), bundle);
+        const Sectors cut = map.Cut(bundle);
         EXPECT_EQ(Sectors(one.Cut(rank).begin(), one.Cut(rank).end()), cut) << "seed " << seed;
         EXPECT_EQ(one.cutSize[rank], static_cast<int>(cut.size()));
         if (rank > 0) {
