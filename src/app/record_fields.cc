@@ -61,6 +61,59 @@ const char* MaybeYesNo(bool known, bool value) { return known ? YesNo(value) : "
 
 std::vector<int> Listed(std::span<const int> sectors) { return {sectors.begin(), sectors.end()}; }
 
+// The three writers of a field that is one of the details' sector lists,
+// distances or yes-or-nos, named in the text by `Text`.
+template <std::vector<int> RegionDetails::*List>
+Json ListJson(const Record& r) {
+  return Json(r.details.*List);
+}
+template <std::vector<int> RegionDetails::*List>
+void ListCsv(std::string& out, const Record& r) {
+  AppendList(out, r.details.*List);
+}
+template <std::vector<int> RegionDetails::*List, const char* Text>
+void ListDetail(std::string& out, const Record& r, PortNames) {
+  AppendListItem(out, Text, r.details.*List);
+}
+template <int RegionDetails::*Warps>
+Json DistanceJsonOf(const Record& r) {
+  return DistanceJson(r.details.*Warps);
+}
+template <int RegionDetails::*Warps>
+void DistanceCsv(std::string& out, const Record& r) {
+  AppendDistance(out, r.details.*Warps, "");
+}
+template <int RegionDetails::*Warps, const char* Text>
+void DistanceDetail(std::string& out, const Record& r, PortNames) {
+  out += Text;
+  AppendDistance(out, r.details.*Warps, "-");
+}
+template <bool RegionDetails::*Flag>
+Json FlagJson(const Record& r) {
+  return Json(r.details.*Flag);
+}
+template <bool RegionDetails::*Flag>
+void FlagCsv(std::string& out, const Record& r) {
+  out += BoolCsv(r.details.*Flag);
+}
+template <bool RegionDetails::*Flag, const char* Text>
+void FlagDetail(std::string& out, const Record& r, PortNames) {
+  out += Text;
+  out += YesNo(r.details.*Flag);
+}
+
+// The fields' names in the text, for the templates above.
+constexpr char kDoors[] = "doors";
+constexpr char kUnexplored[] = "unexplored";
+constexpr char kUnexploredAround[] = "unexplored around";
+constexpr char kUnreachedIn[] = "unreached in";
+constexpr char kCenterToDoor[] = "center to door ";
+constexpr char kDockToDoor[] = "dock to door ";
+constexpr char kBack[] = "back ";
+constexpr char kProvisional[] = "provisional ";
+constexpr char kNextToSectorOne[] = "next to sector 1 ";
+constexpr char kClassZero[] = "class 0 ";
+
 const RecordField kFields[] = {
     {"members", "members", "", [](const Record& r) { return Json(Listed(r.members)); },
      [](std::string& out, const Record& r) { AppendList(out, r.members); }, nullptr},
@@ -69,11 +122,8 @@ const RecordField kFields[] = {
      nullptr},
     {"protected", "protected", "", [](const Record& r) { return Json(Listed(r.protectedSectors)); },
      [](std::string& out, const Record& r) { AppendList(out, r.protectedSectors); }, nullptr},
-    {"doors", "doors", "; ", [](const Record& r) { return Json(r.details.doors); },
-     [](std::string& out, const Record& r) { AppendList(out, r.details.doors); },
-     [](std::string& out, const Record& r, PortNames) {
-       AppendListItem(out, "doors", r.details.doors);
-     }},
+    {"doors", "doors", "; ", ListJson<&RegionDetails::doors>, ListCsv<&RegionDetails::doors>,
+     ListDetail<&RegionDetails::doors, kDoors>},
     {"distances", "distances", "; ",
      [](const Record& r) {
        Json distances = Json::array();
@@ -133,63 +183,31 @@ const RecordField kFields[] = {
        const RegionDetails& d = r.details;
        out += !d.dockKnown ? "dock ?" : d.dockProtected ? "dock inside" : "dock no";
      }},
-    {"center_to_door", "center_to_door", "; ",
-     [](const Record& r) { return DistanceJson(r.details.centerToDoor); },
-     [](std::string& out, const Record& r) { AppendDistance(out, r.details.centerToDoor, ""); },
-     [](std::string& out, const Record& r, PortNames) {
-       out += "center to door ";
-       AppendDistance(out, r.details.centerToDoor, "-");
-     }},
-    {"door_to_center", "door_to_center", ", ",
-     [](const Record& r) { return DistanceJson(r.details.doorToCenter); },
-     [](std::string& out, const Record& r) { AppendDistance(out, r.details.doorToCenter, ""); },
-     [](std::string& out, const Record& r, PortNames) {
-       out += "back ";
-       AppendDistance(out, r.details.doorToCenter, "-");
-     }},
-    {"dock_to_door", "dock_to_door", "; ",
-     [](const Record& r) { return DistanceJson(r.details.dockToDoor); },
-     [](std::string& out, const Record& r) { AppendDistance(out, r.details.dockToDoor, ""); },
-     [](std::string& out, const Record& r, PortNames) {
-       out += "dock to door ";
-       AppendDistance(out, r.details.dockToDoor, "-");
-     }},
-    {"door_to_dock", "door_to_dock", ", ",
-     [](const Record& r) { return DistanceJson(r.details.doorToDock); },
-     [](std::string& out, const Record& r) { AppendDistance(out, r.details.doorToDock, ""); },
-     [](std::string& out, const Record& r, PortNames) {
-       out += "back ";
-       AppendDistance(out, r.details.doorToDock, "-");
-     }},
+    {"center_to_door", "center_to_door", "; ", DistanceJsonOf<&RegionDetails::centerToDoor>,
+     DistanceCsv<&RegionDetails::centerToDoor>,
+     DistanceDetail<&RegionDetails::centerToDoor, kCenterToDoor>},
+    {"door_to_center", "door_to_center", ", ", DistanceJsonOf<&RegionDetails::doorToCenter>,
+     DistanceCsv<&RegionDetails::doorToCenter>,
+     DistanceDetail<&RegionDetails::doorToCenter, kBack>},
+    {"dock_to_door", "dock_to_door", "; ", DistanceJsonOf<&RegionDetails::dockToDoor>,
+     DistanceCsv<&RegionDetails::dockToDoor>,
+     DistanceDetail<&RegionDetails::dockToDoor, kDockToDoor>},
+    {"door_to_dock", "door_to_dock", ", ", DistanceJsonOf<&RegionDetails::doorToDock>,
+     DistanceCsv<&RegionDetails::doorToDock>, DistanceDetail<&RegionDetails::doorToDock, kBack>},
     {"ways_out", "ways_out", "; ", [](const Record& r) { return PairsJson(r.details.waysOut); },
      [](std::string& out, const Record& r) { AppendPairs(out, r.details.waysOut, ">"); },
      [](std::string& out, const Record& r, PortNames) {
        AppendPairsItem(out, "ways out", r.details.waysOut, ">");
      }},
-    {"unexplored", "unexplored", "; ", [](const Record& r) { return Json(r.details.unexplored); },
-     [](std::string& out, const Record& r) { AppendList(out, r.details.unexplored); },
-     [](std::string& out, const Record& r, PortNames) {
-       AppendListItem(out, "unexplored", r.details.unexplored);
-     }},
-    {"unexplored_around", "unexplored_around", "; ",
-     [](const Record& r) { return Json(r.details.unexploredAround); },
-     [](std::string& out, const Record& r) { AppendList(out, r.details.unexploredAround); },
-     [](std::string& out, const Record& r, PortNames) {
-       AppendListItem(out, "unexplored around", r.details.unexploredAround);
-     }},
-    {"unreached_in", "unreached_in", "; ",
-     [](const Record& r) { return Json(r.details.unreachedIn); },
-     [](std::string& out, const Record& r) { AppendList(out, r.details.unreachedIn); },
-     [](std::string& out, const Record& r, PortNames) {
-       AppendListItem(out, "unreached in", r.details.unreachedIn);
-     }},
-    {"provisional", "provisional", "; ",
-     [](const Record& r) { return Json(r.details.provisional); },
-     [](std::string& out, const Record& r) { out += BoolCsv(r.details.provisional); },
-     [](std::string& out, const Record& r, PortNames) {
-       out += "provisional ";
-       out += YesNo(r.details.provisional);
-     }},
+    {"unexplored", "unexplored", "; ", ListJson<&RegionDetails::unexplored>,
+     ListCsv<&RegionDetails::unexplored>, ListDetail<&RegionDetails::unexplored, kUnexplored>},
+    {"unexplored_around", "unexplored_around", "; ", ListJson<&RegionDetails::unexploredAround>,
+     ListCsv<&RegionDetails::unexploredAround>,
+     ListDetail<&RegionDetails::unexploredAround, kUnexploredAround>},
+    {"unreached_in", "unreached_in", "; ", ListJson<&RegionDetails::unreachedIn>,
+     ListCsv<&RegionDetails::unreachedIn>, ListDetail<&RegionDetails::unreachedIn, kUnreachedIn>},
+    {"provisional", "provisional", "; ", FlagJson<&RegionDetails::provisional>,
+     FlagCsv<&RegionDetails::provisional>, FlagDetail<&RegionDetails::provisional, kProvisional>},
     {"door_holds", "door_holds", "; ", [](const Record& r) { return Json(r.details.doorHolds); },
      [](std::string& out, const Record& r) { AppendList(out, r.details.doorHolds); },
      [](std::string& out, const Record& r, PortNames) {
@@ -209,13 +227,9 @@ const RecordField kFields[] = {
      [](std::string& out, const Record& r, PortNames) {
        AppendPairsItem(out, "trade pairs", r.details.tradePairs, "<>");
      }},
-    {"next_to_sector_1", "next_to_sector_1", "; ",
-     [](const Record& r) { return Json(r.details.nextToSectorOne); },
-     [](std::string& out, const Record& r) { out += BoolCsv(r.details.nextToSectorOne); },
-     [](std::string& out, const Record& r, PortNames) {
-       out += "next to sector 1 ";
-       out += YesNo(r.details.nextToSectorOne);
-     }},
+    {"next_to_sector_1", "next_to_sector_1", "; ", FlagJson<&RegionDetails::nextToSectorOne>,
+     FlagCsv<&RegionDetails::nextToSectorOne>,
+     FlagDetail<&RegionDetails::nextToSectorOne, kNextToSectorOne>},
     {"next_to_dock", "next_to_dock", ", ",
      [](const Record& r) { return MaybeJson(r.details.dockKnown, r.details.nextToDock); },
      [](std::string& out, const Record& r) {
@@ -225,13 +239,9 @@ const RecordField kFields[] = {
        out += "dock ";
        out += MaybeYesNo(r.details.dockKnown, r.details.nextToDock);
      }},
-    {"next_to_class_0", "next_to_class_0", ", ",
-     [](const Record& r) { return Json(r.details.nextToClassZero); },
-     [](std::string& out, const Record& r) { out += BoolCsv(r.details.nextToClassZero); },
-     [](std::string& out, const Record& r, PortNames) {
-       out += "class 0 ";
-       out += YesNo(r.details.nextToClassZero);
-     }},
+    {"next_to_class_0", "next_to_class_0", ", ", FlagJson<&RegionDetails::nextToClassZero>,
+     FlagCsv<&RegionDetails::nextToClassZero>,
+     FlagDetail<&RegionDetails::nextToClassZero, kClassZero>},
 };
 
 }  // namespace
