@@ -25,6 +25,13 @@ bool ParseNumber(std::string_view text, int lo, int hi, int& number) {
   return true;
 }
 
+// The file name an option names into `file`; what is wrong, or "".
+std::string TakeFileName(const std::string* value, std::string_view option, std::string& file) {
+  if (value == nullptr || value->empty()) return std::string(option) + " needs a file name";
+  file = *value;
+  return std::string();
+}
+
 // "I/N" with 1 <= I <= N <= kMaxShards.
 bool ParseShard(const std::string& text, int& index, int& count) {
   const std::size_t slash = text.find('/');
@@ -173,9 +180,7 @@ const std::vector<OptionSpec>& OptionTable() {
        "and shard it is, and standard output's lines, bytes\n"
        "and cksum (scripts/join-shards checks parts by it)",
        [](Options& o, const std::string* v) {
-         if (v == nullptr || v->empty()) return std::string("--receipt needs a file name");
-         o.receiptFile = *v;
-         return std::string();
+         return TakeFileName(v, "--receipt", o.receiptFile);
        }},
       {"--engine", true, "", "",
        [](Options& o, const std::string* v) {
@@ -197,11 +202,7 @@ const std::vector<OptionSpec>& OptionTable() {
       {"--html", true, "--html=FILE",
        "also writes an HTML page of the report to FILE, with\n"
        "a picture of every protected region",
-       [](Options& o, const std::string* v) {
-         if (v == nullptr || v->empty()) return std::string("--html needs a file name");
-         o.htmlFile = *v;
-         return std::string();
-       }},
+       [](Options& o, const std::string* v) { return TakeFileName(v, "--html", o.htmlFile); }},
       {"--map-format", true, "--map-format=F",
        "the map's format: auto (by content, the default),\n"
        "database, cim, warpspec, twx or twx-xml",
