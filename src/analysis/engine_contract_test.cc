@@ -9,6 +9,7 @@
 
 #include "analysis/default_engine.h"
 #include "analysis/engine/search_runner.h"
+#include "analysis/graph/reachability.h"
 #include "analysis/separators/separator_engine.h"
 #include "analysis/testing/test_maps.h"
 
@@ -161,6 +162,38 @@ TEST_P(EngineContractTest, ExploredOnlyKeepsThePlainReportsSureSets) {
     }
   }
   EXPECT_GT(dropped, 0u);
+}
+
+// No set cuts off more than all but the center and one more sector: at that
+// minimum the report is empty at once, and one below it the sets that cut
+// off all the rest but a door are still reported. Center 1 has one exit, 2;
+// closing 2 cuts off 3 to 6, all but two of the six sectors reached.
+TEST_P(EngineContractTest, NoSetCutsOffMoreThanAllButTwo) {
+  auto db = MakeMap({{1, {2}}, {2, {3, 1}}, {3, {4, 5}}, {4, {6}}, {5, {2}}});
+  for (int k = 1; k <= 3; ++k) {
+    for (int minimum : {3, 4, 5}) {
+      const SearchQuery query = MakeQuery(6, 1, minimum, k);
+      const std::string report = RunEngine(*Engine(), *db, query);
+      EXPECT_EQ(report, BruteForceReport(*db, query)) << "k " << k << " minimum " << minimum;
+      EXPECT_EQ(report.empty(), minimum >= 4) << "k " << k << " minimum " << minimum;
+    }
+  }
+  // Random maps at the bound and one below it, every center.
+  for (unsigned seed = 1; seed <= 6; ++seed) {
+    const int n = 14 + static_cast<int>(seed);
+    auto map = seed % 2 ? SeparatorRichMap(seed, n) : RandomMap(seed, n);
+    for (int center = 1; center <= n; center += 3) {
+      auto base = std::make_unique<SectorSet>();
+      std::string ignored;
+      TextOutput quiet(MakeStringSink(ignored), false);
+      const int reached = CountReachable(map->sectors, center, *base, quiet, n);
+      for (int minimum : {reached - 3, reached - 2}) {
+        const SearchQuery query = MakeQuery(n, center, minimum, 2);
+        ASSERT_EQ(RunEngine(*Engine(), *map, query), BruteForceReport(*map, query))
+            << "seed " << seed << " center " << center << " minimum " << minimum;
+      }
+    }
+  }
 }
 
 TEST_P(EngineContractTest, ReportsProgressUpToTheTotal) {

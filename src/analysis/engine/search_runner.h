@@ -48,8 +48,12 @@ struct SearchSetup {
   // It reads `graph`, so a setup is never moved.
   std::unique_ptr<SealCheck> seal;
 
-  // The center always stays reached, so no set cuts off more than the rest.
-  bool NothingPasses() const { return minimum >= baseCount - 1; }
+  // The most sectors any set can cut off: the center always stays reached,
+  // and so does the first sector of every way out of it (a member there is
+  // reached, though not passed), so a set leaves at least two of the
+  // sectors the center reaches; none when the center reaches no other.
+  int MostProtected() const { return baseCount >= 2 ? baseCount - 2 : 0; }
+  bool NothingPasses() const { return minimum >= MostProtected(); }
   // How many sets of the shard lead with `first` and a second member in
   // secondLo..secondHi (for k >= 2; the whole shard for k = 1).
   std::uint64_t SetsLedBy(int first, int secondLo, int secondHi) const;
