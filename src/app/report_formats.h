@@ -1,7 +1,8 @@
-// The report formats a run can ask for beyond the plain report line: the
-// line with a line of region details under it, JSON Lines and CSV. Each
-// writes one record per reported set; the JSON and CSV records carry the
-// sets, their counts and their region details, for scripts.
+// The output formats a run can ask for, in one table (OutputFormats): the
+// plain report line, the line with a line of region details under it, JSON
+// Lines, CSV and the regions entries for reading. Each writes one record
+// per reported set; the detail line, the JSON and CSV records walk the
+// record fields' table (record_fields.h).
 #pragma once
 
 #include <memory>
