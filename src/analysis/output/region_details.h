@@ -83,6 +83,9 @@ const char* PortClassName(int portClass);
 class RegionDetailer {
  public:
   RegionDetailer(const SectorDatabase& db, int sectorCount, int center);
+  // Its seal reads its own warps, so it stays where it was made.
+  RegionDetailer(const RegionDetailer&) = delete;
+  RegionDetailer& operator=(const RegionDetailer&) = delete;
 
   // REQUIRES: `members` and `protectedSectors` ascending, as a search
   // reports them for this universe and center.

@@ -54,6 +54,8 @@ struct SealRisks {
 class SealCheck {
  public:
   SealCheck(const SectorDatabase& db, const WarpGraph& graph, int center);
+  SealCheck(const SealCheck&) = delete;
+  SealCheck& operator=(const SealCheck&) = delete;
 
   // REQUIRES: `members` and `protectedSectors` ascending, as a search
   // reports them for this universe and center.
