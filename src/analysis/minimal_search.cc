@@ -117,11 +117,11 @@ class FamilyMinimalPlan : public SearchPlan {
       const int size = static_cast<int>(task) / n + 1;
       const int smallest = static_cast<int>(task) % n + 1;
       if (smallest == plan_.setup_.center) return;
-      auto write = [&](std::span<const std::uint16_t> set, const auto& cut) {
+      auto write = [&](std::span<const SectorNumber> set, const auto& cut) {
         members_.assign(set.begin(), set.end());
         emit.Emit(members_, cut);
       };
-      auto found = [&](int, std::span<const std::uint16_t> set, const SectorBits& cut) {
+      auto found = [&](int, std::span<const SectorNumber> set, const SectorBits& cut) {
         cutOf_.Of(set, familyCut_);
         if (cut.words != familyCut_.words) {
           throw std::logic_error("separator family disagrees with a search");
@@ -129,7 +129,7 @@ class FamilyMinimalPlan : public SearchPlan {
         write(set, cut);
       };
       auto take = [&](const PackedSet& set) {
-        const std::span<const std::uint16_t> members(set.begin(), set.end());
+        const std::span<const SectorNumber> members(set.begin(), set.end());
         if (kCheckLinesBySearch) {
           waiting_.Add(members, found);
         } else {

@@ -33,9 +33,9 @@ bool ParseSectorField(std::string_view field, int& value) {
   return noDigit;
 }
 
-void ReadSpaceDockSection(TextInput& in, std::int16_t& spaceDock, TextOutput& console) {
+void ReadSpaceDockSection(TextInput& in, SectorNumber& spaceDock, TextOutput& console) {
   SkipChars(in, 12);
-  spaceDock = static_cast<std::int16_t>(in.ReadIntegerIn(0, MaxSector, "Space Dock sector"));
+  spaceDock = static_cast<SectorNumber>(in.ReadIntegerIn(0, MaxSector, "Space Dock sector"));
   in.SkipLine();
   if (spaceDock == 0) {
     console.WriteLine("Space Dock location unknown");

@@ -22,7 +22,7 @@ void SkipChars(TextInput& in, int count);
 bool ParseSectorField(std::string_view field, int& value);
 
 // The space dock line: 12 characters skipped unread, then the sector.
-void ReadSpaceDockSection(TextInput& in, std::int16_t& spaceDock, TextOutput& console);
+void ReadSpaceDockSection(TextInput& in, SectorNumber& spaceDock, TextOutput& console);
 // The notes section; touches only db.noteCount and db.notes.
 void ReadNotesSection(TextInput& in, SectorDatabase& db, TextOutput& console);
 // The ports section; touches only db.portCount and db.ports.

@@ -83,7 +83,7 @@ void MapBuilder::SetPort(long long sector, int portClass, int place) {
 void MapBuilder::SetSpaceDock(long long sector, const std::string& where) {
   if (sector == 0) return;
   if (sector < 1 || sector > Limit()) ThrowOutside(where, "Space Dock sector", sector, 1, Limit());
-  db_->spaceDock = static_cast<std::int16_t>(sector);
+  db_->spaceDock = static_cast<SectorNumber>(sector);
   largestSeen_ = std::max(largestSeen_, static_cast<int>(sector));
 }
 

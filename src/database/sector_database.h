@@ -19,7 +19,12 @@
 
 namespace quoralt {
 
-using SectorNumber = std::int16_t;  // 1..MaxUniverse; 0 where a field may name none
+// A sector number as stored: two bytes, in the record's warp slots and in
+// every compact list, set and queue of sectors. 1..MaxUniverse; 0 where a
+// field may name none. Unsigned because no stored sector is ever negative
+// (a reader stores 0 for a warp it refuses). Code that computes with a
+// sector, or passes one at a time, uses int.
+using SectorNumber = std::uint16_t;
 
 // The universe of a sector database file: the file format holds sectors
 // 1..MaxSector and no others.
@@ -74,7 +79,7 @@ using SectorTable = std::array<SectorRecord, MaxUniverse + 1>;
 
 struct SectorDatabase {
   int sectorCount;         // 1..MaxUniverse: the universe is sectors 1..sectorCount
-  std::int16_t spaceDock;  // 0..sectorCount; 0: no location recorded
+  SectorNumber spaceDock;  // 0..sectorCount; 0: no location recorded
   std::int16_t noteCount;  // 0..MaxNotes
   std::array<NoteRecord, MaxNotes + 1> notes;
   std::int16_t portCount;  // 0..MaxPorts

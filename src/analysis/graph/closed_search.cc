@@ -6,19 +6,19 @@
 namespace quoralt {
 
 int MarkReached(const WarpGraph& g, int center, const std::vector<std::uint8_t>& closed,
-                std::vector<std::uint8_t>& reached, std::vector<std::uint16_t>& queue) {
+                std::vector<std::uint8_t>& reached, std::vector<SectorNumber>& queue) {
   std::fill(reached.begin(), reached.end(), 0);
   int head = 0;
   int tail = 0;
   reached[center] = 1;
-  queue[tail++] = static_cast<std::uint16_t>(center);
+  queue[tail++] = static_cast<SectorNumber>(center);
   while (head < tail) {
     const int s = queue[head++];
     if (closed[s]) continue;
     for (const int t : g.succ[s]) {
       if (!reached[t]) {
         reached[t] = 1;
-        queue[tail++] = static_cast<std::uint16_t>(t);
+        queue[tail++] = static_cast<SectorNumber>(t);
       }
     }
   }
@@ -35,20 +35,20 @@ BatchCutSearch::BatchCutSearch(const WarpGraph& g, int center)
       queued_(g.sectorCount + 1, 0),
       queue_(g.sectorCount + 1) {
   std::vector<std::uint8_t> seen(g.sectorCount + 1, 0);
-  order_.push_back(static_cast<std::uint16_t>(center));
+  order_.push_back(static_cast<SectorNumber>(center));
   seen[center] = 1;
   for (std::size_t next = 0; next < order_.size(); ++next) {
     const int s = order_[next];
     for (const int t : g.succ[s]) {
       if (seen[t]) continue;
       seen[t] = 1;
-      parent_[t] = static_cast<std::uint16_t>(s);
-      order_.push_back(static_cast<std::uint16_t>(t));
+      parent_[t] = static_cast<SectorNumber>(s);
+      order_.push_back(static_cast<SectorNumber>(t));
     }
   }
 }
 
-void BatchCutSearch::Of(std::span<const std::span<const std::uint16_t>> sets, SectorBits* cuts) {
+void BatchCutSearch::Of(std::span<const std::span<const SectorNumber>> sets, SectorBits* cuts) {
   const int count = static_cast<int>(sets.size());
   assert(count >= 1 && count <= kBatch);
   const std::uint64_t all = count == kBatch ? ~std::uint64_t{0} : (std::uint64_t{1} << count) - 1;
@@ -58,9 +58,9 @@ void BatchCutSearch::Of(std::span<const std::span<const std::uint16_t>> sets, Se
   std::uint64_t* const reached = reachedMask_.data();
   std::uint64_t* const onWay = onWay_.data();
   std::uint8_t* const queued = queued_.data();
-  std::uint16_t* const queue = queue_.data();
+  SectorNumber* const queue = queue_.data();
   for (int j = 0; j < count; ++j) {
-    for (std::uint16_t s : sets[j]) closed[s] |= std::uint64_t{1} << j;
+    for (SectorNumber s : sets[j]) closed[s] |= std::uint64_t{1} << j;
   }
   // Down the tree: the sets with no member on a sector's way reach it.
   searched_.clear();
@@ -71,7 +71,7 @@ void BatchCutSearch::Of(std::span<const std::span<const std::uint16_t>> sets, Se
     const std::uint64_t way = onWay[up] | closed[up];
     onWay[x] = way;
     reached[x] = all & ~way;
-    if (way != 0) searched_.push_back(static_cast<std::uint16_t>(x));
+    if (way != 0) searched_.push_back(static_cast<SectorNumber>(x));
   }
   // The others may reach it by another way: each such sector takes what
   // its warps in bring, and a sector whose mask grows is searched from.
@@ -79,7 +79,7 @@ void BatchCutSearch::Of(std::span<const std::span<const std::uint16_t>> sets, Se
   std::size_t head = 0;
   std::size_t size = 0;
   const std::uint32_t* const predFirsts = g_.pred.firsts();
-  const std::uint16_t* const predItems = g_.pred.items();
+  const SectorNumber* const predItems = g_.pred.items();
   for (const int x : searched_) {
     std::uint64_t brought = 0;
     for (std::uint32_t i = predFirsts[x], end = predFirsts[x + 1]; i < end; ++i) {
@@ -89,10 +89,10 @@ void BatchCutSearch::Of(std::span<const std::span<const std::uint16_t>> sets, Se
     if ((brought & ~reached[x]) == 0) continue;
     reached[x] |= brought;
     queued[x] = 1;
-    queue[size++] = static_cast<std::uint16_t>(x);
+    queue[size++] = static_cast<SectorNumber>(x);
   }
   const std::uint32_t* const firsts = g_.succ.firsts();
-  const std::uint16_t* const items = g_.succ.items();
+  const SectorNumber* const items = g_.succ.items();
   while (size > 0) {
     const int s = queue[head];
     head = head + 1 == ring ? 0 : head + 1;
@@ -108,7 +108,7 @@ void BatchCutSearch::Of(std::span<const std::span<const std::uint16_t>> sets, Se
         queued[t] = 1;
         std::size_t tail = head + size;
         if (tail >= ring) tail -= ring;
-        queue[tail] = static_cast<std::uint16_t>(t);
+        queue[tail] = static_cast<SectorNumber>(t);
         ++size;
       }
     }
@@ -118,7 +118,7 @@ void BatchCutSearch::Of(std::span<const std::span<const std::uint16_t>> sets, Se
   for (int j = 0; j < count; ++j) {
     cuts[j].words.assign(words, 0);
     cutWords[j] = cuts[j].words.data();
-    for (std::uint16_t s : sets[j]) closed[s] = 0;
+    for (SectorNumber s : sets[j]) closed[s] = 0;
   }
   // Only a searched sector can be cut off.
   for (const int x : searched_) {
@@ -129,8 +129,8 @@ void BatchCutSearch::Of(std::span<const std::span<const std::uint16_t>> sets, Se
   }
 }
 
-void BatchCutSearch::Of(std::span<const std::span<const std::uint16_t>> sets,
-                        std::vector<std::uint16_t>* cuts) {
+void BatchCutSearch::Of(std::span<const std::span<const SectorNumber>> sets,
+                        std::vector<SectorNumber>* cuts) {
   Of(sets, bits_);
   for (std::size_t j = 0; j < sets.size(); ++j) {
     ListSectors(bits_[j].words.data(), 0, bits_[j].words.size(), cuts[j]);

@@ -17,7 +17,7 @@ namespace quoralt {
 // sectors with closed[s] != 0 may be entered but not left; returns how many.
 // `queue` is scratch space of at least n + 1 entries.
 int MarkReached(const WarpGraph& g, int center, const std::vector<std::uint8_t>& closed,
-                std::vector<std::uint8_t>& reached, std::vector<std::uint16_t>& queue);
+                std::vector<std::uint8_t>& reached, std::vector<SectorNumber>& queue);
 
 // What closing a set cuts off, found by a search with the set closed: the
 // sectors of `base` (those the center reaches with nothing closed) that the
@@ -51,7 +51,7 @@ class CutSearch {
   const std::vector<std::uint8_t>& base_;
   std::vector<std::uint8_t> closed_;
   std::vector<std::uint8_t> reached_;
-  std::vector<std::uint16_t> queue_;
+  std::vector<SectorNumber> queue_;
 };
 
 // What closing each of up to 64 sets cuts off, found by one search that
@@ -74,23 +74,23 @@ class BatchCutSearch {
   // REQUIRES: 1 <= count <= kBatch; sets[j] holds the members of set j.
   // Sets cuts[j] (sized for the map) to the sectors that closing set j
   // cuts off.
-  void Of(std::span<const std::span<const std::uint16_t>> sets, SectorBits* cuts);
+  void Of(std::span<const std::span<const SectorNumber>> sets, SectorBits* cuts);
   // The same as ascending lists.
-  void Of(std::span<const std::span<const std::uint16_t>> sets, std::vector<std::uint16_t>* cuts);
+  void Of(std::span<const std::span<const SectorNumber>> sets, std::vector<SectorNumber>* cuts);
 
  private:
   const WarpGraph& g_;
   int center_;
   // The tree: the reached sectors, the center first and each after its
   // parent, and each sector's parent.
-  std::vector<std::uint16_t> order_;
-  std::vector<std::uint16_t> parent_;
+  std::vector<SectorNumber> order_;
+  std::vector<SectorNumber> parent_;
   std::vector<std::uint64_t> closedMask_;   // bit j: the sector is in set j
   std::vector<std::uint64_t> reachedMask_;  // bit j: the center reaches it with set j closed
   std::vector<std::uint64_t> onWay_;        // bit j: a member of set j is on the sector's way
-  std::vector<std::uint16_t> searched_;     // the sectors with some bit in onWay_
+  std::vector<SectorNumber> searched_;      // the sectors with some bit in onWay_
   std::vector<std::uint8_t> queued_;
-  std::vector<std::uint16_t> queue_;  // a ring: each sector is in it at most once
+  std::vector<SectorNumber> queue_;   // a ring: each sector is in it at most once
   SectorBits bits_[kBatch];           // for the lists
 };
 
@@ -105,7 +105,7 @@ class WaitingSets {
   int size() const { return count_; }
   // Adds `set`; when the batch is full, searches it (Flush).
   template <typename Found>
-  void Add(std::span<const std::uint16_t> set, Found found) {
+  void Add(std::span<const SectorNumber> set, Found found) {
     std::copy(set.begin(), set.end(), waiting_[count_]);
     sizes_[count_] = static_cast<std::uint8_t>(set.size());
     if (++count_ == BatchCutSearch::kBatch) Flush(found);
@@ -115,7 +115,7 @@ class WaitingSets {
   template <typename Found>
   void Flush(Found found) {
     if (count_ == 0) return;
-    std::span<const std::uint16_t> sets[BatchCutSearch::kBatch];
+    std::span<const SectorNumber> sets[BatchCutSearch::kBatch];
     for (int j = 0; j < count_; ++j) sets[j] = {waiting_[j], sizes_[j]};
     const int count = count_;
     count_ = 0;
@@ -125,7 +125,7 @@ class WaitingSets {
 
  private:
   BatchCutSearch search_;
-  std::uint16_t waiting_[BatchCutSearch::kBatch][MaxCutVertices] = {};
+  SectorNumber waiting_[BatchCutSearch::kBatch][MaxCutVertices] = {};
   std::uint8_t sizes_[BatchCutSearch::kBatch] = {};
   int count_ = 0;
   SectorBits cuts_[BatchCutSearch::kBatch];

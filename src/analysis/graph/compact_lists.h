@@ -1,5 +1,5 @@
-// Lists of small numbers (16 bits: preorder numbers or sector numbers), one
-// list per index 0..lists-1, stored back to back in one flat array: the
+// Lists of two-byte items (stored sector numbers, or a tree's preorder
+// numbers), one list per index 0..lists-1, stored back to back in one flat array: the
 // adjacency lists of the search's graphs.
 //
 // A set of lists is filled in one of two ways, and then read until the next
@@ -15,14 +15,23 @@
 #include <cassert>
 #include <cstdint>
 #include <span>
+#include <type_traits>
 #include <vector>
 
+#include "database/sector_database.h"
+
 namespace quoralt {
+
+// An item of a list: in the warp graph's lists a SectorNumber, in the
+// trees' lists a preorder number (the raw form of TreeNumber). The two are
+// one type, so one kind of list serves both.
+using CompactItem = std::uint16_t;
+static_assert(std::is_same_v<CompactItem, SectorNumber>);
 
 class CompactLists {
  public:
   // List i: items_[start_[i] .. start_[i + 1]).
-  std::span<const std::uint16_t> operator[](int i) const {
+  std::span<const CompactItem> operator[](int i) const {
     return {items_.data() + start_[i], items_.data() + start_[i + 1]};
   }
   std::uint32_t size(int i) const { return start_[i + 1] - start_[i]; }
@@ -31,10 +40,10 @@ class CompactLists {
   // list i is the items First(i) .. First(i + 1) - 1 of the itemCount() in
   // all. firsts() and items() give the same by pointer, for tight loops.
   std::uint32_t First(int i) const { return start_[i]; }
-  std::uint16_t Item(std::uint32_t flat) const { return items_[flat]; }
+  CompactItem Item(std::uint32_t flat) const { return items_[flat]; }
   std::uint32_t itemCount() const { return lists_ == 0 ? 0 : start_[lists_]; }
   const std::uint32_t* firsts() const { return start_.data(); }
-  const std::uint16_t* items() const { return items_.data(); }
+  const CompactItem* items() const { return items_.data(); }
 
   // Filling in index order: a filler held in a local variable, so that its
   // cursor can stay in a register. A list not started is empty.
@@ -47,7 +56,7 @@ class CompactLists {
       start_[i] = used_;
     }
     // REQUIRES: no more items than promised to FillInOrder.
-    void Push(std::uint16_t item) {
+    void Push(CompactItem item) {
       assert(used_ < capacity_);
       items_[used_++] = item;
     }
@@ -61,7 +70,7 @@ class CompactLists {
    private:
     friend class CompactLists;
     std::uint32_t* start_ = nullptr;
-    std::uint16_t* items_ = nullptr;
+    CompactItem* items_ = nullptr;
     std::uint32_t used_ = 0;
     std::uint32_t capacity_ = 0;
     int next_ = 0;          // checked by the asserts only
@@ -98,12 +107,12 @@ class CompactLists {
     std::copy(start_.begin(), start_.begin() + lists_, cursor_.begin());
   }
   // The next item of list i, after those added before.
-  void Add(int i, std::uint16_t item) {
+  void Add(int i, CompactItem item) {
     assert(cursor_[i] < start_[i + 1]);
     items_[cursor_[i]++] = item;
   }
   // Item `slot` of list i.
-  void Place(int i, std::uint32_t slot, std::uint16_t item) {
+  void Place(int i, std::uint32_t slot, CompactItem item) {
     assert(slot < size(i));
     items_[start_[i] + slot] = item;
   }
@@ -114,7 +123,7 @@ class CompactLists {
   }
 
   std::vector<std::uint32_t> start_;
-  std::vector<std::uint16_t> items_;
+  std::vector<CompactItem> items_;
   std::vector<std::uint32_t> cursor_;  // next free slot per list while adding
   int lists_ = 0;                      // in the last fill
 };

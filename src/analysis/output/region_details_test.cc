@@ -272,7 +272,7 @@ TEST(RegionDetailsTest, DistancesAndWaysOutMatchAComputationFromTheWarps) {
   for (unsigned seed = 1; seed <= 40; ++seed) {
     const int n = 12 + static_cast<int>(seed % 5) * 6;
     auto db = seed % 2 ? SeparatorRichMap(seed, n) : RandomMap(seed, n);
-    db->spaceDock = static_cast<std::int16_t>(seed % 4 == 0 ? 0 : 1 + seed * 7 % n);
+    db->spaceDock = static_cast<SectorNumber>(seed % 4 == 0 ? 0 : 1 + seed * 7 % n);
     for (int s = 1; s <= n; ++s) {
       db->sectors[s].portClass = static_cast<std::int8_t>(static_cast<int>(random() % 12) - 3);
       if (db->sectors[s].portClass < 0) db->sectors[s].portClass = -1;

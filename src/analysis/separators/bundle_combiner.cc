@@ -6,9 +6,9 @@
 namespace quoralt {
 
 void Combiner::AddBundle(int rank, int delta) {
-  for (std::uint16_t s : bundles_.sectors[rank]) used_[s] = delta > 0;
-  const std::span<const std::uint16_t> cut = bundles_.Cut(rank);
-  for (std::uint16_t x : cut) {
+  for (SectorNumber s : bundles_.sectors[rank]) used_[s] = delta > 0;
+  const std::span<const SectorNumber> cut = bundles_.Cut(rank);
+  for (SectorNumber x : cut) {
     if (delta > 0 ? cover_[x]++ == 0 : --cover_[x] == 0) covered_ += delta;
   }
   if (delta > 0 && budget_.workLimit != 0) {
@@ -40,11 +40,11 @@ void Combiner::Choose(int rank, int size, int room) {
 void Combiner::ChooseSecond(int secondLo, int secondHi, int room) {
   for (int second = secondLo; second <= secondHi && !overflowed_; ++second) {
     for (const int rank : bundles_.ranksBySmallest[second]) {
-      std::span<const std::uint16_t> bundle = bundles_.sectors[rank];
+      std::span<const SectorNumber> bundle = bundles_.sectors[rank];
       const int size = static_cast<int>(bundle.size());
       if (size > room) continue;
       bool disjoint = true;
-      for (std::uint16_t s : bundle) disjoint = disjoint && !used_[s];
+      for (SectorNumber s : bundle) disjoint = disjoint && !used_[s];
       if (!disjoint) continue;
       AddBundle(rank, 1);
       chosen_.push_back(rank);
@@ -72,17 +72,17 @@ void Combiner::CombineBundles(int lastRank, int room) {
       if (covered_ + cut * (1 + room - size) <= minimum_) break;
       if (bundles_.sectors[rank][0] <= floor_) continue;
       bool disjoint = true;
-      for (std::uint16_t s : bundles_.sectors[rank]) disjoint = disjoint && !used_[s];
+      for (SectorNumber s : bundles_.sectors[rank]) disjoint = disjoint && !used_[s];
       if (disjoint) Choose(rank, size, room);
     }
   }
 }
 
 void Combiner::Consider() {
-  std::uint16_t set[MaxCutVertices];
+  SectorNumber set[MaxCutVertices];
   std::size_t size = 0;
   for (int rank : chosen_) {
-    for (std::uint16_t s : bundles_.sectors[rank]) {
+    for (SectorNumber s : bundles_.sectors[rank]) {
       std::size_t at = size++;  // sorted as it is gathered
       for (; at > 0 && set[at - 1] > s; --at) set[at] = set[at - 1];
       set[at] = s;
@@ -96,7 +96,7 @@ void Combiner::Consider() {
     if (cutOf_.CountOf(scratch_) > minimum_) return;
   }
   if (found_.size() == found_.capacity() && !budget_.Take(PackedSets::kSlabBytes)) return;
-  found_.push_back(PackedSet(std::span<const std::uint16_t>(set, size)));
+  found_.push_back(PackedSet(std::span<const SectorNumber>(set, size)));
   if (limit_ != 0 && found_.size() > limit_) overflowed_ = true;
 }
 

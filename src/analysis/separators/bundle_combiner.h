@@ -83,7 +83,7 @@ class Combiner {
     secondLo = std::max(secondLo, smallest + 1);
     for (const int rank : bundles_.ranksBySmallest[smallest]) {
       if (overflowed_) break;
-      std::span<const std::uint16_t> lead = bundles_.sectors[rank];
+      std::span<const SectorNumber> lead = bundles_.sectors[rank];
       const int leadSize = static_cast<int>(lead.size());
       const int second = leadSize >= 2 ? lead[1] : std::numeric_limits<int>::max();
       if (leadSize > size || second < secondLo) continue;
@@ -136,7 +136,7 @@ class Combiner {
   std::vector<int> cover_;          // how many chosen bundles cut sector x off
   int covered_ = 0;                 // sectors with cover_ > 0
   std::vector<std::uint8_t> used_;  // sector belongs to a chosen bundle
-  std::vector<std::uint16_t> scratch_;
+  std::vector<SectorNumber> scratch_;
   PackedSets found_;  // the minimal sets, in the order found
   // Work not yet counted in the budget, which takes it this much at a time.
   static constexpr std::uint64_t kWorkShare = 1 << 16;

@@ -17,7 +17,7 @@ namespace {
 struct PackedSetHash {
   std::size_t operator()(const PackedSet& s) const {
     std::uint64_t h = s.size();
-    for (std::uint16_t x : s) h = h * 0x9E3779B97F4A7C15ULL + x;
+    for (SectorNumber x : s) h = h * 0x9E3779B97F4A7C15ULL + x;
     return static_cast<std::size_t>(h ^ (h >> 29));
   }
 };
@@ -31,7 +31,7 @@ class BundleList {
   const PackedSet& operator[](std::size_t i) const { return bundles_[i]; }
 
   // Lists `bundle` unless it is listed already.
-  void Add(std::span<const std::uint16_t> sectors) { Add(PackedSet(sectors)); }
+  void Add(std::span<const SectorNumber> sectors) { Add(PackedSet(sectors)); }
   void Add(const PackedSet& bundle) {
     if (2 * (bundles_.size() + 1) > table_.size()) Grow();
     std::size_t at = Home(bundle);
@@ -89,9 +89,9 @@ Bundles ListBundles(const SeparatorFamily& family, int maxSize, int sectorCount,
   std::vector<std::uint64_t> signs(family.separators.Count());
   BundleList bundles;
   for (int id = 0; id < family.separators.Count(); ++id) {
-    std::span<const std::uint16_t> m = family.separators[id];
+    std::span<const SectorNumber> m = family.separators[id];
     if (static_cast<int>(m.size()) > maxSize) continue;
-    for (std::uint16_t s : m) containing[s].push_back(id);
+    for (SectorNumber s : m) containing[s].push_back(id);
     signs[id] = SectorSigns(m);
     bundles.Add(m);
   }
@@ -102,17 +102,17 @@ Bundles ListBundles(const SeparatorFamily& family, int maxSize, int sectorCount,
   // so far, a round at a time, and the new ones are listed in the order
   // one thread would list them.
   auto grow = [&](std::size_t first, std::size_t last, std::vector<PackedSet>& out) {
-    std::vector<std::uint16_t> grown;
+    std::vector<SectorNumber> grown;
     for (std::size_t b = first; b < last; ++b) {
       const PackedSet& bundle = bundles[b];
       const int room = maxSize - static_cast<int>(bundle.size());
       if (room == 0) continue;  // no separator can join it
       const std::uint64_t bundleSigns =
-          SectorSigns(std::span<const std::uint16_t>(bundle.begin(), bundle.end()));
-      for (std::uint16_t s : bundle) {
+          SectorSigns(std::span<const SectorNumber>(bundle.begin(), bundle.end()));
+      for (SectorNumber s : bundle) {
         for (const int id : containing[s]) {
           if (std::popcount(signs[id] & ~bundleSigns) > room) continue;
-          std::span<const std::uint16_t> m = family.separators[id];
+          std::span<const SectorNumber> m = family.separators[id];
           grown.clear();
           std::set_union(bundle.begin(), bundle.end(), m.begin(), m.end(),
                          std::back_inserter(grown));
@@ -135,14 +135,14 @@ Bundles ListBundles(const SeparatorFamily& family, int maxSize, int sectorCount,
   // What each bundle cuts off, by the threads in the same way.
   Bundles ranked;
   struct Cuts {
-    std::vector<std::uint16_t> items;
+    std::vector<SectorNumber> items;
     std::vector<std::uint32_t> sizes;
   };
   auto cutOff = [&](std::size_t first, std::size_t last, Cuts& out) {
     FamilyCut cutOf(family, sectorCount);
-    std::vector<std::uint16_t> cut;
+    std::vector<SectorNumber> cut;
     for (std::size_t b = first; b < last; ++b) {
-      cutOf.Of(std::span<const std::uint16_t>(bundles[b].begin(), bundles[b].end()), cut);
+      cutOf.Of(std::span<const SectorNumber>(bundles[b].begin(), bundles[b].end()), cut);
       out.items.insert(out.items.end(), cut.begin(), cut.end());
       out.sizes.push_back(static_cast<std::uint32_t>(cut.size()));
     }
@@ -150,7 +150,7 @@ Bundles ListBundles(const SeparatorFamily& family, int maxSize, int sectorCount,
   for (std::size_t b = 0; b < bundles.size(); b += round) {
     InOrderOnThreads<Cuts>(threads, b, std::min(bundles.size(), b + round), kPiece, cutOff,
                            [&](const Cuts& cuts) {
-                             std::span<const std::uint16_t> rest(cuts.items);
+                             std::span<const SectorNumber> rest(cuts.items);
                              for (const std::uint32_t size : cuts.sizes) {
                                ranked.listedCut.Add(rest.first(size));
                                rest = rest.subspan(size);
@@ -167,7 +167,7 @@ Bundles ListBundles(const SeparatorFamily& family, int maxSize, int sectorCount,
   ranked.ranksBySmallest.resize(sectorCount + 1);
   for (int rank = 0; rank < static_cast<int>(bundles.size()); ++rank) {
     const PackedSet& bundle = bundles[ranked.listedAs[rank]];
-    ranked.sectors.Add(std::span<const std::uint16_t>(bundle.begin(), bundle.end()));
+    ranked.sectors.Add(std::span<const SectorNumber>(bundle.begin(), bundle.end()));
     ranked.cutSize.push_back(cutSize(ranked.listedAs[rank]));
     ranked.ranksBySize[bundle.size()].push_back(rank);
     ranked.ranksBySmallest[bundle[0]].push_back(rank);

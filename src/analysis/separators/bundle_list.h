@@ -24,7 +24,7 @@ struct Bundles {
   std::array<std::vector<int>, MaxCutVertices + 1> ranksBySize;
   std::vector<std::vector<int>> ranksBySmallest;  // by the bundle's smallest sector
 
-  std::span<const std::uint16_t> Cut(int rank) const {
+  std::span<const SectorNumber> Cut(int rank) const {
     return listedCut[static_cast<int>(listedAs[rank])];
   }
   std::uint64_t HeldBytes() const {

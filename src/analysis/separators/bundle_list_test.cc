@@ -39,7 +39,7 @@ TEST(BundleListTest, EveryUnionOfLinkedSeparatorsOnceLargestCutFirst) {
         grow.pop_back();
         for (int id = 0; id < family.separators.Count(); ++id) {
           const auto m = family.separators[id];
-          if (std::none_of(m.begin(), m.end(), [&](std::uint16_t s) {
+          if (std::none_of(m.begin(), m.end(), [&](SectorNumber s) {
                 return std::binary_search(bundle.begin(), bundle.end(), s);
               })) {
             continue;

@@ -11,13 +11,13 @@ FamilyCut::FamilyCut(const SeparatorFamily& family, int sectorCount)
     : family_(family), bits_(static_cast<std::size_t>(sectorCount) / 64 + 1, 0) {}
 
 template <typename Visit>
-void FamilyCut::ForEachSeparatorInside(std::span<const std::uint16_t> set, Visit visit) const {
+void FamilyCut::ForEachSeparatorInside(std::span<const SectorNumber> set, Visit visit) const {
   assert(static_cast<int>(set.size()) <= MaxCutVertices);
   const std::uint64_t signs = SectorSigns(set);
-  for (std::uint16_t s : set) {
+  for (SectorNumber s : set) {
     for (const SeparatorFamily::Ending& ending : family_.byLargest[s]) {
       if ((ending.others & ~signs) != 0) continue;
-      std::span<const std::uint16_t> separator = family_.separators[ending.id];
+      std::span<const SectorNumber> separator = family_.separators[ending.id];
       if (std::includes(set.begin(), set.end(), separator.begin(), separator.end() - 1)) {
         visit(ending.id);
       }
@@ -33,7 +33,7 @@ void FamilyCut::Add(int id) {
   }
 }
 
-void FamilyCut::Gather(std::span<const std::uint16_t> set) {
+void FamilyCut::Gather(std::span<const SectorNumber> set) {
   touched_.clear();
   ForEachSeparatorInside(set, [this](int id) { Add(id); });
 }
@@ -47,20 +47,20 @@ void FamilyCut::TakeWord(std::uint32_t w, std::vector<Sector>& cut) {
 }
 
 template <typename Sector>
-void FamilyCut::Listed(std::span<const std::uint16_t> set, std::vector<Sector>& cut) {
+void FamilyCut::Listed(std::span<const SectorNumber> set, std::vector<Sector>& cut) {
   Gather(set);
   std::sort(touched_.begin(), touched_.end());
   cut.clear();
   for (const std::uint32_t w : touched_) TakeWord(w, cut);
 }
 
-void FamilyCut::Of(std::span<const std::uint16_t> set, std::vector<std::uint16_t>& cut) {
+void FamilyCut::Of(std::span<const SectorNumber> set, std::vector<SectorNumber>& cut) {
   Listed(set, cut);
 }
 
-void FamilyCut::Of(std::span<const std::uint16_t> set, std::vector<int>& cut) { Listed(set, cut); }
+void FamilyCut::Of(std::span<const SectorNumber> set, std::vector<int>& cut) { Listed(set, cut); }
 
-int FamilyCut::CountOf(std::span<const std::uint16_t> set) {
+int FamilyCut::CountOf(std::span<const SectorNumber> set) {
   Gather(set);
   int count = 0;
   for (const std::uint32_t w : touched_) {
@@ -70,7 +70,7 @@ int FamilyCut::CountOf(std::span<const std::uint16_t> set) {
   return count;
 }
 
-void FamilyCut::Of(std::span<const std::uint16_t> set, SectorBits& cut) {
+void FamilyCut::Of(std::span<const SectorNumber> set, SectorBits& cut) {
   cut.words.assign(bits_.size(), 0);
   ForEachSeparatorInside(set, [&](int id) {
     for (std::uint32_t i = family_.cutStart[id]; i < family_.cutStart[id + 1]; ++i) {
@@ -79,7 +79,7 @@ void FamilyCut::Of(std::span<const std::uint16_t> set, SectorBits& cut) {
   });
 }
 
-void FamilyCut::SetPrefix(std::span<const std::uint16_t> prefix) {
+void FamilyCut::SetPrefix(std::span<const SectorNumber> prefix) {
   assert(static_cast<int>(prefix.size()) < family_.maxSize);
   prefix_.assign(prefix.begin(), prefix.end());
   prefixSigns_ = SectorSigns(prefix);
@@ -91,7 +91,7 @@ void FamilyCut::ForEachAddedBy(int last, Visit visit) const {
   assert(prefix_.empty() || last > prefix_.back());
   for (const SeparatorFamily::Ending& ending : family_.byLargest[last]) {
     if ((ending.others & ~prefixSigns_) != 0) continue;
-    std::span<const std::uint16_t> separator = family_.separators[ending.id];
+    std::span<const SectorNumber> separator = family_.separators[ending.id];
     if (std::includes(prefix_.begin(), prefix_.end(), separator.begin(), separator.end() - 1)) {
       visit(ending.id);
     }

@@ -33,12 +33,12 @@ class FamilyCut {
   FamilyCut(const SeparatorFamily& family, int sectorCount);
   // REQUIRES: `set` ascending, of at most family.maxSize sectors. Fills
   // `cut` with the sectors cut off, ascending.
-  void Of(std::span<const std::uint16_t> set, std::vector<std::uint16_t>& cut);
-  void Of(std::span<const std::uint16_t> set, std::vector<int>& cut);
+  void Of(std::span<const SectorNumber> set, std::vector<SectorNumber>& cut);
+  void Of(std::span<const SectorNumber> set, std::vector<int>& cut);
   // The same as a bit set, sized for the map.
-  void Of(std::span<const std::uint16_t> set, SectorBits& cut);
+  void Of(std::span<const SectorNumber> set, SectorBits& cut);
   // How many sectors the set cuts off.
-  int CountOf(std::span<const std::uint16_t> set);
+  int CountOf(std::span<const SectorNumber> set);
 
   // For many sets that share all members but the last: SetPrefix takes the
   // shared members (ascending, fewer than family.maxSize) and gathers what
@@ -49,14 +49,14 @@ class FamilyCut {
   // word of the map), and returns true; or, when `last` adds none, returns
   // false and leaves `cut` as it was: the set cuts off prefixCut().
   // REQUIRES: `last` above every member of the prefix.
-  void SetPrefix(std::span<const std::uint16_t> prefix);
+  void SetPrefix(std::span<const SectorNumber> prefix);
   const SectorBits& prefixCut() const { return prefixCut_; }
   bool WithLast(int last, std::span<const int> prefixList, std::vector<int>& cut);
 
  private:
   // Calls visit(id) for every separator of the family inside `set`.
   template <typename Visit>
-  void ForEachSeparatorInside(std::span<const std::uint16_t> set, Visit visit) const;
+  void ForEachSeparatorInside(std::span<const SectorNumber> set, Visit visit) const;
   // Calls visit(id) for every separator of the family inside the prefix
   // and `last` whose largest sector is `last`.
   template <typename Visit>
@@ -65,10 +65,10 @@ class FamilyCut {
   // words it sets first.
   void Add(int id);
   // Gathers in bits_ what `set` cuts off, its words in touched_.
-  void Gather(std::span<const std::uint16_t> set);
+  void Gather(std::span<const SectorNumber> set);
   // Of, listed.
   template <typename Sector>
-  void Listed(std::span<const std::uint16_t> set, std::vector<Sector>& cut);
+  void Listed(std::span<const SectorNumber> set, std::vector<Sector>& cut);
   // Lists the sectors of bits_'s word `w` onto `cut` and clears the word.
   template <typename Sector>
   void TakeWord(std::uint32_t w, std::vector<Sector>& cut);
@@ -76,7 +76,7 @@ class FamilyCut {
   const SeparatorFamily& family_;
   std::vector<std::uint64_t> bits_;     // the union being gathered, clear between calls
   std::vector<std::uint32_t> touched_;  // the words of bits_ that are set
-  std::vector<std::uint16_t> prefix_;
+  std::vector<SectorNumber> prefix_;
   std::uint64_t prefixSigns_ = 0;  // bit s % 64 for every member s of the prefix
   SectorBits prefixCut_;           // what the prefix cuts off
 };

@@ -35,7 +35,7 @@ TEST(SeparatorFamilyTest, CutsFromTheFamilyAndFromBatchedSearchesMatchPlainSearc
     for (const Sectors& set : sets) {
       expected.push_back(map.Cut(set));
       expectedBits.emplace_back(n);
-      for (std::uint16_t x : expected.back()) expectedBits.back().Set(x);
+      for (SectorNumber x : expected.back()) expectedBits.back().Set(x);
       cutOf.Of(set, cut);
       ASSERT_EQ(cut, expected.back()) << "seed " << seed;
       bits.Set(1);  // filled from scratch
@@ -48,11 +48,11 @@ TEST(SeparatorFamilyTest, CutsFromTheFamilyAndFromBatchedSearchesMatchPlainSearc
       ASSERT_EQ(adds ? listed : prefixList, std::vector<int>(cut.begin(), cut.end()))
           << "seed " << seed;
     }
-    std::vector<std::uint16_t> found[BatchCutSearch::kBatch];
+    std::vector<SectorNumber> found[BatchCutSearch::kBatch];
     SectorBits foundBits[BatchCutSearch::kBatch];
     for (std::size_t from = 0; from < sets.size(); from += BatchCutSearch::kBatch) {
       const std::size_t count = std::min<std::size_t>(BatchCutSearch::kBatch, sets.size() - from);
-      std::span<const std::uint16_t> batchSets[BatchCutSearch::kBatch];
+      std::span<const SectorNumber> batchSets[BatchCutSearch::kBatch];
       for (std::size_t j = 0; j < count; ++j) batchSets[j] = sets[from + j];
       batch.Of(std::span(batchSets, count), found);
       batch.Of(std::span(batchSets, count), foundBits);
@@ -83,13 +83,13 @@ TEST(SeparatorFamilyTest, ListedCutsOnMapsOfManyWordsMatchPlainSearches) {
     int added = 0;
     for (int first = 1; first < n; first += 5) {
       if (first == map.center) continue;
-      const Sectors prefix{static_cast<std::uint16_t>(first)};
+      const Sectors prefix{static_cast<SectorNumber>(first)};
       cutOf.SetPrefix(prefix);
       ListSectors(cutOf.prefixCut(), prefixList);
       for (int v = first + 1; v <= n; ++v) {
         if (v == map.center) continue;
         Sectors set = prefix;
-        set.push_back(static_cast<std::uint16_t>(v));
+        set.push_back(static_cast<SectorNumber>(v));
         const Sectors expected = map.Cut(set);
         const std::vector<int> expectedList(expected.begin(), expected.end());
         cutOf.Of(set, listed);

@@ -27,15 +27,15 @@ class PackedSet {
  public:
   PackedSet() = default;
   // REQUIRES: `set` ascending, of at most MaxCutVertices sectors.
-  explicit PackedSet(std::span<const std::uint16_t> set)
+  explicit PackedSet(std::span<const SectorNumber> set)
       : size_(static_cast<std::uint16_t>(set.size())) {
     std::copy(set.begin(), set.end(), sectors_);
   }
 
   std::size_t size() const { return size_; }
-  std::uint16_t operator[](std::size_t i) const { return sectors_[i]; }
-  const std::uint16_t* begin() const { return sectors_; }
-  const std::uint16_t* end() const { return sectors_ + size_; }
+  SectorNumber operator[](std::size_t i) const { return sectors_[i]; }
+  const SectorNumber* begin() const { return sectors_; }
+  const SectorNumber* end() const { return sectors_ + size_; }
   bool operator==(const PackedSet&) const = default;
   // Smaller sets first, sets of one size in lexicographic order.
   friend bool operator<(const PackedSet& a, const PackedSet& b) {
@@ -59,7 +59,7 @@ class PackedSet {
   }
   std::uint64_t LowKey() const { return std::uint64_t{sectors_[3]} << 16 | sectors_[4]; }
 
-  std::uint16_t sectors_[MaxCutVertices] = {};
+  SectorNumber sectors_[MaxCutVertices] = {};
   std::uint16_t size_ = 0;
 };
 static_assert(MaxCutVertices == 5 && sizeof(PackedSet) == 12);

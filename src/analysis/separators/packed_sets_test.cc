@@ -18,7 +18,7 @@ Sectors RandomSet(std::mt19937& random, int lo, int hi) {
   Sectors set;
   const std::size_t size = 1 + random() % MaxCutVertices;
   while (set.size() < size) {
-    const auto s = static_cast<std::uint16_t>(lo + static_cast<int>(random() % (hi - lo + 1)));
+    const auto s = static_cast<SectorNumber>(lo + static_cast<int>(random() % (hi - lo + 1)));
     if (std::find(set.begin(), set.end(), s) == set.end()) set.push_back(s);
   }
   std::sort(set.begin(), set.end());

@@ -120,7 +120,7 @@ void RegionSearch::Report(std::vector<Separator>& found) const {
   if (separator.empty()) return;
   Separator sep;
   sep.size = static_cast<int>(separator.size());
-  for (int i = 0; i < sep.size; ++i) sep.sectors[i] = static_cast<std::uint16_t>(separator[i]);
+  for (int i = 0; i < sep.size; ++i) sep.sectors[i] = static_cast<SectorNumber>(separator[i]);
   for (int i = 1; i < sep.size; ++i) {  // insertion sort of at most five
     for (int j = i; j > 0 && sep.sectors[j - 1] > sep.sectors[j]; --j) {
       std::swap(sep.sectors[j - 1], sep.sectors[j]);

@@ -29,7 +29,7 @@ namespace quoralt {
 
 struct Separator {
   int size = 0;
-  std::array<std::uint16_t, MaxCutVertices> sectors{};  // ascending
+  std::array<SectorNumber, MaxCutVertices> sectors{};  // ascending
 
   auto Key() const { return std::make_pair(size, sectors); }
   bool operator<(const Separator& o) const { return Key() < o.Key(); }

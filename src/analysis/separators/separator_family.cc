@@ -43,7 +43,7 @@ SeparatorFamily FindSeparatorFamily(const WarpGraph& g, int center, int maxSize,
   const int n = g.sectorCount;
   if (threads <= 0) threads = AvailableThreads();
   std::vector<std::uint8_t> base(n + 1, 0);
-  std::vector<std::uint16_t> queue(n + 1);
+  std::vector<SectorNumber> queue(n + 1);
   MarkReached(g, center, std::vector<std::uint8_t>(n + 1, 0), base, queue);
   DominatorTree dominators(n);
   dominators.Build(g, center, std::vector<std::uint8_t>(n + 1, 0));
@@ -68,7 +68,7 @@ SeparatorFamily FindSeparatorFamily(const WarpGraph& g, int center, int maxSize,
         if (const int p = OnlyFirstWayIn(g, x, base, dominators); p == 0) {
           regions.FindFor(x, found[t]);
         } else if (p != center) {
-          found[t].push_back(Separator{1, {static_cast<std::uint16_t>(p)}});
+          found[t].push_back(Separator{1, {static_cast<SectorNumber>(p)}});
         }
       }
       if (found[t].size() >= 2 * distinct + 4096) {
@@ -94,16 +94,15 @@ SeparatorFamily FindSeparatorFamily(const WarpGraph& g, int center, int maxSize,
   dropRepeats(all);
 
   // Step 3: what each separator cuts off, by searches of 64 at a time.
-  std::vector<std::vector<std::uint16_t>> cuts(all.size());
+  std::vector<std::vector<SectorNumber>> cuts(all.size());
   std::atomic<std::size_t> nextBatch{0};
   auto cutOff = [&](int) {
     BatchCutSearch search(g, center);
-    std::span<const std::uint16_t> sets[BatchCutSearch::kBatch];
+    std::span<const SectorNumber> sets[BatchCutSearch::kBatch];
     for (std::size_t first; (first = nextBatch.fetch_add(BatchCutSearch::kBatch)) < all.size();) {
       const std::size_t count = std::min<std::size_t>(BatchCutSearch::kBatch, all.size() - first);
       for (std::size_t j = 0; j < count; ++j) {
-        sets[j] =
-            std::span<const std::uint16_t>(all[first + j].sectors.data(), all[first + j].size);
+        sets[j] = std::span<const SectorNumber>(all[first + j].sectors.data(), all[first + j].size);
       }
       search.Of(std::span(sets, count), &cuts[first]);
     }
@@ -114,9 +113,9 @@ SeparatorFamily FindSeparatorFamily(const WarpGraph& g, int center, int maxSize,
   family.maxSize = maxSize;
   family.byLargest.resize(n + 1);
   for (std::size_t i = 0; i < all.size(); ++i) {
-    family.separators.Add(std::span<const std::uint16_t>(all[i].sectors.data(), all[i].size));
+    family.separators.Add(std::span<const SectorNumber>(all[i].sectors.data(), all[i].size));
     family.cut.Add(cuts[i]);
-    for (std::uint16_t x : cuts[i]) {
+    for (SectorNumber x : cuts[i]) {
       const std::uint32_t index = x >> 6;
       if (family.cutWords.size() == family.cutStart.back() ||
           family.cutWords.back().index != index) {
@@ -125,7 +124,7 @@ SeparatorFamily FindSeparatorFamily(const WarpGraph& g, int center, int maxSize,
       family.cutWords.back().bits |= std::uint64_t{1} << (x & 63);
     }
     family.cutStart.push_back(static_cast<std::uint32_t>(family.cutWords.size()));
-    const std::span<const std::uint16_t> others(all[i].sectors.data(), all[i].size - 1);
+    const std::span<const SectorNumber> others(all[i].sectors.data(), all[i].size - 1);
     family.byLargest[all[i].sectors[all[i].size - 1]].push_back(
         {SectorSigns(others), static_cast<int>(i)});
   }

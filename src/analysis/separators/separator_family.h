@@ -30,18 +30,18 @@ namespace quoralt {
 // in ascending order.
 struct SectorLists {
   std::vector<std::uint32_t> start{0};
-  std::vector<std::uint16_t> items;
+  std::vector<SectorNumber> items;
 
   int Count() const { return static_cast<int>(start.size()) - 1; }
-  std::span<const std::uint16_t> operator[](int i) const {
+  std::span<const SectorNumber> operator[](int i) const {
     return {items.data() + start[i], items.data() + start[i + 1]};
   }
-  void Add(std::span<const std::uint16_t> set) {
+  void Add(std::span<const SectorNumber> set) {
     items.insert(items.end(), set.begin(), set.end());
     start.push_back(static_cast<std::uint32_t>(items.size()));
   }
   std::uint64_t HeldBytes() const {
-    return start.capacity() * sizeof(std::uint32_t) + items.capacity() * sizeof(std::uint16_t);
+    return start.capacity() * sizeof(std::uint32_t) + items.capacity() * sizeof(SectorNumber);
   }
 };
 
@@ -81,9 +81,9 @@ struct SeparatorFamily {
 
 // Bit s % 64 for every sector s of the set: a set can lie inside another
 // only when its signs do.
-inline std::uint64_t SectorSigns(std::span<const std::uint16_t> set) {
+inline std::uint64_t SectorSigns(std::span<const SectorNumber> set) {
   std::uint64_t signs = 0;
-  for (std::uint16_t s : set) signs |= std::uint64_t{1} << (s & 63);
+  for (SectorNumber s : set) signs |= std::uint64_t{1} << (s & 63);
   return signs;
 }
 

@@ -51,7 +51,7 @@ class WalkWorker : public SeparatorWalk {
         begun_.push_back(Begin(p_.minimal[id]));
       }
     }
-    set_[0] = static_cast<std::uint16_t>(first);
+    set_[0] = static_cast<SectorNumber>(first);
     if (led_ == nullptr || contained || !p_.fullSize->Leads(first)) {
       WalkSeconds(task_.secondLo, task_.secondHi, contained, nullptr);
     } else {
@@ -89,7 +89,7 @@ class WalkWorker : public SeparatorWalk {
   // where the walk reads them for every sector it tries.
   struct Touching {
     const PackedSet* set;
-    std::uint16_t need;  // (*set)[next]
+    SectorNumber need;  // (*set)[next]
     std::uint8_t next;
     std::uint8_t left;  // set->size() - next
   };
@@ -130,7 +130,7 @@ class WalkWorker : public SeparatorWalk {
     if (contained) {  // every completion is reported
       for (int v = lo; v <= last; ++v) {
         if (v == p_.center || (depth == 1 && p_.k >= 3 && !shard_.Contains(set_[0], v))) continue;
-        set_[depth] = static_cast<std::uint16_t>(v);
+        set_[depth] = static_cast<SectorNumber>(v);
         Extend(depth + 1, v + 1, true);
       }
       return;
@@ -219,14 +219,14 @@ class WalkWorker : public SeparatorWalk {
     }
     const bool untouched = room > 1 && p_.largestSmallest[room - 1] > v;
     if (!contained && after.empty() && !untouched) return;
-    set_[depth] = static_cast<std::uint16_t>(v);
+    set_[depth] = static_cast<SectorNumber>(v);
     Extend(depth + 1, v + 1, contained);
   }
 
   // What a searched line does, in a run that checks its lines: checked
   // against the family, then written.
   auto Found() {
-    return [this](int, std::span<const std::uint16_t> set, const SectorBits& cut) {
+    return [this](int, std::span<const SectorNumber> set, const SectorBits& cut) {
       cutOf_.Of(set, familyCut_);
       if (cut.words != familyCut_.words) {
         throw std::logic_error("the separator family disagrees with a search");
@@ -239,7 +239,7 @@ class WalkWorker : public SeparatorWalk {
   // set closed too; the searches go in batches, one search for many lines,
   // and the lines wait for theirs in order.
   void WriteLine() {
-    const std::span<const std::uint16_t> set(set_, p_.k);
+    const std::span<const SectorNumber> set(set_, p_.k);
     if (p_.checkLines) {
       waiting_.Add(set, Found());
       return;
@@ -257,7 +257,7 @@ class WalkWorker : public SeparatorWalk {
   // off what v dominates).
   void WriteEveryLast(int lo) {
     Flush();
-    const std::span<const std::uint16_t> set(set_, p_.k);
+    const std::span<const SectorNumber> set(set_, p_.k);
     cutOf_.SetPrefix(set.first(p_.k - 1));
     SectorBits prefixCut;  // what the tree has the other members cut off
     if (p_.checkLines) {
@@ -274,7 +274,7 @@ class WalkWorker : public SeparatorWalk {
     ListSectors(cutOf_.prefixCut(), prefixList_);
     for (int v = lo; v <= p_.n; ++v) {
       if (v == p_.center) continue;
-      set_[p_.k - 1] = static_cast<std::uint16_t>(v);
+      set_[p_.k - 1] = static_cast<SectorNumber>(v);
       const bool adds = cutOf_.WithLast(v, prefixList_, lineList_);
       if (p_.checkLines) CheckByTree(v, prefixCut, adds ? lineList_ : prefixList_);
       EndLine(set, adds ? lineList_ : prefixList_);
@@ -299,12 +299,12 @@ class WalkWorker : public SeparatorWalk {
 
   // Writes the line of `set`, which cuts off `cut`. A set the minimal sets
   // make reported cuts off more than the minimum, or the family is wrong.
-  void EndLine(std::span<const std::uint16_t> set, const SectorBits& cut) {
+  void EndLine(std::span<const SectorNumber> set, const SectorBits& cut) {
     members_.assign(set.begin(), set.end());
     if (static_cast<int>(emit_->Emit(members_, cut)) <= p_.minimum) Disagrees();
   }
   // The same with the sectors listed.
-  void EndLine(std::span<const std::uint16_t> set, const std::vector<int>& cut) {
+  void EndLine(std::span<const SectorNumber> set, const std::vector<int>& cut) {
     members_.assign(set.begin(), set.end());
     if (static_cast<int>(cut.size()) <= p_.minimum) Disagrees();
     emit_->Emit(members_, cut);
@@ -338,7 +338,7 @@ class WalkWorker : public SeparatorWalk {
   std::vector<Touching> carry_[MaxCutVertices + 1];  // per depth, see Extend
   std::size_t needed_[MaxCutVertices + 1] = {};      // per depth, see Try
   std::size_t carried_[MaxCutVertices + 1] = {};
-  std::uint16_t set_[MaxCutVertices + 1] =
+  SectorNumber set_[MaxCutVertices + 1] =
       {};  // one spare slot keeps the compiler sure of the bounds
 };
 

@@ -11,7 +11,7 @@
 
 namespace quoralt {
 
-using Sectors = std::vector<std::uint16_t>;
+using Sectors = std::vector<SectorNumber>;
 
 struct SmallMap {
   WarpGraph g;  // for the code under test
@@ -34,7 +34,7 @@ struct SmallMap {
   std::vector<std::uint8_t> Reached(const Sectors& closed) const {
     const int n = g.sectorCount;
     std::vector<std::uint8_t> isClosed(n + 1, 0);
-    for (std::uint16_t s : closed) isClosed[s] = 1;
+    for (SectorNumber s : closed) isClosed[s] = 1;
     std::vector<std::uint8_t> reached(n + 1, 0);
     std::vector<int> stack{center};
     reached[center] = 1;
@@ -55,7 +55,7 @@ struct SmallMap {
     std::vector<std::uint8_t> reached = Reached(closed);
     Sectors cut;
     for (int s = 1; s <= g.sectorCount; ++s) {
-      if (base[s] && !reached[s]) cut.push_back(static_cast<std::uint16_t>(s));
+      if (base[s] && !reached[s]) cut.push_back(static_cast<SectorNumber>(s));
     }
     return cut;
   }
@@ -68,7 +68,7 @@ struct SmallMap {
       if (static_cast<int>(set.size()) == maxSize) return;
       for (int v = from; v <= g.sectorCount; ++v) {
         if (v == center) continue;
-        set.push_back(static_cast<std::uint16_t>(v));
+        set.push_back(static_cast<SectorNumber>(v));
         self(self, v + 1);
         set.pop_back();
       }

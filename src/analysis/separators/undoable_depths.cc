@@ -24,14 +24,14 @@ void UndoableDepths::Search(std::vector<int>& depth) {
   std::fill(depth.begin(), depth.end(), Unreached);
   int tail = 0;
   depth[center_] = 0;
-  queue_[tail++] = static_cast<std::uint16_t>(center_);
+  queue_[tail++] = static_cast<SectorNumber>(center_);
   for (int head = 0; head < tail; ++head) {
     const int s = queue_[head];
     if (state_.InSeparator(s)) continue;
     for (const int t : g_.succ[s]) {
       if (!state_.InRegion(t) && depth[t] == Unreached) {
         depth[t] = depth[s] + 1;
-        queue_[tail++] = static_cast<std::uint16_t>(t);
+        queue_[tail++] = static_cast<SectorNumber>(t);
       }
     }
   }

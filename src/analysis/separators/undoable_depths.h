@@ -78,7 +78,7 @@ class UndoableDepths {
   std::vector<std::pair<int, int>> log_;
   std::size_t changeLimit_;
   std::vector<int> fresh_;  // Redo's depths
-  std::vector<std::uint16_t> queue_;
+  std::vector<SectorNumber> queue_;
   // Disconnect's marks: epoch_.first() for a sector whose depth may change,
   // epoch_.second() for one whose depth does change.
   std::vector<std::uint32_t> mark_;

@@ -97,7 +97,7 @@ std::unique_ptr<SectorDatabase> RandomMap(unsigned seed, int n, bool badSlots) {
     for (int i = pick(0, 3); i > 0; --i) {
       SectorRecord& record = db->sectors[order[pick(0, n - 1)]];
       if (record.warpCount < MaxWarps) {
-        record.warps[++record.warpCount] = static_cast<SectorNumber>(pick(0, 1) ? 0 : -5);
+        record.warps[++record.warpCount] = static_cast<SectorNumber>(pick(0, 1) ? 0 : n + 1);
       }
     }
   }

@@ -40,17 +40,17 @@ void DominatorTree::Build(const WarpGraph& g, int center, const std::vector<std:
   // Step #1: number the reached sectors in depth-first preorder. A closed
   // sector gets its number but is not expanded.
   std::uint16_t* number = number_.data();
-  std::uint16_t* sector = sector_.data();
+  SectorNumber* sector = sector_.data();
   std::uint16_t* parent = parent_.data();
   // The search resumes each sector's list where it left it, so it walks
   // the flat order of the lists.
-  const std::uint16_t* succ = g.succ.items();
+  const SectorNumber* succ = g.succ.items();
   const std::uint32_t* succStart = g.succ.firsts();
   Frame* stack = dfs_.data();
   int depth = 0;
   int n = 1;
   number[center] = 1;
-  sector[1] = static_cast<std::uint16_t>(center);
+  sector[1] = static_cast<SectorNumber>(center);
   parent[1] = 0;
   closedReached_.clear();
   stack[depth++] = {1, succStart[center], succStart[center + 1]};
@@ -65,7 +65,7 @@ void DominatorTree::Build(const WarpGraph& g, int center, const std::vector<std:
     top.nextWarp = e + 1;
     int t = succ[e];
     number[t] = static_cast<std::uint16_t>(++n);
-    sector[n] = static_cast<std::uint16_t>(t);
+    sector[n] = static_cast<SectorNumber>(t);
     parent[n] = top.number;
     if (closed[t]) {
       closedReached_.push_back(static_cast<std::uint16_t>(n));
@@ -87,7 +87,7 @@ void DominatorTree::Build(const WarpGraph& g, int center, const std::vector<std:
   SemiNca(n,
           {parent, semi_.data(), label_.data(), idom_.data(), evalStack_.data(), semiVia_.data()},
           [&](int i, auto&& visit) {
-            for (std::uint16_t z : g.pred[sector[i]]) {
+            for (SectorNumber z : g.pred[sector[i]]) {
               const int j = number[z];
               if (j != 0) visit(j);
             }

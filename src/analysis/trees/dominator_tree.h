@@ -128,7 +128,7 @@ class DominatorTree {
   int largestSubtree_ = 0;  // over every sector but the center
   SectorBits reached_;
   std::vector<std::uint16_t> number_;  // sector -> preorder number, 0: not reached
-  std::vector<std::uint16_t> sector_;  // number -> sector
+  std::vector<SectorNumber> sector_;   // number -> sector
   std::vector<std::uint16_t> parent_;  // DFS parent; left compressed by Semi-NCA
   std::vector<std::uint16_t> dfsParent_;
   std::vector<std::uint16_t> semi_;
