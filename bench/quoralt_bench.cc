@@ -50,6 +50,11 @@
 
 namespace {
 
+// The size up to which a whole reference run at k = 2 takes seconds, and by
+// which the reference's sample of sets is scaled: the 1000 sectors of a
+// small game.
+constexpr int kSmallUniverse = 1000;
+
 using namespace quoralt;
 using Clock = std::chrono::steady_clock;
 
@@ -286,14 +291,14 @@ bool Measure(const std::string& path, int center, int minimum, int maxK, int thr
                 sets / f.seconds / cores);
     // The whole reference run where it takes seconds, a projection where
     // it would take hours.
-    if (k == 1 || (k == 2 && n <= MaxSector)) {
+    if (k == 1 || (k == 2 && n <= kSmallUniverse)) {
       Run r = Time(*reference, *db, query, *base, baseCount);
       std::printf("         reference %s, %llu lines; trees are %.0f times sooner\n",
                   Duration(r.seconds).c_str(), static_cast<unsigned long long>(r.lines),
                   r.seconds / f.seconds);
     } else {
-      double perSet =
-          ReferenceSecondsPerSet(*db, center, k, 200000L * MaxSector / std::max(n, MaxSector));
+      double perSet = ReferenceSecondsPerSet(
+          *db, center, k, 200000L * kSmallUniverse / std::max(n, kSmallUniverse));
       std::printf("         reference %.2f us per set, projected %s; trees are %.0f times sooner\n",
                   perSet * 1e6, Duration(perSet * sets).c_str(), perSet * sets / f.seconds);
       Run m = TimeMinimal(threads, *db, query, *base, baseCount);

@@ -46,7 +46,7 @@ class CheckedEngine : public BlockingSetEngine {
  public:
   std::unique_ptr<SearchPlan> Plan(const SearchSetup& setup) const override {
     if (setup.k < 1 || setup.k > MaxCutVertices) Finding("k handed to the search out of range");
-    if (setup.center < 1 || setup.center > MaxSector) Finding("center out of range");
+    if (setup.center < 1 || setup.center > setup.n) Finding("center out of range");
     auto reached = std::make_unique<SectorSet>();
     std::string ignored;
     TextOutput console(MakeStringSink(ignored), false);

@@ -17,6 +17,10 @@
 namespace quoralt {
 namespace {
 
+// The k question reads a number of 0 to 1000 whatever the universe, and
+// answers every k above MaxCutVertices with "sorry" rather than a failure.
+constexpr int kLargestKAnswer = 1000;
+
 void Prompt(TextOutput& out, std::string_view text) {
   out.WriteText(text);
   out.Flush();
@@ -80,7 +84,7 @@ int RunDialogue(const RunSettings& settings, TextInput& console, TextOutput& out
   Prompt(out, "How many cut vertices? [max ");
   out.WriteInteger(MaxCutVertices);
   Prompt(out, "] ");
-  int k = Answer(console, settings.options.kAnswer, "k", 0, MaxSector);
+  int k = Answer(console, settings.options.kAnswer, "k", 0, kLargestKAnswer);
 
   if (k <= 0) {
     out.WriteLine("don't be silly.");
