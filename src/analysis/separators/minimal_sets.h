@@ -37,8 +37,8 @@ PackedSets FindMinimalSets(const SectorDatabase& db, const SearchQuery& query, i
 // combined from and `heldBytes` (what the caller holds meanwhile, such as
 // the family) may take together; `work`, how many sectors the threads
 // together may mark as chosen or cut off while they combine bundles (a
-// bundle added counts its sectors and its cut; 9 to 15 million a second
-// on 2 threads).
+// bundle added counts its sectors and its cut: a unit of work the
+// combiners get through millions of a second, docs/benchmarks.md).
 // Past any of them the search gives up and says so in `exceeded`.
 struct MinimalSetsBudget {
   std::uint64_t bytes = 0;

@@ -93,11 +93,11 @@ void SeparatorPlan::FindMinimal(int threads) {
 
 // All the minimal sets of up to k members are tried first within this
 // many bytes. At k = 5 those of five members are by far the most at a low
-// minimum (18 million with smallest member 11 alone, on the sample
-// universe at minimum 5), and the walk finds them as it needs them at
-// little cost: 8 MiB. Below k = 5, 224 MiB: finding the k-member sets as
-// the walk needs them costs more there, and holding them all costs more
-// time than it saves past about 19 million sets.
+// minimum, and the walk finds them as it needs them at little cost, so
+// the budget is small. Below k = 5 it is large: finding the k-member sets
+// as the walk needs them costs more there, though holding them all costs
+// more time than it saves past some tens of millions of sets. The values
+// are tuned (docs/design.md, "The tuned budgets").
 constexpr std::uint64_t kAllMinimalSetsAtFiveBytes = std::uint64_t{8} << 20;
 constexpr std::uint64_t kAllMinimalSetsBytes = std::uint64_t{224} << 20;
 

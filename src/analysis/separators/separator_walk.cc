@@ -29,8 +29,8 @@ class WalkWorker : public SeparatorWalk {
     if (p.fullSize != nullptr) {
       // The walk holds a call's sets and begins those of a second member
       // at a time: a call gives up sooner than one whose sets are only
-      // written (on the real map at k = 5 and minimum 5, up to 3 million
-      // sets a call otherwise).
+      // written, for a call can otherwise find millions of sets at a low
+      // minimum (docs/benchmarks.md).
       led_ = std::make_unique<MinimalSetFinder::Calls>(*p.fullSize, p.callSets, 8 * p.callSets);
     }
   }
