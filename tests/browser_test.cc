@@ -91,14 +91,22 @@ BinaryRun DumpDom(const std::string& chromium, const fs::path& scratch, const st
   return dump;
 }
 
+// Runs quoralt with --html on the map `name` holding `map`, answered with
+// `answers`, and returns the page's path in `scratch`.
+std::string WritePage(const ScratchDir& scratch, const std::string& name, const std::string& map,
+                      const std::string& answers) {
+  const std::string page = (scratch.path / (name + ".html")).string();
+  const BinaryRun run = RunBinary(QUORALT_BINARY, {"--html=" + page, name}, {{name, map}}, answers);
+  EXPECT_EQ(run.status, 0) << run.out;
+  return page;
+}
+
 TEST(BrowserTest, SampleReportRendersEveryRegionAndDoorWithoutConsoleErrors) {
   const std::string chromium = FindChromium();
   if (chromium.empty()) GTEST_SKIP() << "no Chromium on the PATH";
   ScratchDir scratch;
-  const std::string page = (scratch.path / "sample.html").string();
-  BinaryRun run = RunBinary(QUORALT_BINARY, {"--html=" + page, "sample.dat"},
-                            {{"sample.dat", ReadFileBytes(QUORALT_SAMPLE)}}, "1\n25\n2\n");
-  ASSERT_EQ(run.status, 0) << run.out;
+  const std::string page =
+      WritePage(scratch, "sample.dat", ReadFileBytes(QUORALT_SAMPLE), "1\n25\n2\n");
 
   std::string skip;
   const BinaryRun dump = DumpDom(chromium, scratch.path, page, skip);
@@ -233,10 +241,8 @@ TEST(BrowserTest, TableSortsBySizeDoorsAndDistance) {
   const std::string chromium = FindChromium();
   if (chromium.empty()) GTEST_SKIP() << "no Chromium on the PATH";
   ScratchDir scratch;
-  const std::string page = (scratch.path / "sample.html").string();
-  BinaryRun run = RunBinary(QUORALT_BINARY, {"--html=" + page, "sample.dat"},
-                            {{"sample.dat", ReadFileBytes(QUORALT_SAMPLE)}}, "1\n25\n2\n");
-  ASSERT_EQ(run.status, 0) << run.out;
+  const std::string page =
+      WritePage(scratch, "sample.dat", ReadFileBytes(QUORALT_SAMPLE), "1\n25\n2\n");
   std::string skip;
   auto probe = Probe(chromium, scratch.path, page, skip);
   if (!skip.empty()) GTEST_SKIP() << skip;
@@ -295,10 +301,7 @@ TEST(BrowserTest, TableFitsAWindow1280PixelsWide) {
   map << ":\n";
   const std::string warpspec = map.str();
   ScratchDir scratch;
-  const std::string page = (scratch.path / "lists.html").string();
-  BinaryRun run = RunBinary(QUORALT_BINARY, {"--html=" + page, "lists.txt"},
-                            {{"lists.txt", warpspec}}, "1\n1\n1\n");
-  ASSERT_EQ(run.status, 0) << run.out;
+  const std::string page = WritePage(scratch, "lists.txt", warpspec, "1\n1\n1\n");
   ASSERT_NE(ReadFileBytes(page).find("16044</td>"), std::string::npos) << "no long list";
   std::string skip;
   auto probe = Probe(chromium, scratch.path, page, skip);
@@ -316,10 +319,7 @@ TEST(BrowserTest, LargeUniverseHasTheReportsOverview) {
       RunBinary(MAKE_UNIVERSE_BINARY, {"--sectors=30000", "--format=twx-xml"}, {}, "");
   ASSERT_EQ(universe.status, 0) << universe.err;
   ScratchDir scratch;
-  const std::string page = (scratch.path / "large.html").string();
-  BinaryRun run = RunBinary(QUORALT_BINARY, {"--html=" + page, "large.xml"},
-                            {{"large.xml", universe.out}}, "1\n20\n1\n");
-  ASSERT_EQ(run.status, 0) << run.out;
+  const std::string page = WritePage(scratch, "large.xml", universe.out, "1\n20\n1\n");
   std::string skip;
   const BinaryRun dump = DumpDom(chromium, scratch.path, page, skip);
   if (!skip.empty()) GTEST_SKIP() << skip;
@@ -344,14 +344,11 @@ TEST(BrowserTest, UnexploredSectorIsDrawnApartAndItsRegionProvisional) {
   const std::string chromium = FindChromium();
   if (chromium.empty()) GTEST_SKIP() << "no Chromium on the PATH";
   ScratchDir scratch;
-  const std::string page = (scratch.path / "bubble.html").string();
   // Center 1; door 2 leads to 3, whose warp to 4 is known, 4's own are not;
   // nor are those of 5, which the center reaches outside the region, so 4
   // may be joined to it by warps neither shows.
   const std::string warpspec = ":\n1 2 5\n2 1 3\n3 2 4\n:\n";
-  BinaryRun run = RunBinary(QUORALT_BINARY, {"--html=" + page, "bubble.txt"},
-                            {{"bubble.txt", warpspec}}, "1\n1\n1\n");
-  ASSERT_EQ(run.status, 0) << run.out;
+  const std::string page = WritePage(scratch, "bubble.txt", warpspec, "1\n1\n1\n");
   std::string skip;
   const BinaryRun dump = DumpDom(chromium, scratch.path, page, skip);
   if (!skip.empty()) GTEST_SKIP() << skip;
