@@ -221,7 +221,8 @@ ExploreNextList::ExploreNextList(const RegionDetailer& detailer, int sectorCount
 
 void ExploreNextList::Observe(std::span<const int> members, std::span<const int> protectedSectors,
                               bool /*written*/) {
-  tally_.Add(detailer_.seal().Judge(members, protectedSectors), Joined(members));
+  const SealRisks seal = detailer_.seal().Judge(members, protectedSectors);
+  tally_.Add(seal.provisional, seal.unexplored, seal.unexploredAround, Joined(members));
 }
 
 std::string ExploreNextList::Text() const {
@@ -233,11 +234,11 @@ std::string ExploreNextList::Text() const {
       "Explore next: " + Plural(waitedOn, "sector", "sectors") + " that " +
       Plural(tally_.provisionalRegions(), "provisional entry", "provisional entries") +
       (tally_.provisionalRegions() == 1 ? " waits on" : " wait on");
-  if (waitedOn > static_cast<int>(kSectorsListed)) {
-    head += ", the first " + std::to_string(kSectorsListed);
+  if (waitedOn > static_cast<int>(ExploreTally::kSectorsListed)) {
+    head += ", the first " + std::to_string(ExploreTally::kSectorsListed);
   }
   AppendWrapped(out, "", "    ", {head}, "", width);
-  for (const ExploreTally::Lead& lead : tally_.Best(kSectorsListed, detailer_)) {
+  for (const ExploreTally::Lead& lead : tally_.Best(ExploreTally::kSectorsListed, detailer_)) {
     std::vector<std::string> items = {std::to_string(lead.sector) + ": " +
                                           Plural(lead.fromCenter, "warp", "warps") +
                                           " from the center;",

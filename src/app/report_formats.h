@@ -118,9 +118,6 @@ class RegionsReportFormat : public ReportFormat {
 // Nothing when no entry is provisional.
 class ExploreNextList : public SetObserver {
  public:
-  // The most sectors the list names.
-  static constexpr std::size_t kSectorsListed = 20;
-
   ExploreNextList(const RegionDetailer& detailer, int sectorCount, int width);
   void Observe(std::span<const int> members, std::span<const int> protectedSectors,
                bool written) override;

@@ -221,7 +221,7 @@ void WriteExploreNext(PageWriter& page, const ExploreTally& tally, const RegionD
   page << "<section id=\"explore-next\">\n<h2>Explore next</h2>\n<p class=\"note\">The unexplored "
           "sectors that the most provisional regions drawn here wait on: once explored, the map "
           "shows whether their warps lead back in.</p>\n<ol>\n";
-  for (const ExploreTally::Lead& lead : tally.Best(20, detailer)) {
+  for (const ExploreTally::Lead& lead : tally.Best(ExploreTally::kSectorsListed, detailer)) {
     page << "<li>" << static_cast<long long>(lead.sector) << ", "
          << static_cast<long long>(lead.fromCenter) << (lead.fromCenter == 1 ? " warp" : " warps")
          << " from the center: regions";
@@ -294,7 +294,9 @@ void WriteTable(PageWriter& page, const CollectedReport& report, const RegionDet
            << (d.deepestDistance == 1 ? "&nbsp;warp" : "&nbsp;warps") << "&nbsp;in)";
     }
     page << "</td><td class=\"ports\">" << PortsText(d.portsByClass) << "</td><td>"
-         << (!d.dockKnown ? "?" : d.dockProtected ? "inside" : "")
+         << (!d.dockKnown      ? "?"
+             : d.dockProtected ? "inside"
+                               : "")
          << "</td><td><span class=\"swatch\" style=\"background:" << RegionColour(set.region)
          << "\"></span>";
     if (set.region < pictures) {
@@ -438,8 +440,7 @@ void WriteHtmlPage(ByteSink& sink, const SectorDatabase& db, const RunHeader& he
     std::sort(members.begin(), members.end());
     sealOf.push_back(detailer.Describe(members, scene.protectedSectors));
     const RegionDetails& d = sealOf.back();
-    tally.Add(SealRisks{d.unexplored, d.unexploredAround, d.unreachedIn, d.provisional},
-              std::to_string(scene.number));
+    tally.Add(d.provisional, d.unexplored, d.unexploredAround, std::to_string(scene.number));
   }
   WriteExploreNext(page, tally, detailer);
   for (std::size_t i = 0; i < scenes.size(); ++i) {

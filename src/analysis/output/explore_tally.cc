@@ -7,12 +7,13 @@ namespace quoralt {
 ExploreTally::ExploreTally(int sectorCount)
     : regions_(sectorCount + 1, 0), labels_(sectorCount + 1) {}
 
-void ExploreTally::Add(const SealRisks& seal, const std::string& label) {
-  if (!seal.provisional || (provisional_ > 0 && label == last_)) return;
+void ExploreTally::Add(bool provisional, std::span<const int> inside, std::span<const int> around,
+                       const std::string& label) {
+  if (!provisional || (provisional_ > 0 && label == last_)) return;
   last_ = label;
   ++provisional_;
-  for (const std::vector<int>* list : {&seal.unexplored, &seal.unexploredAround}) {
-    for (const int s : *list) {
+  for (const std::span<const int> list : {inside, around}) {
+    for (const int s : list) {
       if (regions_[s]++ == 0) ++waitedOn_;
       if (labels_[s].size() < kLabelsKept) labels_[s].push_back(label);
     }

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstddef>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -20,13 +21,18 @@ class ExploreTally {
  public:
   // How many region labels each sector keeps; the rest are counted.
   static constexpr std::size_t kLabelsKept = 6;
+  // How many sectors a list of what to explore next names.
+  static constexpr std::size_t kSectorsListed = 20;
 
   explicit ExploreTally(int sectorCount);
 
-  // Adds a reported set's region, named `label` where the list names it.
-  // Regions come in the report's order; one that comes again right after
-  // itself (the same label) counts once.
-  void Add(const SealRisks& seal, const std::string& label);
+  // Adds a reported set's region, named `label` where the list names it:
+  // whether it is provisional, and its unexplored sectors inside and
+  // around it (SealRisks, RegionDetails). Regions come in the report's
+  // order; one that comes again right after itself (the same label)
+  // counts once.
+  void Add(bool provisional, std::span<const int> inside, std::span<const int> around,
+           const std::string& label);
 
   struct Lead {
     int sector = 0;

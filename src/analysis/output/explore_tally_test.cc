@@ -20,13 +20,16 @@ TEST(ExploreTallyTest, RanksBySettledRegionsThenDistance) {
   auto db = MakeMap({{1, {2}}, {2, {3}}, {3, {4}}, {4, {5}}});
   const RegionDetailer detailer(*db, 5, 1);
   ExploreTally tally(5);
-  tally.Add(Waiting({4}, {3}), "a");
-  tally.Add(Waiting({4}, {3}), "a");  // the same region again: once
-  tally.Add(Waiting({}, {5}), "b");
-  tally.Add(Waiting({}, {4}), "c");
-  tally.Add(Waiting({2}, {}, false), "d");  // sure: waits on nothing
-  tally.Add(Waiting({}, {}), "e");          // provisional for an unreached sector alone
-  for (char i = '0'; i < '8'; ++i) tally.Add(Waiting({}, {5}), std::string{'f', i});
+  auto add = [&](const SealRisks& seal, const std::string& label) {
+    tally.Add(seal.provisional, seal.unexplored, seal.unexploredAround, label);
+  };
+  add(Waiting({4}, {3}), "a");
+  add(Waiting({4}, {3}), "a");  // the same region again: once
+  add(Waiting({}, {5}), "b");
+  add(Waiting({}, {4}), "c");
+  add(Waiting({2}, {}, false), "d");  // sure: waits on nothing
+  add(Waiting({}, {}), "e");          // provisional for an unreached sector alone
+  for (char i = '0'; i < '8'; ++i) add(Waiting({}, {5}), std::string{'f', i});
 
   EXPECT_EQ(tally.provisionalRegions(), 12);
   EXPECT_EQ(tally.sectorsWaitedOn(), 3);
