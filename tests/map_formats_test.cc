@@ -12,7 +12,8 @@ namespace quoralt {
 namespace {
 
 const std::string kBanner =
-    "Quoralt : " QUORALT_VERSION "\r\n"
+    "Quoralt : " QUORALT_VERSION
+    "\r\n"
     "Finds the sets of sectors that, closed off, cut sectors off from a center.\r\n"
     "Reads several map formats; writes a file only when an option asks for one.\r\n"
     "\r\n";
@@ -224,8 +225,9 @@ TEST(MapFormatsTest, UnexploredShareLeavesOutOnlyTheirOwnWarps) {
   EXPECT_NE(partial.find("\n975  "), std::string::npos);
 
   // Every format marks the same sectors, so the reports agree.
-  const std::map<std::string, std::string> spec = {{"u.map", partial}};
-  const std::string expected = Report(RunBinary(QUORALT_BINARY, {"u.map"}, spec, "1\n5\n1\n"));
+  const std::map<std::string, std::string> partialFiles = {{"u.map", partial}};
+  const std::string expected =
+      Report(RunBinary(QUORALT_BINARY, {"u.map"}, partialFiles, "1\n5\n1\n"));
   ASSERT_NE(expected.find("Blocking set"), std::string::npos);
   for (const char* format : {"cim", "warpspec", "twx", "twx-xml"}) {
     const std::map<std::string, std::string> files = {
