@@ -19,15 +19,18 @@ TEST(PipeSizeTest, LeavesOtherFilesAlone) {
   EXPECT_EQ(WidenPipe(fd), 0u);
   ASSERT_EQ(write(fd, "cd\r\n", 4), 4);
   char back[9] = {};
-  ASSERT_EQ(pread(fd, back, 8, 0), 8);
+  ASSERT_EQ(lseek(fd, 0, SEEK_SET), 0);
+  ASSERT_EQ(read(fd, back, 8), 8);
   EXPECT_EQ(std::string(back), "ab\r\ncd\r\n");
   std::fclose(file);
 
+#if !defined(_WIN32)
   const int null = open("/dev/null", O_WRONLY);
   ASSERT_GE(null, 0);
   EXPECT_EQ(WidenPipe(null), 0u);
   EXPECT_EQ(write(null, "x", 1), 1);
   close(null);
+#endif
 
   EXPECT_EQ(WidenPipe(-1), 0u);
 }
