@@ -16,6 +16,7 @@
 #include "app/options.h"
 #include "app/progress.h"
 #include "app/receipt.h"
+#include "textio/pipe_size.h"
 #include "textio/run_error.h"
 #include "textio/signal_guard.h"
 
@@ -129,6 +130,8 @@ int Run(int argc, char** argv) {
   const bool stdoutIsTerminal = isatty(STDOUT_FILENO) == 1;
   const bool stderrIsTerminal = isatty(STDERR_FILENO) == 1;
   settings.regionsWidth = RegionsWidth(stdoutIsTerminal);
+  // A report to a pipe moves a chunk per turn of writer and reader.
+  if (!stdoutIsTerminal) WidenPipe(STDOUT_FILENO);
   const bool dialogueIsTerminal = recordsApart ? stderrIsTerminal : stdoutIsTerminal;
   std::unique_ptr<ProgressLine> progress;
   TextOutput* screen = nullptr;  // the dialogue, once set up; read by the progress line
