@@ -21,7 +21,7 @@ class StartedAt : public BlockingSetEngine {
   std::unique_ptr<SearchPlan> Plan(const SearchSetup& setup) const override {
     static const std::atomic<bool> never{false};
     std::unique_ptr<LeadPlan> plan = PrepareSeparatorPlan(setup, 0, 0, never);
-    plan->StartAt(lead_);
+    plan->StartAt(lead_, 0);
     return plan;
   }
 
