@@ -188,7 +188,8 @@ class LeadPlan : public SearchPlan {
   virtual Lead NextLead() = 0;
   // Makes its tasks from the sets led by `lead` on, those of the lead first,
   // the share `workDone` of the work being done already: its tasks' shares
-  // then add up to the rest, 1 - workDone, weighed as its own.
+  // then add up to the rest, 1 - workDone, weighed as its own (when any
+  // set of the shard is left from the lead on).
   // REQUIRES: k >= 3; no task made yet; 0 <= workDone <= 1.
   virtual void StartAt(Lead lead, double workDone) = 0;
 };

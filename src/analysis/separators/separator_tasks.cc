@@ -75,10 +75,10 @@ void SeparatorTasks::StartAt(Lead lead, double workDone) {
   MarkPairs(lead.first, 1);
   split_ = lead.first;
   b_ = lead.second;
-  if (lead.third != 0) {  // the rest of the lead's pair, then the pairs after it
-    // A pair not reported whole stays one task: each task of it begins
-    // from all the minimal sets of its first member, which may be
-    // millions.
+  if (lead.third != 0 && p_.shard.Contains(lead.first, lead.second)) {
+    // The rest of the lead's pair, then the pairs after it. A pair not
+    // reported whole stays one task: each task of it begins from all the
+    // minimal sets of its first member, which may be millions.
     CutByThird(
         lead.second, lead.third,
         EverySet(lead.first, lead.second) ? kTaskLines : std::numeric_limits<std::uint64_t>::max());

@@ -1,6 +1,7 @@
 #include "analysis/trees/tree_engine.h"
 
 #include <algorithm>
+#include <cassert>
 #include <iterator>
 #include <span>
 #include <stdexcept>
@@ -41,12 +42,15 @@ class TaskMaker {
             std::clamp<SetTally>(p.shard.work() / (p.threads * 256ULL), 1, kTaskPrefixes))),
         perPrefix_(p.shard.work() == 0 ? 0 : 1 / static_cast<double>(p.shard.work())) {}
 
+  // REQUIRES: lead.third 0 at k = 3, where the trees never cut a pair.
   void StartAt(Lead lead, double workDone) {
+    assert(lead.third == 0 || p_.k >= 4);
     const double rest = WorkFrom(lead);
     perPrefix_ = rest == 0 ? 0 : (1 - workDone) / rest;
     a_ = lead.first;
     b_ = lead.second;
-    c_ = lead.third;
+    // A pair outside the shard is passed over whole.
+    c_ = p_.shard.Contains(lead.first, lead.second) ? lead.third : 0;
   }
 
   // Where the next task begins; first 0 after the last.
@@ -154,7 +158,12 @@ class TaskMaker {
     for (int a = lead.first; a <= order.LastAt(0); ++a) {
       if (a == p.center || p.shard.Misses(a)) continue;
       if (a != lead.first && p.shard.Holds(a, a + 1, order.LastAt(1))) {
+        // All of a's prefixes but those whose second member is past any
+        // set's (there are k - 2 such second members).
         work += static_cast<double>(order.Prefixes(a, 1, p.k - 1));
+        for (int b = order.LastAt(1) + 1; b <= p.n; ++b) {
+          if (b != p.center) work -= static_cast<double>(Work(b, 2));
+        }
         continue;
       }
       for (int b = a == lead.first ? lead.second : a + 1; b <= order.LastAt(1); ++b) {
