@@ -217,6 +217,86 @@ TEST_P(EngineContractTest, ReportsProgressUpToTheTotal) {
   }
 }
 
+// An engine's plans, each task's part noted as the plan makes it.
+class PartsNoted : public BlockingSetEngine {
+ public:
+  PartsNoted(std::unique_ptr<BlockingSetEngine> engine, std::vector<TaskPart>& parts)
+      : engine_(std::move(engine)), parts_(parts) {}
+  std::unique_ptr<SearchPlan> Plan(const SearchSetup& setup) const override {
+    return std::make_unique<Noting>(engine_->Plan(setup), parts_);
+  }
+
+ private:
+  class Noting : public SearchPlan {
+   public:
+    Noting(std::unique_ptr<SearchPlan> plan, std::vector<TaskPart>& parts)
+        : plan_(std::move(plan)), parts_(parts) {}
+    std::size_t TaskCount() const override { return plan_->TaskCount(); }
+    std::uint64_t SetsOf(std::size_t task) const override { return plan_->SetsOf(task); }
+    double WorkOf(std::size_t task) const override { return plan_->WorkOf(task); }
+    bool Weighed() const override { return plan_->Weighed(); }
+    std::unique_ptr<TaskWorker> MakeWorker() const override { return plan_->MakeWorker(); }
+    bool MakeTask(std::size_t id, TaskWorker& worker, TaskPart& part) override {
+      if (!plan_->MakeTask(id, worker, part)) return false;
+      parts_.push_back(part);
+      return true;
+    }
+
+   private:
+    std::unique_ptr<SearchPlan> plan_;
+    std::vector<TaskPart>& parts_;
+  };
+  std::unique_ptr<BlockingSetEngine> engine_;
+  std::vector<TaskPart>& parts_;
+};
+
+// The tasks' shares of the work add up to the whole, for every k and
+// shard, and so do their sets; the share shown never goes back, nor the
+// stage, and the search ends at all of it.
+TEST_P(EngineContractTest, TasksShareTheWorkWhole) {
+  auto db = SeparatorRichMap(3, 26);
+  for (int k = 1; k <= 5; ++k) {
+    for (int minimum : {0, 5}) {
+      for (const auto& [index, count] : {std::pair{1, 1}, {1, 2}, {2, 2}}) {
+        SearchQuery query = MakeQuery(26, 1, minimum, k);
+        query.shardIndex = index;
+        query.shardCount = count;
+        query.threads = 2;
+        std::vector<SearchProgress> shown;
+        query.progress = [&shown](const SearchProgress& p) { shown.push_back(p); };
+        std::vector<TaskPart> parts;
+        RunEngine(PartsNoted(Engine(), parts), *db, query);
+        std::ostringstream whereText;
+        whereText << "k " << k << " minimum " << minimum << " shard " << index << "/" << count;
+        const std::string where = whereText.str();
+        ASSERT_FALSE(shown.empty()) << where;
+        if (shown.back().setsTotal == 0) {  // k = 1: shard 1 holds the one set of sectors
+          EXPECT_TRUE(parts.empty()) << where;
+          continue;
+        }
+        ASSERT_FALSE(parts.empty()) << where;
+        double work = 0;
+        SetTally sets = 0;
+        for (std::size_t t = 0; t < parts.size(); ++t) {
+          EXPECT_GE(parts[t].work, 0) << where << " task " << t;
+          if (t > 0) {
+            EXPECT_GE(parts[t].stage, parts[t - 1].stage) << where << " task " << t;
+          }
+          work += parts[t].work;
+          sets += parts[t].sets;
+        }
+        EXPECT_NEAR(work, 1, 1e-9) << where;
+        EXPECT_EQ(sets, shown.back().setsTotal) << where;
+        for (std::size_t i = 1; i < shown.size(); ++i) {
+          EXPECT_GE(shown[i].workDone, shown[i - 1].workDone) << where << " call " << i;
+          EXPECT_GE(shown[i].stage, shown[i - 1].stage) << where << " call " << i;
+        }
+        EXPECT_EQ(shown.back().workDone, 1) << where;
+      }
+    }
+  }
+}
+
 TEST_P(EngineContractTest, EveryThreadCountAndChunkSizeWritesTheSameBytes) {
   auto db = RandomMap(5, IsReference() ? 60 : 120);
   SearchQuery query = MakeQuery(IsReference() ? 60 : 120, 3, 1, 3);

@@ -1,5 +1,6 @@
 #include "analysis/hand_over_plan.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace quoralt {
@@ -58,19 +59,28 @@ void HandOverPlan::Decide(std::size_t id) {
   const Lead lead = first_->NextLead();
   if (prepared_ == nullptr || lead.first == 0) return;  // the first plan runs on
   next_ = std::move(prepared_);
-  next_->StartAt(lead);
+  next_->StartAt(lead, std::min(firstWork_, 1.0));
 }
 
-bool HandOverPlan::MakeTask(std::size_t id, TaskWorker& worker, std::uint64_t& sets) {
+bool HandOverPlan::MakeTask(std::size_t id, TaskWorker& worker, TaskPart& part) {
   Decide(id);
   Worker& w = static_cast<Worker&>(worker);
   if (next_ == nullptr) {
     w.current_ = w.first_.get();
-    return first_->MakeTask(id, *w.first_, sets);
+    if (!first_->MakeTask(id, *w.first_, part)) return false;
+    firstWork_ += part.work;
+    // Until the preparation has ended, the first plan may be taken over;
+    // once it gives up, the first plan runs on to the end, a stage of its own.
+    part.stage = decided_ ? 1 : 0;
+    part.interim = !decided_;
+    return true;
   }
   if (w.second_ == nullptr) w.second_ = next_->MakeWorker();
   w.current_ = w.second_.get();
-  return next_->MakeTask(id, *w.second_, sets);
+  if (!next_->MakeTask(id, *w.second_, part)) return false;
+  part.stage = 1;
+  part.interim = false;
+  return true;
 }
 
 }  // namespace quoralt

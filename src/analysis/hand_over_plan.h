@@ -6,6 +6,14 @@
 // first plan runs to the end. A preparation that ends within
 // kPreparationHeadStart runs alone: the first plan's tasks in flight at a
 // hand-over must still end, and a long one would hold the report up.
+//
+// The work: the first plan's tasks count as it weighs them; at a hand-over
+// the prepared plan weighs the rest of the order as its own, in the share
+// of the work that the first plan's tasks leave (LeadPlan::StartAt), so
+// the work done never goes back and adds up to 1. The first plan's tasks
+// are interim while the preparation runs (TaskPart::interim); once it has
+// ended, the tasks of the plan that runs on count in the next stage
+// (SearchProgress::stage).
 #pragma once
 
 #include <atomic>
@@ -49,7 +57,7 @@ class HandOverPlan : public SearchPlan {
   // Never blocks: the prepared plan takes over at the first call that
   // finds the preparation ended (or at handOverAt), else the first plan
   // makes the task. Rethrows a failure of the preparation.
-  bool MakeTask(std::size_t id, TaskWorker& worker, std::uint64_t& sets) override;
+  bool MakeTask(std::size_t id, TaskWorker& worker, TaskPart& part) override;
 
  private:
   class Worker;
@@ -73,6 +81,7 @@ class HandOverPlan : public SearchPlan {
 
   // MakeTask's, one call at a time (SearchPlan): where it has come.
   bool decided_ = false;            // whether to hand over is decided
+  double firstWork_ = 0;            // the share of the work of first_'s tasks
   std::unique_ptr<LeadPlan> next_;  // the plan that took over; null: first_ runs
 };
 

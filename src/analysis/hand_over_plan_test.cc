@@ -25,17 +25,19 @@ class CountingPlan : public LeadPlan {
   CountingPlan(std::string name, int count, Log& log)
       : name_(std::move(name)), count_(count), log_(log) {}
   std::unique_ptr<TaskWorker> MakeWorker() const override { return std::make_unique<Idle>(); }
-  bool MakeTask(std::size_t id, TaskWorker&, std::uint64_t& sets) override {
+  bool MakeTask(std::size_t id, TaskWorker&, TaskPart& part) override {
     if (next_ >= count_) return false;
     log_.tasks.push_back(name_ + " " + std::to_string(id));
-    sets = 1;
+    part.sets = 1;
+    part.work = perTask_;
     ++next_;
     return true;
   }
   Lead NextLead() override { return {next_ < count_ ? next_ + 1 : 0, 0, 0}; }
-  void StartAt(Lead lead) override {
+  void StartAt(Lead lead, double workDone) override {
     log_.startedAt.push_back(lead.first);
     next_ = lead.first - 1;
+    perTask_ = (1 - workDone) / (count_ - next_);
   }
 
  private:
@@ -46,16 +48,20 @@ class CountingPlan : public LeadPlan {
   const int count_;
   Log& log_;
   int next_ = 0;
+  double perTask_ = 1.0 / count_;  // each task's share of the work
 };
 
 // Makes tasks until the plan says there are none; `before` is called
 // before each.
 template <typename Before>
-void MakeAll(HandOverPlan& plan, Before before) {
+std::vector<TaskPart> MakeAll(HandOverPlan& plan, Before before) {
   const std::unique_ptr<TaskWorker> worker = plan.MakeWorker();
-  std::uint64_t sets = 0;
-  for (std::size_t id = 0; before(id), plan.MakeTask(id, *worker, sets); ++id) {
+  std::vector<TaskPart> parts;
+  TaskPart part;
+  for (std::size_t id = 0; before(id), plan.MakeTask(id, *worker, part); ++id) {
+    parts.push_back(part);
   }
+  return parts;
 }
 
 // The preparation ended, or not, within the head start, or placed at a
@@ -87,6 +93,41 @@ TEST(HandOverPlanTest, TheOrderPassesOnceAtTheNextLead) {
     MakeAll(plan, [](std::size_t) {});
     EXPECT_EQ(log.tasks, c.tasks) << c.name;
     EXPECT_EQ(log.startedAt, c.startedAt) << c.name;
+  }
+}
+
+// The first plan's tasks are interim until the preparation has ended; the
+// tasks after it, the prepared plan's or the first plan's running on, are
+// the next stage, and the shares of the work add up to all of it.
+TEST(HandOverPlanTest, TheStagesShareTheWork) {
+  struct Case {
+    const char* name;
+    std::size_t handOverAt;
+    bool prepared;
+    std::vector<std::string> stages;  // each task's stage, "i" when interim
+  };
+  const Case cases[] = {
+      {"placed at task 2", 2, true, {"0i", "0i", "1", "1"}},
+      {"placed at task 0", 0, true, {"1", "1", "1", "1"}},
+      {"no plan made", HandOverPlan::kWhenReady, false, {"1", "1", "1", "1"}},
+  };
+  for (const Case& c : cases) {
+    Log log;
+    HandOverPlan plan(
+        std::make_unique<CountingPlan>("first", 4, log),
+        [&](const std::atomic<bool>&) -> std::unique_ptr<LeadPlan> {
+          if (!c.prepared) return nullptr;
+          return std::make_unique<CountingPlan>("second", 4, log);
+        },
+        c.handOverAt);
+    double work = 0;
+    std::vector<std::string> stages;
+    for (const TaskPart& part : MakeAll(plan, [](std::size_t) {})) {
+      work += part.work;
+      stages.push_back(std::to_string(part.stage) + (part.interim ? "i" : ""));
+    }
+    EXPECT_DOUBLE_EQ(work, 1) << c.name;
+    EXPECT_EQ(stages, c.stages) << c.name;
   }
 }
 
@@ -130,8 +171,8 @@ TEST(HandOverPlanTest, APreparationsFailureIsRethrown) {
                       throw std::runtime_error("out of memory");
                     });
   const std::unique_ptr<TaskWorker> worker = plan.MakeWorker();
-  std::uint64_t sets = 0;
-  EXPECT_THROW(plan.MakeTask(0, *worker, sets), std::runtime_error);
+  TaskPart part;
+  EXPECT_THROW(plan.MakeTask(0, *worker, part), std::runtime_error);
   EXPECT_TRUE(log.tasks.empty());
 }
 

@@ -100,6 +100,14 @@ class FamilyMinimalPlan : public SearchPlan {
     return family_.complete ? static_cast<std::size_t>(setup_.k) * setup_.n : 0;
   }
   std::uint64_t SetsOf(std::size_t) const override { return 0; }
+  // Where the sets are listed, a task costs about its sets; where they are
+  // found a smallest member at a time, nothing tells a task's cost before
+  // it runs, and the tasks are only counted.
+  double WorkOf(std::size_t task) const override {
+    if (listedFrom_.empty()) return 0;
+    return static_cast<double>(listedFrom_[task + 1] - listedFrom_[task]);
+  }
+  bool Weighed() const override { return !listedFrom_.empty(); }
   std::unique_ptr<TaskWorker> MakeWorker() const override {
     return std::make_unique<Worker>(*this);
   }

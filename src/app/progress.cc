@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace quoralt {
@@ -27,15 +28,30 @@ ProgressLine::ProgressLine(int fd, std::function<bool()> lineOpen)
 
 ProgressLine::~ProgressLine() { Clear(); }
 
-std::string ProgressLine::Format(const SearchProgress& p, double seconds) {
-  double share = p.setsTotal == 0 ? 1.0 : static_cast<double>(p.setsTried) / p.setsTotal;
-  double rate = seconds > 0 ? p.setsTried / seconds : 0.0;
-  std::string left = "?";
-  if (rate > 0) left = Duration((p.setsTotal - p.setsTried) / rate);
+std::string ProgressLine::Format(const SearchProgress& p, double seconds, double secondsLeft) {
+  const double done = std::clamp(p.workDone, 0.0, 1.0);
+  const auto lines = static_cast<unsigned long long>(p.linesWritten);
   char text[160];
-  std::snprintf(text, sizeof text, "%5.1f%% of sets tried, %.3g sets/s, %s left, %llu lines",
-                100.0 * share, rate, left.c_str(), static_cast<unsigned long long>(p.linesWritten));
+  if (!p.weighed) {
+    std::snprintf(text, sizeof text, "%5.1f%% of tasks done, %llu lines", 100.0 * done, lines);
+    return text;
+  }
+  // The sets, past 2^64, are divided as they are: a double keeps 53 bits.
+  const double rate = seconds > 0 ? static_cast<double>(p.setsTried) / seconds : 0.0;
+  std::string left;
+  if (secondsLeft >= 0) left = Duration(secondsLeft) + " left, ";
+  // Below 1% a long search would show 0.0% for hours: two decimals there.
+  const char* share = done > 0 && done < 0.01 ? "%5.2f%%" : "%5.1f%%";
+  int at = std::snprintf(text, sizeof text, share, 100.0 * done);
+  std::snprintf(text + at, sizeof text - at, " done, %.3g sets/s, %s%llu lines", rate, left.c_str(),
+                lines);
   return text;
+}
+
+double ProgressLine::TimeLeft(double done, double doneAtStart, double stageSeconds) {
+  const double gained = done - doneAtStart;
+  if (stageSeconds < kMeasureSeconds || gained <= 0) return -1;
+  return std::max(0.0, 1 - done) * stageSeconds / gained;
 }
 
 void ProgressLine::Update(const SearchProgress& progress) {
@@ -43,12 +59,28 @@ void ProgressLine::Update(const SearchProgress& progress) {
   if (!started_) {  // the search has just begun
     started_ = true;
     start_ = now;
+    stageStart_ = now;
+    stage_ = progress.stage;
+    stageSets_ = progress.setsTotal;
+    stageDone_ = lastDone_ = progress.workDone;
   }
+  if (progress.stage != stage_ || progress.setsTotal != stageSets_ ||
+      progress.workDone < lastDone_) {  // another plan took over, or another search began
+    stageStart_ = now;
+    stage_ = progress.stage;
+    stageSets_ = progress.setsTotal;
+    stageDone_ = progress.workDone;
+  }
+  lastDone_ = progress.workDone;
   if (now - start_ < std::chrono::seconds(1)) return;
   if (shown_ && now - lastShown_ < std::chrono::milliseconds(250)) return;
   lastShown_ = now;
+  const double left = progress.weighed && !progress.interim
+                          ? TimeLeft(progress.workDone, stageDone_,
+                                     std::chrono::duration<double>(now - stageStart_).count())
+                          : -1;
   std::string text = !shown_ && lineOpen_ && lineOpen_() ? "\n" : "\r\x1b[K";
-  text += Format(progress, std::chrono::duration<double>(now - start_).count());
+  text += Format(progress, std::chrono::duration<double>(now - start_).count(), left);
   shown_ = write(fd_, text.data(), text.size()) >= 0;
 }
 

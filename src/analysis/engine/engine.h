@@ -34,9 +34,23 @@ inline constexpr int kNoMaximum = std::numeric_limits<int>::max();
 inline constexpr std::size_t kChunkBytes = std::size_t{1} << 20;
 
 // How far a search has come; reported from the thread that writes output.
+// The sets tried say how much of the order is behind, not how much work:
+// the engines pass over most sets by bounds. The work is the plan's own
+// measure (SearchPlan::MakeTask): the share of it that the tasks run so
+// far stand for.
 struct SearchProgress {
-  SetTally setsTried = 0;  // exact: C(29999, 5) passes 2^64
+  SetTally setsTried = 0;  // of the tasks run so far; exact: C(29999, 5) passes 2^64
   SetTally setsTotal = 0;
+  double workDone = 0;  // the share of the plan's work done, 0 to 1; 1 once the search ends
+  // Whether the plan weighs its tasks by what they cost, so that the rate
+  // of the work done so far can tell the time left; false when it only
+  // counts them.
+  bool weighed = true;
+  // How many times another plan has taken the order over (HandOverPlan):
+  // the work's rate before that says nothing of the rate after it.
+  int stage = 0;
+  // Whether the stage's plan may yet be taken over (TaskPart::interim).
+  bool interim = false;
   std::uint64_t linesWritten = 0;
 };
 using ProgressCallback = std::function<void(const SearchProgress&)>;
@@ -104,6 +118,18 @@ class TaskWorker {
 // task as a worker claims it (SearchPlan::MakeTask).
 inline constexpr std::size_t kTasksMadeInOrder = std::numeric_limits<std::size_t>::max();
 
+// A task as its plan makes it, for the progress: how many sets of the
+// shard it tries, and its share of the plan's work, as the plan weighs
+// its tasks (the shares of all its tasks add up to 1).
+struct TaskPart {
+  std::uint64_t sets = 0;
+  double work = 0;
+  int stage = 0;  // SearchProgress::stage once the task has run
+  // Made while another plan is being prepared to take the order over: the
+  // rate of such tasks says nothing of the time the rest will take.
+  bool interim = false;
+};
+
 // An engine's work for one run: the shard's part of the order cut into
 // tasks, numbered in the report's order.
 //
@@ -121,13 +147,22 @@ class SearchPlan {
   virtual std::size_t TaskCount() const = 0;
   // How many sets of the shard task `task` tries (for the progress).
   virtual std::uint64_t SetsOf(std::size_t task) const = 0;
+  // What task `task` costs, in a unit of the plan's choice (for the
+  // progress): by default its sets, each one search.
+  virtual double WorkOf(std::size_t task) const { return static_cast<double>(SetsOf(task)); }
+  // Whether its tasks' work follows what they cost (SearchProgress::weighed).
+  virtual bool Weighed() const { return true; }
   virtual std::unique_ptr<TaskWorker> MakeWorker() const = 0;
-  // Makes task `id` for `worker`, one of this plan's, to run next, with how
-  // many sets of the shard it tries in `sets`; false when there is no task
+  // Makes task `id` for `worker`, one of this plan's, to run next, with its
+  // sets and its share of the work in `part`; false when there is no task
   // `id`, which ends the tasks. Called for id = 0, 1, ... in order, one call
   // at a time (see above). A plan that lists its tasks need not make them:
-  // the task is its id, and `sets` is SetsOf(id).
-  virtual bool MakeTask(std::size_t id, TaskWorker& worker, std::uint64_t& sets);
+  // the task is its id, its sets SetsOf(id), and its share of the work
+  // WorkOf(id) out of the whole list's (each task alike when that is 0).
+  virtual bool MakeTask(std::size_t id, TaskWorker& worker, TaskPart& part);
+
+ private:
+  double listWork_ = -1;  // the list's WorkOf added up by MakeTask; -1: not yet
 };
 
 // The first members of the sets a task begins with (k >= 3): from the
@@ -151,9 +186,12 @@ class LeadPlan : public SearchPlan {
   // Called between MakeTask calls, by the caller of MakeTask. Not const: a
   // plan may make its next task here, and the next MakeTask returns it.
   virtual Lead NextLead() = 0;
-  // Makes its tasks from the sets led by `lead` on, those of the lead first.
-  // REQUIRES: k >= 3; no task made yet.
-  virtual void StartAt(Lead lead) = 0;
+  // Makes its tasks from the sets led by `lead` on, those of the lead first,
+  // the share `workDone` of the work being done already: its tasks' shares
+  // then add up to the rest, 1 - workDone, weighed as its own (when any
+  // set of the shard is left from the lead on).
+  // REQUIRES: k >= 3; no task made yet; 0 <= workDone <= 1.
+  virtual void StartAt(Lead lead, double workDone) = 0;
 };
 
 class BlockingSetEngine {

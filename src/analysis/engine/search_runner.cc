@@ -46,6 +46,25 @@ std::uint64_t SearchSetup::SetsLedBy(int first, int secondLo, int secondHi) cons
   return sets;
 }
 
+std::uint64_t SearchSetup::SetsLedBy(int first) const {
+  if (first == center || first > order.LastAt(0) || shard.Misses(first)) return 0;
+  if (k == 2) return order.Sets(first, 1);
+  if (shard.Holds(first, first + 1, order.LastAt(1))) return order.Sets(first, 1);
+  return SetsLedBy(first, first + 1, n);
+}
+
+std::uint64_t SearchSetup::SetsFrom(const Lead& lead) const {
+  assert(k >= 3);
+  if (lead.first == center || lead.first > order.LastAt(0)) return 0;
+  if (lead.third == 0) return SetsLedBy(lead.first, lead.second, n);
+  std::uint64_t sets = SetsLedBy(lead.first, lead.second + 1, n);
+  if (lead.second == center || !shard.Contains(lead.first, lead.second)) return sets;
+  for (int c = lead.third; c <= order.LastAt(2); ++c) {
+    if (c != center) sets += order.Sets(c, 3);
+  }
+  return sets;
+}
+
 SetEmitter::SetEmitter(const SearchSetup& setup, const SearchQuery& query,
                        const ReportFormat& format)
     : format_(format),
@@ -91,6 +110,7 @@ class SearchRun {
     const ReportFormat& format = query_.format != nullptr ? *query_.format : ownFormat;
     SearchProgress progress;
     progress.setsTotal = setup_.shard.sets();
+    progress.weighed = plan_.Weighed();
     const std::size_t tasks = plan_.TaskCount();
     const int threads = static_cast<int>(std::min<std::size_t>(setup_.threads, tasks));
     if (threads > 0) {
@@ -98,10 +118,13 @@ class SearchRun {
       // The lines waiting may take 32 chunks and 4 per thread: enough for
       // the threads to run well ahead of a long task.
       OrderedOutput ordered(tasks, 64 * workers + 64, (4 * workers + 32) * query_.chunkBytes);
-      // The sets of the tasks run so far: a count past 2^64, so under a
-      // lock (taken once a task) rather than atomic.
+      // The sets of the tasks run so far (a count past 2^64) and their
+      // work: under a lock, taken once a task, rather than atomic.
       std::mutex triedMutex;
       SetTally setsTried = 0;
+      double workDone = 0;
+      int stage = 0;
+      bool interim = false;  // a task of `stage` was interim
       auto work = [&] {
         try {
           const std::unique_ptr<TaskWorker> worker = plan_.MakeWorker();
@@ -109,9 +132,10 @@ class SearchRun {
           ReportChunk chunk;
           emit.chunk_ = &chunk;
           emit.ordered_ = &ordered;
-          std::uint64_t sets = 0;
+          TaskPart part;
           const std::function<bool(std::size_t)> make = [&](std::size_t id) {
-            return plan_.MakeTask(id, *worker, sets);
+            part = TaskPart{};
+            return plan_.MakeTask(id, *worker, part);
           };
           while (ordered.Claim(emit.task_, make)) {
             chunk.clear();
@@ -119,7 +143,11 @@ class SearchRun {
             worker->Run(emit.task_, emit);
             {
               const std::lock_guard lock(triedMutex);
-              setsTried += sets;
+              setsTried += part.sets;
+              workDone += part.work;
+              if (part.stage > stage) interim = false;
+              stage = std::max(stage, part.stage);
+              if (part.stage == stage) interim = interim || part.interim;
             }
             ordered.Pass(emit.task_, chunk, emit.lines_, true);
           }
@@ -141,6 +169,9 @@ class SearchRun {
               if (final) {
                 const std::lock_guard lock(triedMutex);
                 progress.setsTried = setsTried;
+                progress.workDone = std::min(workDone, 1.0);
+                progress.stage = stage;
+                progress.interim = interim;
               }
               if (query_.progress) query_.progress(progress);
             });
@@ -151,6 +182,8 @@ class SearchRun {
       finish();
     }
     progress.setsTried = progress.setsTotal;
+    progress.workDone = 1;
+    progress.interim = false;
     if (query_.progress) query_.progress(progress);
   }
 
@@ -178,9 +211,15 @@ class SearchRun {
   SearchPlan& plan_;
 };
 
-bool SearchPlan::MakeTask(std::size_t id, TaskWorker&, std::uint64_t& sets) {
-  if (id >= TaskCount()) return false;
-  sets = SetsOf(id);
+bool SearchPlan::MakeTask(std::size_t id, TaskWorker&, TaskPart& part) {
+  const std::size_t tasks = TaskCount();
+  if (id >= tasks) return false;
+  if (listWork_ < 0) {
+    listWork_ = 0;
+    for (std::size_t t = 0; t < tasks; ++t) listWork_ += WorkOf(t);
+  }
+  part.sets = SetsOf(id);
+  part.work = listWork_ > 0 ? WorkOf(id) / listWork_ : 1.0 / static_cast<double>(tasks);
   return true;
 }
 
@@ -192,6 +231,7 @@ void BlockingSetEngine::Search(const SectorDatabase& db, const SearchQuery& quer
     if (query.progress) {
       SearchProgress done;
       done.setsTotal = done.setsTried = setup.shard.sets();
+      done.workDone = 1;
       query.progress(done);
     }
     return;

@@ -57,6 +57,12 @@ struct SearchSetup {
   // How many sets of the shard lead with `first` and a second member in
   // secondLo..secondHi (for k >= 2; the whole shard for k = 1).
   std::uint64_t SetsLedBy(int first, int secondLo, int secondHi) const;
+  // How many sets of the shard lead with `first` (k >= 2); at most two
+  // first members are cut by the shard, and only theirs are counted set by
+  // set.
+  std::uint64_t SetsLedBy(int first) const;
+  // How many sets of the shard lead with lead.first from `lead` on (k >= 3).
+  std::uint64_t SetsFrom(const Lead& lead) const;
 };
 
 // The plan of an engine whose tasks are a list, each with the `sets` it

@@ -31,6 +31,13 @@ class ShardRange {
     const std::int64_t key = Key(first, second);
     return lo_ <= key && key < hi_;
   }
+  // Whether the shard holds no unit that leads with `first` (k >= 2).
+  bool Misses(int first) const { return Key(first + 1, 0) <= lo_ || hi_ <= Key(first, 0); }
+  // Whether it holds every unit that leads with `first` and a second member
+  // from secondLo to secondHi (k >= 3): the units lie in it contiguously.
+  bool Holds(int first, int secondLo, int secondHi) const {
+    return Contains(first, secondLo) && Contains(first, secondHi);
+  }
   // Estimated work (units as above) and number of sets in the shard.
   SetTally work() const { return work_; }
   SetTally sets() const { return sets_; }

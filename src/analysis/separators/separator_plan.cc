@@ -39,16 +39,16 @@ class SeparatorPlan : public LeadPlan {
   bool FullSizeByFirst() const { return fullSizeByFirst_ && p_.k >= 2; }
   SeparatorFamily TakeFamily() { return std::move(p_.family); }
   std::unique_ptr<TaskWorker> MakeWorker() const override { return MakeSeparatorWalk(p_); }
-  bool MakeTask(std::size_t, TaskWorker& worker, std::uint64_t& sets) override {
+  bool MakeTask(std::size_t, TaskWorker& worker, TaskPart& part) override {
     SetRange task;
-    if (!maker_->Next(task)) return false;
-    sets = task.sets;
+    if (!maker_->Next(task, part.work)) return false;
+    part.sets = task.sets;
     static_cast<SeparatorWalk&>(worker).Assign(task);
     return true;
   }
   // It only ever takes the order over.
   Lead NextLead() override { return {}; }
-  void StartAt(Lead lead) override { maker_->StartAt(lead); }
+  void StartAt(Lead lead, double workDone) override { maker_->StartAt(lead, workDone); }
 
  private:
   void FindMinimal(int threads);

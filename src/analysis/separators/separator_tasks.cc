@@ -38,23 +38,47 @@ std::vector<double> LinesBound(const SeparatorProblem& p) {
 
 SeparatorTasks::SeparatorTasks(const SeparatorProblem& p)
     : p_(p), single_(p.n + 1, 0), pairs_(p.n + 1, 0) {
-  if (p.k <= 2) return;
+  if (p.k <= 2) {
+    const SetTally sets = p.shard.sets();
+    perWork_ = sets == 0 ? 0 : 1 / static_cast<double>(sets);
+    return;
+  }
   lines_ = LinesBound(p);
   for (const PackedSet& m : p.minimal) {
     if (m.size() == 1) single_[m[0]] = 1;
   }
+  double total = 0;
+  for (int a = 1; a <= p.setup.order.LastAt(0); ++a) {
+    if (a != p.center) total += PerSet(a) * static_cast<double>(p.setup.SetsLedBy(a));
+  }
+  perWork_ = total == 0 ? 0 : 1 / total;
 }
 
-void SeparatorTasks::StartAt(Lead lead) {
+double SeparatorTasks::Weight(int a) const { return lines_[a] + p_.setup.order.CandidatesAbove(a); }
+
+double SeparatorTasks::PerSet(int a) const {
+  return Weight(a) / static_cast<double>(p_.setup.order.Sets(a, 1));
+}
+
+void SeparatorTasks::StartAt(Lead lead, double workDone) {
+  const SetOrder& order = p_.setup.order;
+  double rest = 0;
+  if (lead.first != p_.center && lead.first <= order.LastAt(0)) {
+    rest = PerSet(lead.first) * static_cast<double>(p_.setup.SetsFrom(lead));
+  }
+  for (int a = lead.first + 1; a <= order.LastAt(0); ++a) {
+    if (a != p_.center) rest += PerSet(a) * static_cast<double>(p_.setup.SetsLedBy(a));
+  }
+  perWork_ = rest == 0 ? 0 : (1 - workDone) / rest;
   a_ = lead.first + 1;
   if (lead.first == p_.center || lead.first > p_.setup.order.LastAt(0)) return;
   MarkPairs(lead.first, 1);
   split_ = lead.first;
   b_ = lead.second;
-  if (lead.third != 0) {  // the rest of the lead's pair, then the pairs after it
-    // A pair not reported whole stays one task: each task of it begins
-    // from all the minimal sets of its first member, which may be
-    // millions.
+  if (lead.third != 0 && p_.shard.Contains(lead.first, lead.second)) {
+    // The rest of the lead's pair, then the pairs after it. A pair not
+    // reported whole stays one task: each task of it begins from all the
+    // minimal sets of its first member, which may be millions.
     CutByThird(
         lead.second, lead.third,
         EverySet(lead.first, lead.second) ? kTaskLines : std::numeric_limits<std::uint64_t>::max());
@@ -62,7 +86,7 @@ void SeparatorTasks::StartAt(Lead lead) {
   }
 }
 
-bool SeparatorTasks::Next(SetRange& task) {
+bool SeparatorTasks::Next(SetRange& task, double& work) {
   while (next_ == ready_.size()) {
     ready_.clear();
     next_ = 0;
@@ -75,6 +99,8 @@ bool SeparatorTasks::Next(SetRange& task) {
     }
   }
   task = ready_[next_++];
+  const double sets = static_cast<double>(task.sets);
+  work = (p_.k <= 2 ? sets : sets * PerSet(task.first)) * perWork_;
   return true;
 }
 

@@ -8,6 +8,12 @@
 // their sets). At a low minimum the tasks are too many to hold (every set
 // is reported at a negative one), so they are made one after another as
 // the threads claim them.
+//
+// A task's share of the work: each first member weighs its lines' bound
+// (below) and one for each second member the walk may try, and a task of
+// its sets the part of that its sets are. The lines are most of the
+// walk's time where they are many; where they are few, the walk's steps
+// over second members are.
 #pragma once
 
 #include <cstddef>
@@ -27,10 +33,12 @@ class SeparatorTasks {
   explicit SeparatorTasks(const SeparatorProblem& p);
 
   // Makes the tasks from the sets led by `lead` on: its first member's
-  // are cut by second member from lead.second. REQUIRES: no task made yet.
-  void StartAt(Lead lead);
-  // The next task in the order; false after the last.
-  bool Next(SetRange& task);
+  // are cut by second member from lead.second; their shares of the work
+  // add up to 1 - workDone. REQUIRES: no task made yet; k >= 3.
+  void StartAt(Lead lead, double workDone);
+  // The next task in the order and its share of the work; false after the
+  // last.
+  bool Next(SetRange& task, double& work);
 
  private:
   static constexpr std::uint64_t kTaskLines = 1 << 13;
@@ -42,9 +50,14 @@ class SeparatorTasks {
   void CutByThird(int b, int from, std::uint64_t taskLines = kTaskLines);
   void Close();
   void MarkPairs(int a, std::uint8_t mark);
+  // What the sets of first member a cost, for k >= 3 (see above), and what
+  // a set of them costs.
+  double Weight(int a) const;
+  double PerSet(int a) const;
 
   const SeparatorProblem& p_;
   std::vector<double> lines_;         // LinesBound
+  double perWork_ = 0;                // a unit of Weight's share of the work
   std::vector<std::uint8_t> single_;  // {s} is a minimal set
   std::vector<std::uint8_t> pairs_;   // {split_, s} is one
   std::vector<SetRange> ready_;       // tasks made, not yet handed out from next_ on

@@ -21,7 +21,7 @@ class StartedAt : public BlockingSetEngine {
   std::unique_ptr<SearchPlan> Plan(const SearchSetup& setup) const override {
     static const std::atomic<bool> never{false};
     std::unique_ptr<LeadPlan> plan = PrepareSeparatorPlan(setup, 0, 0, never);
-    plan->StartAt(lead_);
+    plan->StartAt(lead_, 0);
     return plan;
   }
 
@@ -29,22 +29,9 @@ class StartedAt : public BlockingSetEngine {
   Lead lead_;
 };
 
-// The lines of `report` whose sets come at `lead` or after it in the order.
-std::string LinesFrom(const std::string& report, Lead lead) {
-  std::istringstream lines(report);
-  std::string out;
-  for (std::string line; std::getline(lines, line);) {
-    std::istringstream members(line.substr(line.find('[') + 1));
-    std::vector<int> set(3);
-    members >> set[0] >> set[1] >> set[2];
-    const std::vector<int> from{lead.first, lead.second, lead.third};
-    if (set >= from) out += line + "\n";
-  }
-  return out;
-}
-
 // Taken over at a lead, with a third member or without, the tasks hold
-// every set of the shard from the lead on once, in order.
+// every set of the shard from the lead on once, in order, and their
+// shares of the work add up to what the lead leaves.
 TEST(SeparatorTasksTest, TakeTheOrderOverAtALead) {
   auto db = SeparatorRichMap(4, 36);
   for (int k : {3, 4, 5}) {
@@ -62,6 +49,11 @@ TEST(SeparatorTasksTest, TakeTheOrderOverAtALead) {
                                     " lead " + std::to_string(lead.first) + "," +
                                     std::to_string(lead.second) + "," + std::to_string(lead.third);
           EXPECT_TRUE(RunEngine(StartedAt(lead), *db, query) == LinesFrom(whole, lead)) << where;
+          const TakenOver taken = TakeOver(*db, query, lead, 0.25, [](const SearchSetup& setup) {
+            static const std::atomic<bool> never{false};
+            return PrepareSeparatorPlan(setup, 0, 0, never);
+          });
+          EXPECT_NEAR(taken.work, taken.sets == 0 ? 0 : 0.75, 1e-9) << where;
         }
       }
     }

@@ -5,6 +5,7 @@
 #include <random>
 #include <sstream>
 
+#include "analysis/engine/search_runner.h"
 #include "analysis/graph/reachability.h"
 #include "database/open_database.h"
 #include "database/sector_explored.h"
@@ -348,6 +349,38 @@ std::string LinesNotProvisional(const std::string& report, const SectorDatabase&
     if (!BruteForceSeal(db, sectorCount, center, members).provisional) kept += line + "\n";
   }
   return kept;
+}
+
+std::string LinesFrom(const std::string& report, Lead lead) {
+  std::istringstream lines(report);
+  std::string out;
+  const std::vector<int> from{lead.first, lead.second, lead.third};
+  for (std::string line; std::getline(lines, line);) {
+    std::istringstream members(line.substr(line.find('[') + 1));
+    std::vector<int> set(3);
+    members >> set[0] >> set[1] >> set[2];
+    if (set >= from) out += line + "\n";
+  }
+  return out;
+}
+
+TakenOver TakeOver(const SectorDatabase& db, const SearchQuery& query, Lead lead, double workDone,
+                   const std::function<std::unique_ptr<LeadPlan>(const SearchSetup&)>& makePlan) {
+  std::string messages;
+  TextOutput out(MakeStringSink(messages), false);
+  auto baseSet = std::make_unique<SectorSet>();
+  const int baseCount = CountReachable(db.sectors, query.center, *baseSet, out, query.sectorCount);
+  const SearchSetup setup(db, query, *baseSet, baseCount);
+  const std::unique_ptr<LeadPlan> plan = makePlan(setup);
+  plan->StartAt(lead, workDone);
+  const std::unique_ptr<TaskWorker> worker = plan->MakeWorker();
+  TakenOver taken;
+  TaskPart part;
+  for (std::size_t id = 0; plan->MakeTask(id, *worker, part); ++id) {
+    taken.sets += part.sets;
+    taken.work += part.work;
+  }
+  return taken;
 }
 
 }  // namespace quoralt

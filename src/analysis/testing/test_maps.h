@@ -2,6 +2,7 @@
 // a fixed seed, and an independent brute-force report to check engines by.
 #pragma once
 
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -63,6 +64,21 @@ std::string BruteForceReport(const SectorDatabase& db, const SearchQuery& query)
 
 // The lines of a text report whose sets protect at most `maximum` sectors.
 std::string LinesProtectingAtMost(const std::string& report, int maximum);
+
+// The lines of a text report (of k >= 3) whose sets come at `lead` or
+// after it in the order, each ending in LF.
+std::string LinesFrom(const std::string& report, Lead lead);
+
+// The sets a plan taken over at `lead` tries and the shares of the work
+// its tasks add up to, the share `workDone` being done already: the plan
+// that `makePlan` makes for the search's setup is started there, and its
+// tasks are all made, none run.
+struct TakenOver {
+  SetTally sets = 0;
+  double work = 0;
+};
+TakenOver TakeOver(const SectorDatabase& db, const SearchQuery& query, Lead lead, double workDone,
+                   const std::function<std::unique_ptr<LeadPlan>(const SearchSetup&)>& makePlan);
 
 // The seal of the set `members` judged from the warps alone, by walks with
 // the set closed (see SealCheck for what the lists mean).

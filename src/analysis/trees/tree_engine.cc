@@ -1,6 +1,7 @@
 #include "analysis/trees/tree_engine.h"
 
 #include <algorithm>
+#include <cassert>
 #include <iterator>
 #include <span>
 #include <stdexcept>
@@ -31,18 +32,25 @@ int SubtreeThreshold(int minimum, int cutByPrefix) {
 // of second members is cut into chunks of about equal numbers of
 // (k-1)-prefixes, the unit of work, and of at most kTaskPrefixes (a
 // second member with more is cut by third member), so that a plan that
-// takes the order over (LeadPlan) soon finds a task's end.
+// takes the order over (LeadPlan) soon finds a task's end. A task's share
+// of the work is its prefixes out of the shard's (ShardRange::work).
 class TaskMaker {
  public:
   explicit TaskMaker(const SearchSetup& p)
       : p_(p),
         target_(static_cast<std::uint64_t>(
-            std::clamp<SetTally>(p.shard.work() / (p.threads * 256ULL), 1, kTaskPrefixes))) {}
+            std::clamp<SetTally>(p.shard.work() / (p.threads * 256ULL), 1, kTaskPrefixes))),
+        perPrefix_(p.shard.work() == 0 ? 0 : 1 / static_cast<double>(p.shard.work())) {}
 
-  void StartAt(Lead lead) {
+  // REQUIRES: lead.third 0 at k = 3, where the trees never cut a pair.
+  void StartAt(Lead lead, double workDone) {
+    assert(lead.third == 0 || p_.k >= 4);
+    const double rest = WorkFrom(lead);
+    perPrefix_ = rest == 0 ? 0 : (1 - workDone) / rest;
     a_ = lead.first;
     b_ = lead.second;
-    c_ = lead.third;
+    // A pair outside the shard is passed over whole.
+    c_ = p_.shard.Contains(lead.first, lead.second) ? lead.third : 0;
   }
 
   // Where the next task begins; first 0 after the last.
@@ -51,10 +59,12 @@ class TaskMaker {
     return {next_.first, next_.secondLo, next_.thirdLo};
   }
 
-  // The next task in the order; false after the last.
-  bool Next(Task& task) {
+  // The next task in the order and its share of the work; false after the
+  // last.
+  bool Next(Task& task, double& work) {
     if (!Peek()) return false;
     task = next_;
+    work = nextWork_ * perPrefix_;
     made_ = false;
     return true;
   }
@@ -72,6 +82,7 @@ class TaskMaker {
       if (a_ != 1) return false;
       a_ = 2;
       next_ = {0, 0, 0, 0, 0, order.Sets(0, 0)};
+      nextWork_ = 1;
       return made_ = p.shard.Contains(0, 0);
     }
     for (; a_ <= order.LastAt(0); ++a_, b_ = 0) {
@@ -80,6 +91,7 @@ class TaskMaker {
         if (b_ != 0 || !p.shard.Contains(a_, 0)) continue;
         b_ = a_ + 1;
         next_ = {a_, a_ + 1, p.n, 0, 0, order.Sets(a_, 1)};
+        nextWork_ = 1;
         return made_ = true;
       }
       if (b_ == 0) b_ = a_ + 1;
@@ -100,6 +112,7 @@ class TaskMaker {
       if (task.secondLo != 0) {
         ++b_;
         next_ = task;
+        nextWork_ = static_cast<double>(work);
         return made_ = true;
       }
     }
@@ -117,7 +130,49 @@ class TaskMaker {
     }
     c_ = task.thirdHi + 1;
     next_ = task;
+    nextWork_ = ThirdsWork(b_, task.thirdLo, task.thirdHi);
     return true;
+  }
+
+  // The work of the sets led by a_ (or the lead's first member), b and a
+  // third member from lo to hi: their prefixes of k - 1 members, or for
+  // k = 3, where the pair is one prefix, the part of it their sets are.
+  // The pair's work counts the prefixes up to the last sector, though no
+  // set's third member is past LastAt(2): the last part takes those.
+  double ThirdsWork(int b, int lo, int hi) const {
+    const SetOrder& order = p_.order;
+    if (hi >= order.LastAt(2)) hi = p_.n;
+    double work = 0;
+    for (int c = std::max(lo, b + 1); c <= hi; ++c) {
+      if (c == p_.center) continue;
+      work += static_cast<double>(p_.k >= 4 ? order.Prefixes(c, 3, p_.k - 1) : order.Sets(c, 3));
+    }
+    return p_.k >= 4 ? work : work / static_cast<double>(order.Sets(b, 2));
+  }
+
+  // The shard's work from the sets led by `lead` on, in prefixes (k >= 3).
+  double WorkFrom(Lead lead) const {
+    const SearchSetup& p = p_;
+    const SetOrder& order = p.order;
+    double work = 0;
+    for (int a = lead.first; a <= order.LastAt(0); ++a) {
+      if (a == p.center || p.shard.Misses(a)) continue;
+      if (a != lead.first && p.shard.Holds(a, a + 1, order.LastAt(1))) {
+        // All of a's prefixes but those whose second member is past any
+        // set's (there are k - 2 such second members).
+        work += static_cast<double>(order.Prefixes(a, 1, p.k - 1));
+        for (int b = order.LastAt(1) + 1; b <= p.n; ++b) {
+          if (b != p.center) work -= static_cast<double>(Work(b, 2));
+        }
+        continue;
+      }
+      for (int b = a == lead.first ? lead.second : a + 1; b <= order.LastAt(1); ++b) {
+        if (b == p.center || !p.shard.Contains(a, b)) continue;
+        const bool cut = a == lead.first && b == lead.second && lead.third != 0;
+        work += cut ? ThirdsWork(b, lead.third, p.n) : static_cast<double>(Work(b, 2));
+      }
+    }
+    return work;
   }
 
   // The work of the sets led by a prefix of `depth` members whose last is
@@ -129,8 +184,10 @@ class TaskMaker {
   int a_ = 1;                   // where the next task begins: first member
   int b_ = 0;                   // and second (0: the first one there is)
   int c_ = 0;                   // and third, when b_ is cut by third member (0: not)
+  double perPrefix_;            // a prefix's share of the work
   Task next_;
-  bool made_ = false;  // next_ holds the next task
+  double nextWork_ = 0;  // next_'s prefixes
+  bool made_ = false;    // next_ holds the next task
 };
 
 // One thread's search state: a tree per prefix length, reused while the
@@ -398,15 +455,15 @@ class TreePlan : public LeadPlan {
   std::unique_ptr<TaskWorker> MakeWorker() const override {
     return std::make_unique<Worker>(setup_);
   }
-  bool MakeTask(std::size_t, TaskWorker& worker, std::uint64_t& sets) override {
+  bool MakeTask(std::size_t, TaskWorker& worker, TaskPart& part) override {
     Task task;
-    if (!maker_.Next(task)) return false;
-    sets = task.sets;
+    if (!maker_.Next(task, part.work)) return false;
+    part.sets = task.sets;
     static_cast<Worker&>(worker).Assign(task);
     return true;
   }
   Lead NextLead() override { return maker_.NextLead(); }
-  void StartAt(Lead lead) override { maker_.StartAt(lead); }
+  void StartAt(Lead lead, double workDone) override { maker_.StartAt(lead, workDone); }
 
  private:
   const SearchSetup& setup_;

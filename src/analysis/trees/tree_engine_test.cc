@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 #include "analysis/graph/reachability.h"
 #include "analysis/output/report_format.h"
 #include "analysis/reference/reference_engine.h"
@@ -19,6 +21,45 @@ TEST(TreeEngineTest, MatchesTheReferenceOnFullUniverses) {
       SearchQuery query = MakeQuery(MaxSector, 1 + static_cast<int>(seed), k == 1 ? 0 : 5, k);
       ASSERT_EQ(RunEngine(*fast, *db, query), RunEngine(*reference, *db, query))
           << "seed " << seed << " k " << k;
+    }
+  }
+}
+
+// The trees' plan started at a lead.
+class StartedAt : public BlockingSetEngine {
+ public:
+  explicit StartedAt(Lead lead) : lead_(lead) {}
+  std::unique_ptr<SearchPlan> Plan(const SearchSetup& setup) const override {
+    std::unique_ptr<LeadPlan> plan = MakeTreePlan(setup);
+    plan->StartAt(lead_, 0);
+    return plan;
+  }
+
+ private:
+  Lead lead_;
+};
+
+// Started at a lead (as a plan that takes the order over is), the trees'
+// tasks hold the shard's sets from the lead on, and their shares of the
+// work add up to what the lead leaves.
+TEST(TreeEngineTest, TakesTheOrderOverAtALead) {
+  auto db = RandomMap(4, 36);
+  for (int k : {3, 4, 5}) {
+    for (const auto& [index, count] : {std::pair{1, 1}, {1, 2}, {2, 2}}) {
+      SearchQuery query = MakeQuery(36, 1, 2, k);
+      query.shardIndex = index;
+      query.shardCount = count;
+      const std::string whole = RunEngine(*MakeReferenceEngine(), *db, query);
+      for (const Lead lead : {Lead{2, 3, 0}, Lead{3, 10, 20}, Lead{10, 11, 12}, Lead{5, 30, 33}}) {
+        if (k == 3 && lead.third != 0) continue;  // the trees cut pairs by third from k = 4
+        const TakenOver taken = TakeOver(*db, query, lead, 0.25, MakeTreePlan);
+        std::ostringstream where;
+        where << "k " << k << " shard " << index << "/" << count << " lead " << lead.first << ","
+              << lead.second << "," << lead.third;
+        EXPECT_NEAR(taken.work, taken.sets == 0 ? 0 : 0.75, 1e-9) << where.str();
+        EXPECT_TRUE(RunEngine(StartedAt(lead), *db, query) == LinesFrom(whole, lead))
+            << where.str();
+      }
     }
   }
 }
