@@ -330,7 +330,9 @@ class RegionPlan : public SearchPlan {
       if (a == setup_.center) continue;
       std::uint64_t sets = 0;
       if (whole) {
-        sets = setup_.order.Sets(a, 0);
+        // The sets led by a: C(29998, 4) at most, within 64 bits.
+        sets = static_cast<std::uint64_t>(
+            SetCount(setup_.order.CandidatesAbove(a), setup_.k - 1));
       } else if (setup_.k == 2) {
         sets = setup_.shard.Contains(a, 0) ? setup_.order.Sets(a, 0) : 0;
       } else {
@@ -379,7 +381,7 @@ std::optional<std::vector<CenterRegion>> FindCenterRegions(const WarpGraph& grap
 std::unique_ptr<SearchPlan> PlanFromCenterRegions(const SearchSetup& setup,
                                                   const CenterRegionBudget& budget) {
   const std::int64_t limit = std::int64_t{setup.baseCount} - setup.minimum - 1;
-  if (setup.k < 2 || limit < 1 || limit > kMostCenterRegion || limit * 4 > setup.baseCount) {
+  if (setup.k < 2 || limit < 1 || limit * 3 > setup.baseCount) {
     return nullptr;
   }
   std::optional<std::vector<CenterRegion>> regions = FindCenterRegions(

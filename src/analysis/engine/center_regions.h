@@ -49,11 +49,10 @@ std::optional<std::vector<CenterRegion>> FindCenterRegions(const WarpGraph& grap
                                                            const CenterRegionBudget& budget);
 
 // The plan that writes the report from the center's regions, or null where
-// the minimum is not near enough the universe (the limit is over a quarter
-// of what the center reaches, or over kMostCenterRegion) or the regions pass
-// their budget: then the engine's own plan runs. k = 1 is left to the
-// engines (one dominator tree answers it).
-inline constexpr int kMostCenterRegion = 4096;
+// the minimum is not near enough the universe (the limit is over a third
+// of what the center reaches) or the regions pass their budget: then the
+// engine's own plan runs. k = 1 is left to the engines (one dominator tree
+// answers it).
 std::unique_ptr<SearchPlan> PlanFromCenterRegions(const SearchSetup& setup,
                                                   const CenterRegionBudget& budget);
 

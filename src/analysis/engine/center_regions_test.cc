@@ -174,7 +174,7 @@ int Reaches(const SectorDatabase& db, int center, int n) {
   return CountReachable(db.sectors, center, *base, quiet, n);
 }
 
-// Minimums from a quarter of the reach below it up to the universe's size,
+// Minimums from a third of the reach below it up to the universe's size,
 // every k from 2, centers with one or two exits, threads and shards: the
 // reference's bytes, and the regions answer wherever the minimum is near
 // enough.
@@ -182,14 +182,14 @@ TEST(CenterRegionsTest, WriteTheReferencesReport) {
   const RegionsFirstEngine engine;
   const std::unique_ptr<BlockingSetEngine> reference = MakeReferenceEngine();
   int answered = 0;
-  for (unsigned seed = 1; seed <= 8; ++seed) {
-    const int n = 40 + static_cast<int>(seed) * 5;  // 45..80
+  for (unsigned seed = 1; seed <= 6; ++seed) {
+    const int n = 40 + static_cast<int>(seed) * 6;  // 46..76
     auto db = seed % 2 ? SeparatorRichMap(seed, n) : RandomMap(seed, n);
     const WarpGraph graph = BuildWarpGraph(db->sectors, n);
     for (const int center : FewExitCenters(graph)) {
       const int reached = Reaches(*db, center, n);
-      for (int k = 2; k <= (n <= 45 ? 5 : n <= 55 ? 4 : 3); ++k) {
-        for (int minimum = reached - 1 - reached / 4; minimum <= n; minimum += 3) {
+      for (int k = 2; k <= (n <= 46 ? 5 : n <= 58 ? 4 : 3); ++k) {
+        for (int minimum = reached - 1 - reached / 3; minimum <= n; minimum += 3) {
           SearchQuery query = MakeQuery(n, center, minimum, k);
           query.threads = 1 + static_cast<int>(seed % 3);
           const std::string where = "seed " + std::to_string(seed) + " center " +
