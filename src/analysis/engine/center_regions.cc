@@ -107,7 +107,7 @@ class RegionGrower {
         }
       }
     }
-    if (Spend(queue.size()) && within) Keep(region_.size());
+    if (Spend(region_.size() - regionMark + frontier_.size()) && within) Keep(region_.size());
     for (std::size_t i = regionMark; i < region_.size(); ++i) state_[region_[i]] = kOpen;
     region_.resize(regionMark);
   }
@@ -133,12 +133,14 @@ class RegionGrower {
       grown_[t] = {0, true};
     }
     std::uint64_t steps = 0;
+    std::size_t grown = 0;  // the trees' sectors, roots left out
     bool growing = true;
     while (growing) {
       growing = false;
       for (std::size_t t = 0; t < trees; ++t) {
         Tree& tree = grown_[t];
         if (!tree.live) continue;
+        ++steps;
         std::vector<int>& queue = queues_[t];
         if (tree.head == queue.size()) {
           tree.live = false;
@@ -150,16 +152,20 @@ class RegionGrower {
           if (state_[w] != kOpen || owner_[w] == ownerStamp_) continue;
           owner_[w] = ownerStamp_;
           queue.push_back(w);
+          ++grown;
         }
       }
       if (!Spend(steps)) return false;
       steps = 0;
+      // The smallest trees but `left` hold at most all the trees' sectors.
+      if (grown < need) continue;
       sizes_.clear();
       for (std::size_t t = 0; t < trees; ++t) sizes_.push_back(queues_[t].size() - 1);
       std::nth_element(sizes_.begin(), sizes_.begin() + static_cast<std::ptrdiff_t>(intact - 1),
                        sizes_.end());
       std::size_t sure = 0;
       for (std::size_t t = 0; t < intact; ++t) sure += sizes_[t];
+      if (!Spend(trees)) return false;
       if (sure >= need) return true;
     }
     return false;

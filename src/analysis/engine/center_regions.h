@@ -31,7 +31,7 @@ struct CenterRegion {
 };
 
 // What the region search may spend before it gives up: `work` counts its
-// states and the steps of its searches, `bytes` what the regions' cuts
+// states, the warps its searches read and the trees' rounds, `bytes` what the regions' cuts
 // take, `regions` how many it finds (the walk reads every region still
 // possible for each member it tries).
 struct CenterRegionBudget {
@@ -56,9 +56,9 @@ std::optional<std::vector<CenterRegion>> FindCenterRegions(const WarpGraph& grap
 std::unique_ptr<SearchPlan> PlanFromCenterRegions(const SearchSetup& setup,
                                                   const CenterRegionBudget& budget);
 
-// The budget a search gives the regions: about a tenth of a second of
-// work, 64 MiB of cuts and 1024 regions.
-inline constexpr CenterRegionBudget kCenterRegionBudget{std::uint64_t{1} << 25,
-                                                        std::uint64_t{64} << 20, 1024};
+// The budget a search gives the regions: a few tenths of a second of work
+// at most, 64 MiB of cuts and 256 regions.
+inline constexpr CenterRegionBudget kCenterRegionBudget{std::uint64_t{1} << 24,
+                                                        std::uint64_t{64} << 20, 256};
 
 }  // namespace quoralt
