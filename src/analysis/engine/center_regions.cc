@@ -59,6 +59,9 @@ class RegionGrower {
   }
 
   // REQUIRES: every sector of region_ is in R (frontier ones included).
+  // Each call below decides one sector of region_, so the calls nest at
+  // most `limit` deep (a third of the reach: a few hundred KB of stack on
+  // the largest maps).
   void Grow() {
     if (over_ || !Spend(1) || static_cast<int>(region_.size()) > limit_) return;
     if (frontier_.empty()) {
