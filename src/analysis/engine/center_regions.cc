@@ -340,8 +340,7 @@ class RegionPlan : public SearchPlan {
       std::uint64_t sets = 0;
       if (whole) {
         // The sets led by a: C(29998, 4) at most, within 64 bits.
-        sets = static_cast<std::uint64_t>(
-            SetCount(setup_.order.CandidatesAbove(a), setup_.k - 1));
+        sets = static_cast<std::uint64_t>(SetCount(setup_.order.CandidatesAbove(a), setup_.k - 1));
       } else if (setup_.k == 2) {
         sets = setup_.shard.Contains(a, 0) ? setup_.order.Sets(a, 0) : 0;
       } else {
@@ -351,9 +350,9 @@ class RegionPlan : public SearchPlan {
           (setup_.k != 2 || setup_.shard.Contains(a, 0)) &&
           std::any_of(regions_.begin(), regions_.end(), [&](const CenterRegion& region) {
             const bool filler = !setup_.base.Test(a) || region.cut.Test(a);
-            return region.members.empty() ? filler
-                                          : region.members.front() == a ||
-                                                (region.members.front() > a && filler);
+            return region.members.empty()
+                       ? filler
+                       : region.members.front() == a || (region.members.front() > a && filler);
           });
       if (leads) {
         tasks_.push_back({a, skipped + sets});

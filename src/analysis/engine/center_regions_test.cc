@@ -48,8 +48,8 @@ std::vector<Region> Sorted(const std::vector<CenterRegion>& regions) {
 
 // Every set B of at most k sectors that the center reaches whole with B
 // closed, within the limit.
-std::vector<Region> ModelRegions(const WarpGraph& graph, const SectorBits& base, int center,
-                                 int k, int limit) {
+std::vector<Region> ModelRegions(const WarpGraph& graph, const SectorBits& base, int center, int k,
+                                 int limit) {
   const int n = graph.sectorCount;
   std::vector<Region> regions;
   std::vector<int> members;
