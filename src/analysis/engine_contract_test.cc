@@ -196,6 +196,36 @@ TEST_P(EngineContractTest, NoSetCutsOffMoreThanAllButTwo) {
   }
 }
 
+// Near the universe, where every engine but the reference answers from
+// the center's regions: centers with one or two exits and center 1, every
+// k from 2, minimums from a third of the reach below it up to the map's
+// size, on 1 to 3 threads.
+TEST_P(EngineContractTest, MatchesTheReferenceNearTheUniverse) {
+  for (unsigned seed = 1; seed <= 4; ++seed) {
+    const int n = 26 + static_cast<int>(seed) * 4;  // 30..42
+    auto db = seed % 2 ? SeparatorRichMap(seed, n) : RandomMap(seed, n);
+    const WarpGraph graph = BuildWarpGraph(db->sectors, n);
+    std::vector<int> centers{1};
+    for (int s = 2; s <= n && centers.size() < 3; ++s) {
+      if (graph.OutDegree(s) == 1 || graph.OutDegree(s) == 2) centers.push_back(s);
+    }
+    for (const int center : centers) {
+      auto base = std::make_unique<SectorSet>();
+      std::string ignored;
+      TextOutput quiet(MakeStringSink(ignored), false);
+      const int reached = CountReachable(db->sectors, center, *base, quiet, n);
+      for (int k = 2; k <= (n <= 34 ? 4 : 3); ++k) {
+        for (int minimum = reached - 1 - reached / 3; minimum <= n; minimum += 2) {
+          SearchQuery query = MakeQuery(n, center, minimum, k);
+          query.threads = 1 + static_cast<int>(seed % 3);
+          ASSERT_TRUE(RunEngine(*Engine(), *db, query) == Expected(*db, query))
+              << "seed " << seed << " center " << center << " k " << k << " minimum " << minimum;
+        }
+      }
+    }
+  }
+}
+
 TEST_P(EngineContractTest, ReportsProgressUpToTheTotal) {
   auto db = SeparatorRichMap(5, 40);
   for (int minimum : {4, 45}) {  // lines, and none possible

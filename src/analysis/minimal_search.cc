@@ -182,6 +182,8 @@ class FamilyMinimalPlan : public SearchPlan {
 class FamilyMinimalEngine : public BlockingSetEngine {
  public:
   explicit FamilyMinimalEngine(bool listFew) : listFew_(listFew) {}
+  // Its report is the minimal sets of every size, not the k-sets.
+  bool TakesShortcuts() const override { return false; }
   std::unique_ptr<SearchPlan> Plan(const SearchSetup& setup) const override {
     SeparatorFamily family = FindSeparatorFamily(setup.graph, setup.center, setup.k, setup.threads,
                                                  FamilyBudget(setup.k, setup.n));

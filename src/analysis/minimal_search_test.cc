@@ -60,13 +60,15 @@ constexpr EngineKind kEveryEngine[] = {EngineKind::kReference, EngineKind::kTree
 // On random maps at several minimums, with every engine (at k = 3 and 4
 // the separators and the default take the sets from the separator family,
 // from one list or a smallest member at a time): the minimal report is
-// what the brute-force plain reports of sizes 1..k leave.
+// what the brute-force plain reports of sizes 1..k leave. The highest
+// minimum is near the map's size, where the plain reports come from the
+// center's regions.
 TEST(MinimalSearchTest, MatchesThePlainReportsOnRandomMaps) {
   for (unsigned seed = 1; seed <= 12; ++seed) {
     const int n = 18 + static_cast<int>(seed) * 2;
     auto db = RandomMap(seed, n);
     const int k = n <= 30 ? 4 : 3;
-    for (int minimum : {0, 2, n / 4, n / 2}) {
+    for (int minimum : {0, 2, n / 4, n / 2, n - n / 6}) {
       std::vector<std::string> reports;
       for (int r = 1; r <= k; ++r) {
         reports.push_back(

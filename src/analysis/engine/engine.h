@@ -202,6 +202,11 @@ class BlockingSetEngine {
   // can pass (setup.NothingPasses()).
   virtual std::unique_ptr<SearchPlan> Plan(const SearchSetup& setup) const = 0;
 
+  // Whether a search may answer from the center's regions instead of the
+  // engine's plan where the minimum is near the universe
+  // (center_regions.h); the reference, the plain method, never does.
+  virtual bool TakesShortcuts() const { return true; }
+
   // Runs the search and writes its records to `out`.
   // REQUIRES: query.k in 1..MaxCutVertices; no sector carries BlockedFlag;
   // baseSet and baseCount are what the center reaches with nothing blocked.

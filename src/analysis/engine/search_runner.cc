@@ -8,6 +8,7 @@
 #include <mutex>
 #include <thread>
 
+#include "analysis/engine/center_regions.h"
 #include "analysis/engine/threads.h"
 
 namespace quoralt {
@@ -236,7 +237,9 @@ void BlockingSetEngine::Search(const SectorDatabase& db, const SearchQuery& quer
     }
     return;
   }
-  const std::unique_ptr<SearchPlan> plan = Plan(setup);
+  std::unique_ptr<SearchPlan> plan;
+  if (TakesShortcuts()) plan = PlanFromCenterRegions(setup, kCenterRegionBudget);
+  if (plan == nullptr) plan = Plan(setup);
   SearchRun(setup, query, *plan).Run(out);
 }
 

@@ -49,10 +49,11 @@ struct SearchSetup {
   std::unique_ptr<SealCheck> seal;
 
   // The most sectors any set can cut off: the center always stays reached,
-  // and so does the first sector of every way out of it (a member there is
-  // reached, though not passed), so a set leaves at least two of the
-  // sectors the center reaches; none when the center reaches no other.
-  int MostProtected() const { return baseCount >= 2 ? baseCount - 2 : 0; }
+  // and so does every sector a warp from it leads to (a member there is
+  // reached, though not passed), so a set leaves the center and its exits
+  // of the sectors the center reaches. With at least as many members as
+  // exits, closing the exits cuts off all the rest.
+  int MostProtected() const { return baseCount - 1 - graph.OutDegree(center); }
   bool NothingPasses() const { return minimum >= MostProtected(); }
   // How many sets of the shard lead with `first` and a second member in
   // secondLo..secondHi (for k >= 2; the whole shard for k = 1).

@@ -101,6 +101,7 @@ std::vector<Task> PlanTasks(const SearchSetup& setup) {
 
 class ReferenceEngine : public BlockingSetEngine {
  public:
+  bool TakesShortcuts() const override { return false; }
   std::unique_ptr<SearchPlan> Plan(const SearchSetup& setup) const override {
     return std::make_unique<TaskListPlan<Task, Worker>>(setup, PlanTasks(setup));
   }
