@@ -1,5 +1,6 @@
 #include "analysis/hand_over_plan.h"
 
+#include <optional>
 #include <utility>
 
 namespace quoralt {
@@ -17,10 +18,13 @@ class HandOverPlan::Worker : public TaskWorker {
   TaskWorker* current_ = nullptr;  // the one of the task made last
 };
 
-HandOverPlan::HandOverPlan(std::unique_ptr<LeadPlan> first, Prepare prepare, std::size_t handOverAt)
+HandOverPlan::HandOverPlan(std::unique_ptr<LeadPlan> first, Prepare prepare, std::size_t handOverAt,
+                           ThreadShare* share)
     : first_(std::move(first)), handOverAt_(handOverAt) {
-  preparing_ = std::thread([this, prepare = std::move(prepare)] {
+  preparing_ = std::thread([this, prepare = std::move(prepare), share] {
     try {
+      std::optional<SharedThread> place;
+      if (share != nullptr) place.emplace(*share);
       prepared_ = prepare(cancel_);
     } catch (...) {
       failure_ = std::current_exception();

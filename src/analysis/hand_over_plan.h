@@ -20,6 +20,7 @@
 #include <thread>
 
 #include "analysis/engine/engine.h"
+#include "analysis/engine/threads.h"
 
 namespace quoralt {
 
@@ -38,8 +39,11 @@ class HandOverPlan : public SearchPlan {
   // `handOverAt` given, it blocks until the preparation has ended, and the
   // prepared plan takes over at that task exactly, which tests use to
   // place the hand-over.
+  // With `share`, the preparation works in places of the run's share
+  // (threads.h), which the first plan's tasks take too, so that both keep
+  // the run's threads busy between them and no more.
   HandOverPlan(std::unique_ptr<LeadPlan> first, Prepare prepare,
-               std::size_t handOverAt = kWhenReady);
+               std::size_t handOverAt = kWhenReady, ThreadShare* share = nullptr);
   // Cancels the preparation when it is still running, and joins it.
   ~HandOverPlan() override;
 

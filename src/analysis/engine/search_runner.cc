@@ -22,6 +22,7 @@ SearchSetup::SearchSetup(const SectorDatabase& db, const SearchQuery& query,
       k(query.k),
       baseCount(baseCount),
       threads(query.threads > 0 ? query.threads : AvailableThreads()),
+      share(std::make_unique<ThreadShare>(threads)),
       graph(BuildWarpGraph(db.sectors, query.sectorCount)),
       base(query.sectorCount),
       order(query.sectorCount, query.center, query.k),
@@ -80,6 +81,20 @@ void SetEmitter::PassChunk() {
   lines_ = 0;
 }
 
+// A place of the run's share, held for one task. Not a SharedThread: a
+// worker never gives its place up within a task, where another could take
+// it and wait on the output behind this task.
+class Place {
+ public:
+  explicit Place(ThreadShare& share) : share_(share) { share_.Acquire(); }
+  ~Place() { share_.Release(); }
+  Place(const Place&) = delete;
+  Place& operator=(const Place&) = delete;
+
+ private:
+  ThreadShare& share_;
+};
+
 // One run of a plan: the threads, the ordered output and the observers.
 class SearchRun {
  public:
@@ -113,7 +128,12 @@ class SearchRun {
           const std::function<bool(std::size_t)> make = [&](std::size_t id) {
             return plan_.MakeTask(id, *worker, sets);
           };
-          while (ordered.Claim(emit.task_, make)) {
+          // A place is taken before a task is claimed and kept until it is
+          // passed on whole: a thread waiting for a place holds no task, so
+          // the task being written always runs.
+          for (;;) {
+            const Place place(*setup_.share);
+            if (!ordered.Claim(emit.task_, make)) break;
             chunk.clear();
             emit.lines_ = 0;
             worker->Run(emit.task_, emit);
