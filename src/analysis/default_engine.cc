@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <utility>
 
 #include "analysis/engine/search_runner.h"
 #include "analysis/hand_over_plan.h"
@@ -32,7 +33,7 @@ std::unique_ptr<SearchPlan> TreesThenSeparators(const SearchSetup& setup,
       [&setup, familyBudget, minimalBudget](const std::atomic<bool>& cancel) {
         return PrepareSeparatorPlan(setup, familyBudget, minimalBudget, cancel);
       },
-      handOverAt);
+      handOverAt, setup.share.get());
 }
 
 class DefaultEngine : public BlockingSetEngine {
@@ -41,6 +42,26 @@ class DefaultEngine : public BlockingSetEngine {
     if (setup.k <= 2) return MakeTreePlan(setup);
     return TreesThenSeparators(setup, FamilyBudget(setup.k, setup.n), MinimalSetsBytes(),
                                HandOverPlan::kWhenReady);
+  }
+};
+
+// --engine=separators: the separators within the default engine's budgets
+// and, for k = 3 to 5, with its hand-over from the trees, so that it too
+// writes its first line soon and stays within the run's memory; for k = 1
+// and 2 the separators alone, whose preparation is short there, and the
+// trees when it passes a budget.
+class SeparatorsFirstEngine : public BlockingSetEngine {
+ public:
+  std::unique_ptr<SearchPlan> Plan(const SearchSetup& setup) const override {
+    const std::uint64_t familyBudget = FamilyBudget(setup.k, setup.n);
+    if (setup.k >= 3) {
+      return TreesThenSeparators(setup, familyBudget, MinimalSetsBytes(),
+                                 HandOverPlan::kWhenReady);
+    }
+    static const std::atomic<bool> never{false};  // nothing runs beside it
+    std::unique_ptr<SearchPlan> plan =
+        PrepareSeparatorPlan(setup, familyBudget, MinimalSetsBytes(), never);
+    return plan ? std::move(plan) : MakeTreePlan(setup);
   }
 };
 
@@ -82,7 +103,7 @@ std::unique_ptr<BlockingSetEngine> MakeEngine(EngineKind kind) {
     case EngineKind::kTree:
       return MakeTreeEngine();
     case EngineKind::kSeparators:
-      return MakeSeparatorEngine();
+      return std::make_unique<SeparatorsFirstEngine>();
     case EngineKind::kReference:
       return MakeReferenceEngine();
   }
