@@ -19,8 +19,9 @@ class HandOverPlan::Worker : public TaskWorker {
 };
 
 HandOverPlan::HandOverPlan(std::unique_ptr<LeadPlan> first, Prepare prepare, std::size_t handOverAt,
-                           ThreadShare* share)
+                           Waiting waiting)
     : first_(std::move(first)), handOverAt_(handOverAt) {
+  ThreadShare* const share = waiting.share;
   preparing_ = std::thread([this, prepare = std::move(prepare), share] {
     try {
       std::optional<SharedThread> place;
@@ -37,7 +38,10 @@ HandOverPlan::HandOverPlan(std::unique_ptr<LeadPlan> first, Prepare prepare, std
   // lock of the search's output.
   std::unique_lock lock(readyMutex_);
   if (handOverAt_ == kWhenReady) {
-    readyWake_.wait_for(lock, kPreparationHeadStart, [this] { return ready_.load(); });
+    if (!readyWake_.wait_for(lock, waiting.headStart, [this] { return ready_.load(); }) &&
+        waiting.onlyWithinHeadStart) {
+      cancel_ = true;  // it makes no plan, and the first plan runs on
+    }
   } else {
     readyWake_.wait(lock, [this] { return ready_.load(); });
   }
@@ -60,7 +64,8 @@ void HandOverPlan::Decide(std::size_t id) {
   // failure_ are written; the thread is joined by the destructor.
   if (failure_) std::rethrow_exception(failure_);
   const Lead lead = first_->NextLead();
-  if (prepared_ == nullptr || lead.first == 0) return;  // the first plan runs on
+  // A cancelled preparation hands nothing over, whatever it made.
+  if (prepared_ == nullptr || cancel_ || lead.first == 0) return;  // the first plan runs on
   next_ = std::move(prepared_);
   next_->StartAt(lead);
 }
