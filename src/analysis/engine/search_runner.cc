@@ -110,9 +110,11 @@ class SearchRun {
     const int threads = static_cast<int>(std::min<std::size_t>(setup_.threads, tasks));
     if (threads > 0) {
       const std::size_t workers = static_cast<std::size_t>(threads);
-      // The lines waiting may take 32 chunks and 4 per thread: enough for
-      // the threads to run well ahead of a long task.
-      OrderedOutput ordered(tasks, 64 * workers + 64, (4 * workers + 32) * query_.chunkBytes);
+      // The lines waiting may take 32 chunks and 4 per thread, up to 48:
+      // enough for the threads to run well ahead of a long task, and a
+      // bound on the memory whatever the thread count.
+      const std::size_t waitingChunks = std::min<std::size_t>(4 * workers + 32, 48);
+      OrderedOutput ordered(tasks, 64 * workers + 64, waitingChunks * query_.chunkBytes);
       // The sets of the tasks run so far: a count past 2^64, so under a
       // lock (taken once a task) rather than atomic.
       std::mutex triedMutex;
