@@ -24,17 +24,13 @@ constexpr std::uint64_t kFamilyStatesAtK4 = 4'000'000;
 constexpr std::uint64_t kMinimalSetsBytes = std::uint64_t{288} << 20;
 
 // At k = 3 the trees' work grows with the cube of the sectors the center
-// reaches; up to this many they often write the whole report in about a
-// second. So a preparation that has not ended within kHeadStartAtThree (a
-// center with few ways out, where it takes seconds; the ordinary centers'
-// end well within it) is held back for kTreesAloneAtThree while the trees
-// write with every thread, and only then shares the threads with them: a
-// long report (the sample's center 321 writes 5 GB at minimum 40) is
-// still the separators'. Measured in docs/benchmarks.md ("Every engine
-// bounded").
+// reaches; up to this many they write the whole report in about a second,
+// and a preparation that has not ended within kHeadStartAtThree (a center
+// with few ways out, where it takes seconds) is given up for them. The
+// ordinary centers' preparations end well within it. Measured in
+// docs/benchmarks.md ("Every engine bounded").
 constexpr int kTreesQuickAtThree = 2000;
 constexpr std::chrono::milliseconds kHeadStartAtThree{80};
-constexpr std::chrono::milliseconds kTreesAloneAtThree{1000};
 
 // The trees from the start, and the separators prepared beside them, which
 // take the order over when ready (or at task `handOverAt`); `quickTrees`:
@@ -49,7 +45,7 @@ std::unique_ptr<SearchPlan> TreesThenSeparators(const SearchSetup& setup,
   waiting.headStart = headStart;
   if (quickTrees && setup.k == 3 && setup.baseCount <= kTreesQuickAtThree) {
     waiting.headStart = kHeadStartAtThree;
-    waiting.holdBack = kTreesAloneAtThree;
+    waiting.onlyWithinHeadStart = true;
   }
   return std::make_unique<HandOverPlan>(
       MakeTreePlan(setup),

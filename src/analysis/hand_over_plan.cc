@@ -39,8 +39,8 @@ HandOverPlan::HandOverPlan(std::unique_ptr<LeadPlan> first, Prepare prepare, std
   std::unique_lock lock(readyMutex_);
   if (handOverAt_ == kWhenReady) {
     if (!readyWake_.wait_for(lock, waiting.headStart, [this] { return ready_.load(); }) &&
-        waiting.holdBack.count() > 0) {
-      waiting.share->HoldBackSharedUntil(std::chrono::steady_clock::now() + waiting.holdBack);
+        waiting.onlyWithinHeadStart) {
+      cancel_ = true;  // it makes no plan, and the first plan runs on
     }
   } else {
     readyWake_.wait(lock, [this] { return ready_.load(); });
@@ -64,7 +64,8 @@ void HandOverPlan::Decide(std::size_t id) {
   // failure_ are written; the thread is joined by the destructor.
   if (failure_) std::rethrow_exception(failure_);
   const Lead lead = first_->NextLead();
-  if (prepared_ == nullptr || lead.first == 0) return;  // the first plan runs on
+  // A cancelled preparation hands nothing over, whatever it made.
+  if (prepared_ == nullptr || cancel_ || lead.first == 0) return;  // the first plan runs on
   next_ = std::move(prepared_);
   next_->StartAt(lead);
 }

@@ -33,11 +33,9 @@ struct HandOverWaiting {
   // the run's threads busy between them and no more.
   ThreadShare* share = nullptr;
   std::chrono::milliseconds headStart = kHandOverHeadStart;
-  // How long a preparation still running after its head start is held
-  // back (ThreadShare::HoldBackSharedUntil) while the first plan writes
-  // with every place, before the two share them. REQUIRES: a share, when
-  // not zero.
-  std::chrono::milliseconds holdBack{0};
+  // Whether a preparation still running after its head start is cancelled,
+  // and the first plan writes the whole report.
+  bool onlyWithinHeadStart = false;
 };
 
 class HandOverPlan : public SearchPlan {

@@ -56,22 +56,7 @@ void ThreadShare::Give() {
   wake_.notify_all();
 }
 
-void ThreadShare::HoldBackSharedUntil(Clock::time_point until) {
-  heldBackUntil_.store(
-      std::chrono::duration_cast<std::chrono::nanoseconds>(until.time_since_epoch()).count(),
-      std::memory_order_relaxed);
-}
-
 void ThreadShare::Yield() {
-  if (const std::int64_t until = heldBackUntil_.load(std::memory_order_relaxed); until != 0) {
-    const Clock::time_point end{std::chrono::nanoseconds(until)};
-    if (Clock::now() < end) {
-      Give();
-      std::this_thread::sleep_until(end);
-      Acquire();
-      return;
-    }
-  }
   if (waiting_.load(std::memory_order_relaxed) == 0) return;
   const Clock::duration held = Clock::now() - placeSince;
   if (held < kTurn || held < std::chrono::nanoseconds(lastTurn_.load(std::memory_order_relaxed))) {

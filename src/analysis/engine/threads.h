@@ -42,10 +42,6 @@ class ThreadShare {
   // yield and those that work a task at a time get about equal time.
   // Cheap when nobody waits. REQUIRES: the calling thread has a place.
   void Yield();
-  // Until `until`, a shared thread (SharedThread) that checks in gives its
-  // place up and waits, so that the threads working a task at a time have
-  // every place.
-  void HoldBackSharedUntil(std::chrono::steady_clock::time_point until);
 
  private:
   friend class SharedThread;
@@ -59,9 +55,6 @@ class ThreadShare {
   std::uint64_t nextTicket_ = 0;  // the next thread to ask gets this; guarded by mutex_
   std::uint64_t serving_ = 0;    // the ticket whose turn it is; guarded by mutex_
   std::atomic<int> waiting_{0};  // threads in Acquire
-  // Since the clock's epoch, in nanoseconds: until when shared threads are
-  // held back (0: they are not).
-  std::atomic<std::int64_t> heldBackUntil_{0};
   // How long the last place released by Release was held, in nanoseconds.
   std::atomic<std::int64_t> lastTurn_{0};
 };

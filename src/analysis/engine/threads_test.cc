@@ -86,28 +86,5 @@ TEST(ThreadShareTest, CheckInLetsAWaitingTaskIn) {
   EXPECT_TRUE(cancel);
 }
 
-// Held back, a shared thread that checks in gives its place up at once and
-// takes none until the time has passed.
-TEST(ThreadShareTest, HeldBackSharedThreadsWait) {
-  ThreadShare share(1);
-  std::atomic<int> checks{0};
-  std::atomic<bool> stop{false};
-  std::thread preparation([&] {
-    const SharedThread place(share);
-    while (!CheckIn(&stop)) ++checks;
-  });
-  while (checks == 0) std::this_thread::yield();
-  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(50);
-  share.HoldBackSharedUntil(until);
-  share.Acquire();
-  const int seen = checks;
-  std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  EXPECT_EQ(checks, seen);  // no check-in while this thread holds the place
-  stop = true;
-  share.Release();
-  preparation.join();
-  EXPECT_GE(std::chrono::steady_clock::now(), until);
-}
-
 }  // namespace
 }  // namespace quoralt
