@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <utility>
 
 #include "analysis/engine/search_runner.h"
 #include "analysis/hand_over_plan.h"
@@ -21,18 +23,36 @@ constexpr std::uint64_t kFamilyStatesAtK4 = 4'000'000;
 // takes is measured in docs/benchmarks.md ("Every minimum").
 constexpr std::uint64_t kMinimalSetsBytes = std::uint64_t{288} << 20;
 
+// At k = 3 the trees' work grows with the cube of the sectors the center
+// reaches; up to this many they write the whole report in about a second,
+// and a preparation that has not ended within kHeadStartAtThree (a center
+// with few ways out, where it takes seconds) is given up for them. The
+// ordinary centers' preparations end well within it. Measured in
+// docs/benchmarks.md ("Every engine bounded").
+constexpr int kTreesQuickAtThree = 2000;
+constexpr std::chrono::milliseconds kHeadStartAtThree{80};
+
 // The trees from the start, and the separators prepared beside them, which
-// take the order over when ready (or at task `handOverAt`).
+// take the order over when ready (or at task `handOverAt`); `quickTrees`:
+// at k = 3 on a small universe, the trees alone after a short head start.
 std::unique_ptr<SearchPlan> TreesThenSeparators(const SearchSetup& setup,
                                                 std::uint64_t familyBudget,
                                                 std::uint64_t minimalBudget,
-                                                std::size_t handOverAt) {
+                                                std::size_t handOverAt, bool quickTrees,
+                                                std::chrono::milliseconds headStart) {
+  HandOverPlan::Waiting waiting;
+  waiting.share = setup.share.get();
+  waiting.headStart = headStart;
+  if (quickTrees && setup.k == 3 && setup.baseCount <= kTreesQuickAtThree) {
+    waiting.headStart = kHeadStartAtThree;
+    waiting.onlyWithinHeadStart = true;
+  }
   return std::make_unique<HandOverPlan>(
       MakeTreePlan(setup),
       [&setup, familyBudget, minimalBudget](const std::atomic<bool>& cancel) {
         return PrepareSeparatorPlan(setup, familyBudget, minimalBudget, cancel);
       },
-      handOverAt);
+      handOverAt, waiting);
 }
 
 class DefaultEngine : public BlockingSetEngine {
@@ -40,22 +60,44 @@ class DefaultEngine : public BlockingSetEngine {
   std::unique_ptr<SearchPlan> Plan(const SearchSetup& setup) const override {
     if (setup.k <= 2) return MakeTreePlan(setup);
     return TreesThenSeparators(setup, FamilyBudget(setup.k, setup.n), MinimalSetsBytes(),
-                               HandOverPlan::kWhenReady);
+                               HandOverPlan::kWhenReady, true, kHandOverHeadStart);
+  }
+};
+
+// --engine=separators: the separators within the default engine's budgets
+// and, for k = 3 to 5, with its hand-over from the trees, so that it too
+// writes its first line soon and stays within the run's memory; for k = 1
+// and 2 the separators alone, whose preparation is short there, and the
+// trees when it passes a budget.
+class SeparatorsFirstEngine : public BlockingSetEngine {
+ public:
+  std::unique_ptr<SearchPlan> Plan(const SearchSetup& setup) const override {
+    const std::uint64_t familyBudget = FamilyBudget(setup.k, setup.n);
+    if (setup.k >= 3) {
+      return TreesThenSeparators(setup, familyBudget, MinimalSetsBytes(),
+                                 HandOverPlan::kWhenReady, false, kHandOverHeadStart);
+    }
+    static const std::atomic<bool> never{false};  // nothing runs beside it
+    std::unique_ptr<SearchPlan> plan =
+        PrepareSeparatorPlan(setup, familyBudget, MinimalSetsBytes(), never);
+    return plan ? std::move(plan) : MakeTreePlan(setup);
   }
 };
 
 class HandOverEngine : public BlockingSetEngine {
  public:
-  HandOverEngine(std::size_t handOverAt, std::uint64_t minimalBytes)
-      : handOverAt_(handOverAt), minimalBytes_(minimalBytes) {}
+  HandOverEngine(std::size_t handOverAt, std::uint64_t minimalBytes,
+                 std::chrono::milliseconds headStart)
+      : handOverAt_(handOverAt), minimalBytes_(minimalBytes), headStart_(headStart) {}
   std::unique_ptr<SearchPlan> Plan(const SearchSetup& setup) const override {
     if (setup.k <= 2) return MakeTreePlan(setup);
-    return TreesThenSeparators(setup, 0, minimalBytes_, handOverAt_);
+    return TreesThenSeparators(setup, 0, minimalBytes_, handOverAt_, false, headStart_);
   }
 
  private:
   std::size_t handOverAt_;
   std::uint64_t minimalBytes_;
+  std::chrono::milliseconds headStart_;
 };
 
 }  // namespace
@@ -71,8 +113,9 @@ std::uint64_t MinimalSetsBytes() { return kMinimalSetsBytes; }
 std::unique_ptr<BlockingSetEngine> MakeDefaultEngine() { return std::make_unique<DefaultEngine>(); }
 
 std::unique_ptr<BlockingSetEngine> MakeHandOverEngine(std::size_t handOverAt,
-                                                      std::uint64_t minimalBytes) {
-  return std::make_unique<HandOverEngine>(handOverAt, minimalBytes);
+                                                      std::uint64_t minimalBytes,
+                                                      std::chrono::milliseconds headStart) {
+  return std::make_unique<HandOverEngine>(handOverAt, minimalBytes, headStart);
 }
 
 std::unique_ptr<BlockingSetEngine> MakeEngine(EngineKind kind) {
@@ -82,7 +125,7 @@ std::unique_ptr<BlockingSetEngine> MakeEngine(EngineKind kind) {
     case EngineKind::kTree:
       return MakeTreeEngine();
     case EngineKind::kSeparators:
-      return MakeSeparatorEngine();
+      return std::make_unique<SeparatorsFirstEngine>();
     case EngineKind::kReference:
       return MakeReferenceEngine();
   }

@@ -2,11 +2,13 @@
 // the default engine, with the budgets it chooses by.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 
 #include "analysis/engine/engine.h"
+#include "analysis/hand_over_plan.h"
 
 namespace quoralt {
 
@@ -60,10 +62,12 @@ bool MinimalSetsFromFamily(EngineKind engine, int k);
 
 // The default engine's way from the trees to the separators, with the
 // separators taking the order over at task `handOverAt` exactly (for
-// k >= 3), and no budget but `minimalBytes` for the minimal sets (0:
-// none): tests place the hand-over with it, or make the preparation give
-// up after the trees have begun.
-std::unique_ptr<BlockingSetEngine> MakeHandOverEngine(std::size_t handOverAt,
-                                                      std::uint64_t minimalBytes = 0);
+// k >= 3; HandOverPlan::kWhenReady: when ready, after `headStart`), and no
+// budget but `minimalBytes` for the minimal sets (0: none): tests place
+// the hand-over with it, make the preparation give up after the trees
+// have begun, or run the trees and the preparation side by side.
+std::unique_ptr<BlockingSetEngine> MakeHandOverEngine(
+    std::size_t handOverAt, std::uint64_t minimalBytes = 0,
+    std::chrono::milliseconds headStart = kHandOverHeadStart);
 
 }  // namespace quoralt

@@ -29,6 +29,11 @@ struct EngineCase {
   // as where asserts run.
   bool fullSizeByFirst = false;
   bool checkLines = false;
+  // The separator engine alone, without budgets or the trees.
+  bool separatorsAlone = false;
+  // The trees from the first task, the separators prepared beside them in
+  // the run's places and taking over when ready.
+  bool sideBySide = false;
   friend void PrintTo(const EngineCase& engine, std::ostream* out) { *out << engine.name; }
 };
 
@@ -36,6 +41,10 @@ class EngineContractTest : public testing::TestWithParam<EngineCase> {
  protected:
   std::unique_ptr<BlockingSetEngine> Engine() const {
     const EngineCase& engine = GetParam();
+    if (engine.separatorsAlone) return MakeSeparatorEngine();
+    if (engine.sideBySide) {
+      return MakeHandOverEngine(HandOverPlan::kWhenReady, 0, std::chrono::milliseconds(0));
+    }
     if (engine.fullSizeByFirst || engine.checkLines) {
       return MakeSeparatorEngine(
           nullptr, 0, 0,
@@ -454,6 +463,10 @@ INSTANTIATE_TEST_SUITE_P(
                     EngineCase{"handOverAtTask40", EngineKind::kDefault, 41},
                     // The trees run on after task 3.
                     EngineCase{"preparationGivesUp", EngineKind::kDefault, 4, 1},
+                    EngineCase{"separatorsAlone", EngineKind::kSeparators, 0, 0, false, false,
+                               true},
+                    EngineCase{"treesBesideThePreparation", EngineKind::kDefault, 0, 0, false,
+                               false, false, true},
                     EngineCase{"separatorsFullSizeByFirst", EngineKind::kSeparators, 0, 0, true},
                     EngineCase{"separatorsCheckingLines", EngineKind::kSeparators, 0, 0, false,
                                true}),

@@ -1,6 +1,7 @@
 #include "analysis/hand_over_plan.h"
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 namespace quoralt {
@@ -18,10 +19,14 @@ class HandOverPlan::Worker : public TaskWorker {
   TaskWorker* current_ = nullptr;  // the one of the task made last
 };
 
-HandOverPlan::HandOverPlan(std::unique_ptr<LeadPlan> first, Prepare prepare, std::size_t handOverAt)
+HandOverPlan::HandOverPlan(std::unique_ptr<LeadPlan> first, Prepare prepare, std::size_t handOverAt,
+                           Waiting waiting)
     : first_(std::move(first)), handOverAt_(handOverAt) {
-  preparing_ = std::thread([this, prepare = std::move(prepare)] {
+  ThreadShare* const share = waiting.share;
+  preparing_ = std::thread([this, prepare = std::move(prepare), share] {
     try {
+      std::optional<SharedThread> place;
+      if (share != nullptr) place.emplace(*share);
       prepared_ = prepare(cancel_);
     } catch (...) {
       failure_ = std::current_exception();
@@ -34,7 +39,10 @@ HandOverPlan::HandOverPlan(std::unique_ptr<LeadPlan> first, Prepare prepare, std
   // lock of the search's output.
   std::unique_lock lock(readyMutex_);
   if (handOverAt_ == kWhenReady) {
-    readyWake_.wait_for(lock, kPreparationHeadStart, [this] { return ready_.load(); });
+    if (!readyWake_.wait_for(lock, waiting.headStart, [this] { return ready_.load(); }) &&
+        waiting.onlyWithinHeadStart) {
+      cancel_ = true;  // it makes no plan, and the first plan runs on
+    }
   } else {
     readyWake_.wait(lock, [this] { return ready_.load(); });
   }
@@ -57,7 +65,8 @@ void HandOverPlan::Decide(std::size_t id) {
   // failure_ are written; the thread is joined by the destructor.
   if (failure_) std::rethrow_exception(failure_);
   const Lead lead = first_->NextLead();
-  if (prepared_ == nullptr || lead.first == 0) return;  // the first plan runs on
+  // A cancelled preparation hands nothing over, whatever it made.
+  if (prepared_ == nullptr || cancel_ || lead.first == 0) return;  // the first plan runs on
   next_ = std::move(prepared_);
   next_->StartAt(lead, std::min(firstWork_, 1.0));
 }

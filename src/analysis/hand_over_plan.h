@@ -28,8 +28,23 @@
 #include <thread>
 
 #include "analysis/engine/engine.h"
+#include "analysis/engine/threads.h"
 
 namespace quoralt {
+
+inline constexpr std::chrono::milliseconds kHandOverHeadStart{500};
+
+// How a HandOverPlan waits for its preparation (when it hands over when ready).
+struct HandOverWaiting {
+  // With a share, the preparation works in places of the run's share
+  // (threads.h), which the first plan's tasks take too, so that both keep
+  // the run's threads busy between them and no more.
+  ThreadShare* share = nullptr;
+  std::chrono::milliseconds headStart = kHandOverHeadStart;
+  // Whether a preparation still running after its head start is cancelled,
+  // and the first plan writes the whole report.
+  bool onlyWithinHeadStart = false;
+};
 
 class HandOverPlan : public SearchPlan {
  public:
@@ -38,7 +53,7 @@ class HandOverPlan : public SearchPlan {
   using Prepare = std::function<std::unique_ptr<LeadPlan>(const std::atomic<bool>& cancel)>;
   // `handOverAt` when the plan is taken over as soon as it is ready.
   static constexpr std::size_t kWhenReady = std::numeric_limits<std::size_t>::max();
-  static constexpr std::chrono::milliseconds kPreparationHeadStart{500};
+  static constexpr std::chrono::milliseconds kPreparationHeadStart = kHandOverHeadStart;
 
   // Prepares on a thread of its own, and blocks until the preparation has
   // ended or kPreparationHeadStart has passed: the plan is made before
@@ -46,8 +61,9 @@ class HandOverPlan : public SearchPlan {
   // `handOverAt` given, it blocks until the preparation has ended, and the
   // prepared plan takes over at that task exactly, which tests use to
   // place the hand-over.
+  using Waiting = HandOverWaiting;
   HandOverPlan(std::unique_ptr<LeadPlan> first, Prepare prepare,
-               std::size_t handOverAt = kWhenReady);
+               std::size_t handOverAt = kWhenReady, Waiting waiting = Waiting());
   // Cancels the preparation when it is still running, and joins it.
   ~HandOverPlan() override;
 

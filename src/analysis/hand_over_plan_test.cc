@@ -163,6 +163,33 @@ TEST(HandOverPlanTest, MakeTaskNeverWaitsForThePreparation) {
   }
 }
 
+// A preparation allowed only its head start is cancelled when it outlasts
+// it: it makes no plan, and the first plan makes every task.
+TEST(HandOverPlanTest, APreparationPastItsHeadStartIsCancelled) {
+  Log log;
+  std::atomic<bool> sawCancel{false};
+  HandOverPlan::Waiting waiting;
+  waiting.headStart = std::chrono::milliseconds(5);
+  waiting.onlyWithinHeadStart = true;
+  {
+    HandOverPlan plan(
+        std::make_unique<CountingPlan>("first", 3, log),
+        [&](const std::atomic<bool>& cancel) -> std::unique_ptr<LeadPlan> {
+          while (!cancel) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+          sawCancel = true;
+          return std::make_unique<CountingPlan>("second", 3, log);
+        },
+        HandOverPlan::kWhenReady, waiting);
+    // Made once the preparation has ended: it hands nothing over.
+    while (!sawCancel) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    MakeAll(plan, [](std::size_t) {});
+  }
+  EXPECT_TRUE(sawCancel);
+  EXPECT_EQ(log.tasks, (std::vector<std::string>{"first 0", "first 1", "first 2"}));
+  EXPECT_TRUE(log.startedAt.empty());
+}
+
 // A preparation's failure comes out of the MakeTask that would hand over.
 TEST(HandOverPlanTest, APreparationsFailureIsRethrown) {
   Log log;

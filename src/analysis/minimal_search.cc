@@ -76,9 +76,11 @@ class FamilyMinimalPlan : public SearchPlan {
   static constexpr std::uint64_t kListBytes = std::uint64_t{8} << 20;
   static constexpr std::uint64_t kListWork = 4'000'000;
 
-  // `listFew`: whether to try the list first.
-  FamilyMinimalPlan(const SearchSetup& setup, SeparatorFamily family, bool listFew)
+  // `listFew`: whether to try the list first. It writes the sets of
+  // `fromSize` to setup.k members.
+  FamilyMinimalPlan(const SearchSetup& setup, SeparatorFamily family, int fromSize, bool listFew)
       : setup_(setup),
+        fromSize_(fromSize),
         family_(std::move(family)),
         finder_(family_, setup.n, setup.minimum, setup.k, setup.threads) {
     if (!family_.complete || !listFew) return;
@@ -87,17 +89,25 @@ class FamilyMinimalPlan : public SearchPlan {
     budget.work = kListWork;
     listed_ = finder_.All(setup.threads, budget);
     if (budget.exceeded) return;
-    // The sets of a task lie together in the list, in the tasks' order.
+    // The sets of a task lie together in the list, in the tasks' order,
+    // after the smaller sets, which are not written.
     listedFrom_.assign(TaskCount() + 1, 0);
-    for (const PackedSet& set : listed_) ++listedFrom_[TaskOf(set.size(), set[0]) + 1];
+    for (const PackedSet& set : listed_) {
+      if (static_cast<int>(set.size()) < fromSize_) {
+        ++listedFrom_[0];
+      } else {
+        ++listedFrom_[TaskOf(set.size(), set[0]) + 1];
+      }
+    }
     for (std::size_t t = 1; t < listedFrom_.size(); ++t) listedFrom_[t] += listedFrom_[t - 1];
   }
-  // Task t: the sets of t / n + 1 members whose smallest is t % n + 1.
+  // Task t: the sets of fromSize + t / n members whose smallest is t % n + 1.
   std::size_t TaskOf(std::size_t size, int smallest) const {
-    return (size - 1) * static_cast<std::size_t>(setup_.n) + static_cast<std::size_t>(smallest - 1);
+    return (size - static_cast<std::size_t>(fromSize_)) * static_cast<std::size_t>(setup_.n) +
+           static_cast<std::size_t>(smallest - 1);
   }
   std::size_t TaskCount() const override {
-    return family_.complete ? static_cast<std::size_t>(setup_.k) * setup_.n : 0;
+    return family_.complete ? static_cast<std::size_t>(setup_.k - fromSize_ + 1) * setup_.n : 0;
   }
   std::uint64_t SetsOf(std::size_t) const override { return 0; }
   // Where the sets are listed, a task costs about its sets; where they are
@@ -122,7 +132,7 @@ class FamilyMinimalPlan : public SearchPlan {
           cutOf_(plan.family_, plan.setup_.n) {}
     void Run(std::size_t task, SetEmitter& emit) override {
       const int n = plan_.setup_.n;
-      const int size = static_cast<int>(task) / n + 1;
+      const int size = static_cast<int>(task) / n + plan_.fromSize_;
       const int smallest = static_cast<int>(task) % n + 1;
       if (smallest == plan_.setup_.center) return;
       auto write = [&](std::span<const SectorNumber> set, const auto& cut) {
@@ -171,6 +181,7 @@ class FamilyMinimalPlan : public SearchPlan {
   };
 
   const SearchSetup& setup_;
+  const int fromSize_;
   const SeparatorFamily family_;
   const MinimalSetFinder finder_;
   PackedSets listed_;                    // all the sets, when they were few
@@ -181,44 +192,95 @@ class FamilyMinimalPlan : public SearchPlan {
 // its budget, the plan is empty and outOfBudget() tells.
 class FamilyMinimalEngine : public BlockingSetEngine {
  public:
-  explicit FamilyMinimalEngine(bool listFew) : listFew_(listFew) {}
+  // `givesUp`: the family is taken to pass its budget (tests).
+  FamilyMinimalEngine(int fromSize, bool listFew, bool givesUp)
+      : fromSize_(fromSize), listFew_(listFew), givesUp_(givesUp) {}
   // Its report is the minimal sets of every size, not the k-sets.
   bool TakesShortcuts() const override { return false; }
   std::unique_ptr<SearchPlan> Plan(const SearchSetup& setup) const override {
-    SeparatorFamily family = FindSeparatorFamily(setup.graph, setup.center, setup.k, setup.threads,
-                                                 FamilyBudget(setup.k, setup.n));
+    SeparatorFamily family;
+    family.complete = false;
+    if (!givesUp_) {
+      family = FindSeparatorFamily(setup.graph, setup.center, setup.k, setup.threads,
+                                   FamilyBudget(setup.k, setup.n));
+    }
     outOfBudget_ = !family.complete;
-    return std::make_unique<FamilyMinimalPlan>(setup, std::move(family), listFew_);
+    return std::make_unique<FamilyMinimalPlan>(setup, std::move(family), fromSize_, listFew_);
   }
   bool outOfBudget() const { return outOfBudget_; }
 
  private:
+  int fromSize_;
   bool listFew_;
+  bool givesUp_;
   mutable bool outOfBudget_ = false;
 };
 
-}  // namespace
+// Drops every byte: where a search only gathers the passing sets.
+class NoBytes : public ByteSink {
+ public:
+  void Write(const char*, std::size_t) override {}
+};
 
-void SearchMinimalSets(EngineKind engine, const SectorDatabase& db, const SearchQuery& query,
-                       const SectorSet& baseSet, int baseCount, TextOutput& out, bool listFew) {
-  assert(query.shardCount == 1);
-  if (query.minimum < 0) return;
-  if (MinimalSetsFromFamily(engine, query.k)) {
-    const FamilyMinimalEngine family(listFew);
-    family.Search(db, query, baseSet, baseCount, out);
-    if (!family.outOfBudget()) return;
-  }
-  const std::unique_ptr<BlockingSetEngine> search = MakeEngine(engine);
-  SetKeys smaller;  // the passing sets of one member fewer
-  for (int r = 1; r <= query.k && r <= MaxCutVertices; ++r) {
+// The plain search of each size from `from` to query.k on `engine`, each
+// size's sets kept when no passing set of one member fewer (`smaller`, the
+// passing sets of size from - 1) lies in them.
+void SearchEachSize(const BlockingSetEngine& engine, const SectorDatabase& db,
+                    const SearchQuery& query, const SectorSet& baseSet, int baseCount,
+                    TextOutput& out, int from, SetKeys smaller) {
+  for (int r = from; r <= query.k && r <= MaxCutVertices; ++r) {
     const MinimalFilter filter(smaller);
     PassingSets passing;
     SearchQuery level = query;
     level.k = r;
     level.filter = &filter;
     if (r < query.k) level.observers.push_back(&passing);
-    search->Search(db, level, baseSet, baseCount, out);
+    engine.Search(db, level, baseSet, baseCount, out);
     smaller.swap(passing.passing);
+  }
+}
+
+}  // namespace
+
+void SearchMinimalSets(EngineKind engine, const SectorDatabase& db, const SearchQuery& query,
+                       const SectorSet& baseSet, int baseCount, TextOutput& out, bool listFew,
+                       int familyUpTo) {
+  assert(query.shardCount == 1);
+  if (query.minimum < 0) return;
+  const std::unique_ptr<BlockingSetEngine> search = MakeEngine(engine);
+  if (!MinimalSetsFromFamily(engine, query.k)) {
+    SearchEachSize(*search, db, query, baseSet, baseCount, out, 1, {});
+    return;
+  }
+  // The family of the largest sets takes by far the longest at a center
+  // with few ways out (a region grows over nearly the whole map), and a
+  // family of at most r members holds every separator that a minimal set
+  // of r members is made from. So each size comes from the family of its
+  // own size, the sizes up to two from one of two: the first sets are
+  // written while the larger families are still to be found.
+  for (int r = 2; r <= query.k; ++r) {
+    SearchQuery level = query;
+    level.k = r;
+    const int from = r == 2 ? 1 : r;  // the smallest size this family writes
+    const FamilyMinimalEngine family(from, listFew, r > familyUpTo);
+    family.Search(db, level, baseSet, baseCount, out);
+    if (!family.outOfBudget()) {
+      out.Flush();  // the next family may take long: these lines are not held back
+      continue;
+    }
+    // The plain searches go on from that size, given the passing sets of
+    // one member fewer, gathered by a search that writes nothing.
+    PassingSets passing;
+    if (from > 1) {
+      SearchQuery gather = query;
+      gather.k = from - 1;
+      gather.progress = nullptr;
+      gather.observers = {&passing};
+      TextOutput nowhere(std::make_unique<NoBytes>(), false);
+      SearchEachSize(*search, db, gather, baseSet, baseCount, nowhere, from - 1, {});
+    }
+    SearchEachSize(*search, db, query, baseSet, baseCount, out, from, std::move(passing.passing));
+    return;
   }
 }
 

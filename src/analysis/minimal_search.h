@@ -13,15 +13,19 @@ namespace quoralt {
 // Writes the minimal sets of 1 to query.k members through the search
 // runner, so query.format, threads and observers apply as to a plain
 // search. For k >= 3 the default and separator engines take them from the
-// separator family, unless the family passes its budget; otherwise (and
-// then) the plain search of each size runs on `engine`, keeping the sets
-// none of whose subsets of one member fewer passed. A negative minimum has
-// none: the empty set already cuts off more than it. From the family, the
-// sets are first tried all at once, where they are few (`listFew`; tests
-// turn it off to have them found a smallest member at a time).
+// separator family, each size from the family of its size (the sizes up to
+// two from that of two), so that the first sets come while the larger
+// families are still to be found; when a family passes its budget, and
+// for the other engines, the plain search of each size left runs on
+// `engine`, keeping the sets none of whose subsets of one member fewer
+// passed. A negative minimum has none: the empty set already cuts off more
+// than it. From the family, the sets are first tried all at once, where
+// they are few (`listFew`; tests turn it off to have them found a smallest
+// member at a time). Tests make the families above `familyUpTo` members
+// pass their budgets.
 // REQUIRES: as BlockingSetEngine::Search, and query.shardCount == 1.
 void SearchMinimalSets(EngineKind engine, const SectorDatabase& db, const SearchQuery& query,
                        const SectorSet& baseSet, int baseCount, TextOutput& out,
-                       bool listFew = true);
+                       bool listFew = true, int familyUpTo = MaxCutVertices);
 
 }  // namespace quoralt

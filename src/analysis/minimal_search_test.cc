@@ -43,13 +43,13 @@ std::string MinimalFromPlainReports(const std::vector<std::string>& reports) {
 }
 
 std::string RunMinimal(EngineKind engine, SectorDatabase& db, const SearchQuery& query,
-                       bool listFew = true) {
+                       bool listFew = true, int familyUpTo = MaxCutVertices) {
   std::string bytes;
   {
     TextOutput out(MakeStringSink(bytes), false);
     auto baseSet = std::make_unique<SectorSet>();
     int baseCount = CountReachable(db.sectors, query.center, *baseSet, out, query.sectorCount);
-    SearchMinimalSets(engine, db, query, *baseSet, baseCount, out, listFew);
+    SearchMinimalSets(engine, db, query, *baseSet, baseCount, out, listFew, familyUpTo);
   }
   return bytes;
 }
@@ -86,6 +86,24 @@ TEST(MinimalSearchTest, MatchesThePlainReportsOnRandomMaps) {
             << "seed " << seed << " minimum " << minimum << " engine " << static_cast<int>(engine)
             << " a smallest member at a time";
       }
+    }
+  }
+}
+
+// A family that passes its budget after the smaller sizes were written
+// from theirs: the plain searches go on from its size, knowing the passing
+// sets of one member fewer, and the report is the same.
+TEST(MinimalSearchTest, PlainSearchesGoOnWhereAFamilyGivesUp) {
+  for (unsigned seed = 1; seed <= 4; ++seed) {
+    const int n = 22 + static_cast<int>(seed) * 2;
+    auto db = seed % 2 ? SeparatorRichMap(seed, n) : RandomMap(seed, n);
+    SearchQuery query = MakeQuery(n, 1 + static_cast<int>(seed % 3), 1 + n / 8, 4);
+    query.threads = 2;
+    const std::string expected = RunMinimal(EngineKind::kReference, *db, query);
+    EXPECT_NE(expected, "");
+    for (int familyUpTo : {1, 2, 3}) {
+      EXPECT_TRUE(RunMinimal(EngineKind::kDefault, *db, query, true, familyUpTo) == expected)
+          << "seed " << seed << " families up to " << familyUpTo;
     }
   }
 }

@@ -61,7 +61,11 @@ constexpr Choice<EngineKind> kEngines[] = {
      "picks the method per run (default): dominator trees\n"
      "for k = 1 and 2, separators for k = 3 to 5"},
     {"tree", EngineKind::kTree, "the search by dominator trees, for every k"},
-    {"separators", EngineKind::kSeparators, "the search from the small separators, for every k"},
+    {"separators", EngineKind::kSeparators,
+     "the search from the small separators, for every k;\n"
+     "for k = 3 to 5 the trees write the first lines\n"
+     "while the separators are prepared, and the whole\n"
+     "report where they would not fit in memory"},
     {"reference", EngineKind::kReference,
      "one reachability search per set tried (slow; the\n"
      "plain method the other engines are checked against)"},
@@ -193,8 +197,9 @@ const std::vector<OptionSpec>& OptionTable() {
          return "unknown engine \"" + *v + "\" (" + ChoiceNames(engines) + ")";
        }},
       {"--threads", true, "--threads=N",
-       "worker threads of the search (default: one per\n"
-       "hardware thread the process may use)",
+       "threads that search at once, the separators'\n"
+       "preparation among them; one more writes (default:\n"
+       "the CPUs the process may run on, its affinity mask)",
        [](Options& o, const std::string* v) {
          if (v != nullptr && ParseNumber(*v, 1, kMaxThreads, o.threads)) return std::string();
          return "--threads needs a number from 1 to " + std::to_string(kMaxThreads);

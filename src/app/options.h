@@ -15,7 +15,7 @@ namespace quoralt {
 
 struct Options {
   EngineKind engine = EngineKind::kDefault;
-  int threads = 0;  // 0: one per hardware thread the process may use
+  int threads = 0;  // 0: the CPUs the process may run on (AvailableThreads)
   MapOptions map;   // --map-format and --sectors
   // Answers given on the command line, kept as typed so that they are read
   // and checked exactly as the same answer at the console would be.

@@ -99,7 +99,9 @@ struct SearchQuery {
   // searched (see shard.h); 1 of 1 is the whole search.
   int shardIndex = 1;
   int shardCount = 1;
-  int threads = 0;  // worker threads; 0: one per hardware thread the process may use
+  // The threads that search at once, in all (SearchSetup::share); 0: the
+  // CPUs the process may run on (AvailableThreads).
+  int threads = 0;
   std::size_t chunkBytes = kChunkBytes;
 };
 

@@ -23,6 +23,7 @@ SearchSetup::SearchSetup(const SectorDatabase& db, const SearchQuery& query,
       k(query.k),
       baseCount(baseCount),
       threads(query.threads > 0 ? query.threads : AvailableThreads()),
+      share(std::make_unique<ThreadShare>(threads)),
       graph(BuildWarpGraph(db.sectors, query.sectorCount)),
       base(query.sectorCount),
       order(query.sectorCount, query.center, query.k),
@@ -100,6 +101,20 @@ void SetEmitter::PassChunk() {
   lines_ = 0;
 }
 
+// A place of the run's share, held for one task. Not a SharedThread: a
+// worker never gives its place up within a task, where another could take
+// it and wait on the output behind this task.
+class Place {
+ public:
+  explicit Place(ThreadShare& share) : share_(share) { share_.Acquire(); }
+  ~Place() { share_.Release(); }
+  Place(const Place&) = delete;
+  Place& operator=(const Place&) = delete;
+
+ private:
+  ThreadShare& share_;
+};
+
 // One run of a plan: the threads, the ordered output and the observers.
 class SearchRun {
  public:
@@ -116,9 +131,11 @@ class SearchRun {
     const int threads = static_cast<int>(std::min<std::size_t>(setup_.threads, tasks));
     if (threads > 0) {
       const std::size_t workers = static_cast<std::size_t>(threads);
-      // The lines waiting may take 32 chunks and 4 per thread: enough for
-      // the threads to run well ahead of a long task.
-      OrderedOutput ordered(tasks, 64 * workers + 64, (4 * workers + 32) * query_.chunkBytes);
+      // The lines waiting may take 32 chunks and 4 per thread, up to 48:
+      // enough for the threads to run well ahead of a long task, and a
+      // bound on the memory whatever the thread count.
+      const std::size_t waitingChunks = std::min<std::size_t>(4 * workers + 32, 48);
+      OrderedOutput ordered(tasks, 64 * workers + 64, waitingChunks * query_.chunkBytes);
       // The sets of the tasks run so far (a count past 2^64) and their
       // work: under a lock, taken once a task, rather than atomic.
       std::mutex triedMutex;
@@ -138,7 +155,12 @@ class SearchRun {
             part = TaskPart{};
             return plan_.MakeTask(id, *worker, part);
           };
-          while (ordered.Claim(emit.task_, make)) {
+          // A place is taken before a task is claimed and kept until it is
+          // passed on whole: a thread waiting for a place holds no task, so
+          // the task being written always runs.
+          for (;;) {
+            const Place place(*setup_.share);
+            if (!ordered.Claim(emit.task_, make)) break;
             chunk.clear();
             emit.lines_ = 0;
             worker->Run(emit.task_, emit);

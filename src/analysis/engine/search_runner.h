@@ -17,6 +17,7 @@
 #include "analysis/engine/engine.h"
 #include "analysis/engine/set_order.h"
 #include "analysis/engine/shard.h"
+#include "analysis/engine/threads.h"
 #include "analysis/graph/sector_bits.h"
 #include "analysis/graph/warp_graph.h"
 #include "analysis/output/ordered_output.h"
@@ -39,6 +40,10 @@ struct SearchSetup {
   int k = 0;
   int baseCount = 0;  // how many sectors the center reaches, itself included
   int threads = 1;    // the query's thread count, 0 resolved
+  // The run's `threads` places to work: every thread that searches or
+  // prepares holds one while it works (the runner's workers a task at a
+  // time), so that the run keeps `threads` threads busy in all.
+  std::unique_ptr<ThreadShare> share;
   WarpGraph graph;
   SectorBits base;  // baseSet as bits
   SetOrder order;  // the order of the sets tried

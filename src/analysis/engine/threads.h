@@ -1,17 +1,87 @@
-// The threads a search runs on: how many the process may use, and one way
-// to run a piece of work on several at once.
+// The threads a search runs on: how many the process may use, one way to
+// run a piece of work on several at once, and the share that keeps a run's
+// threads to the number it was given.
 #pragma once
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
 #include <functional>
+#include <mutex>
 
 namespace quoralt {
 
-// The hardware threads this process may run on (at least 1).
+// The hardware threads this process may run on (at least 1): its affinity
+// mask, which a scheduler's cgroup sets.
 int AvailableThreads();
+
+// A run's threads as `slots` places to work in: a thread of the search
+// works only while it holds a place, so that at most `slots` threads work
+// at once whatever runs beside what (the trees writing while the
+// separators are prepared, and the preparation's own threads). Places are
+// handed out in the order they were asked for.
+//
+// Thread safety: every call may come from any thread at once.
+class ThreadShare {
+ public:
+  // How long a long piece of work keeps its place while another thread
+  // waits for one (Yield).
+  static constexpr std::chrono::milliseconds kTurn{4};
+
+  explicit ThreadShare(int slots);
+  int slots() const { return slots_; }
+  // Blocks until the calling thread has a place. REQUIRES: it has none.
+  void Acquire();
+  // REQUIRES: the calling thread has a place, which it gives up.
+  void Release();
+  // When another thread waits and the calling thread has held its place
+  // for kTurn, and for as long as the last place held from Acquire to
+  // Release (a task, which cannot give its place up midway), gives the
+  // place up and waits for one again, behind the others: the threads that
+  // yield and those that work a task at a time get about equal time.
+  // Cheap when nobody waits. REQUIRES: the calling thread has a place.
+  void Yield();
+
+ private:
+  friend class SharedThread;
+  friend void RunOnThreads(int threads, const std::function<void(int thread)>& work);
+  void Give();  // Release, without a turn to remember
+
+  const int slots_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  int free_;                     // places held by nobody; guarded by mutex_
+  std::uint64_t nextTicket_ = 0;  // the next thread to ask gets this; guarded by mutex_
+  std::uint64_t serving_ = 0;    // the ticket whose turn it is; guarded by mutex_
+  std::atomic<int> waiting_{0};  // threads in Acquire
+  // How long the last place released by Release was held, in nanoseconds.
+  std::atomic<std::int64_t> lastTurn_{0};
+};
+
+// Holds a place of `share` on the calling thread while it lives, and makes
+// it the share of the RunOnThreads and CheckIn calls made there.
+class SharedThread {
+ public:
+  explicit SharedThread(ThreadShare& share);
+  ~SharedThread();
+  SharedThread(const SharedThread&) = delete;
+  SharedThread& operator=(const SharedThread&) = delete;
+
+ private:
+  ThreadShare* outer_;  // the share the thread had before (restored)
+};
+
+// What a long piece of work calls now and then: lets a thread waiting for
+// a place of the calling thread's share (SharedThread) have this one's for
+// a while, and returns whether `cancel` (may be null) is set.
+bool CheckIn(const std::atomic<bool>* cancel);
 
 // Runs work(0) .. work(threads - 1) at once, work(0) on the calling thread,
 // and returns when all have ended; the first exception one of them threw is
-// then rethrown. REQUIRES: threads >= 1.
+// then rethrown. On a thread of a share (SharedThread), each of the others
+// works in a place of the same share, and the calling thread gives its
+// place up while it waits for them. REQUIRES: threads >= 1.
 void RunOnThreads(int threads, const std::function<void(int thread)>& work);
 
 }  // namespace quoralt

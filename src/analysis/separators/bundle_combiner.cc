@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <span>
 
+#include "analysis/engine/threads.h"
+
 namespace quoralt {
 
 void Combiner::AddBundle(int rank, int delta) {
@@ -88,7 +90,7 @@ void Combiner::Consider() {
       set[at] = s;
     }
   }
-  if (budget_.cancel != nullptr && *budget_.cancel) budget_.exceeded = true;
+  if (CheckIn(budget_.cancel)) budget_.exceeded = true;
   if (exactSize_ != 0 && static_cast<int>(size) != exactSize_) return;
   for (std::size_t drop = 0; drop < size; ++drop) {
     scratch_.assign(set, set + drop);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cassert>
 
+#include "analysis/engine/threads.h"
+
 namespace quoralt {
 
 RegionSearch::RegionSearch(const WarpGraph& g, int center, int maxSize)
@@ -67,7 +69,9 @@ void RegionSearch::JoinRegion(int s) {
 }
 
 int RegionSearch::Examine(std::vector<Separator>& found) {
-  ++examined_;
+  // One sector's search may take seconds: it lets the run's other threads
+  // have their turn now and then (threads.h).
+  if ((++examined_ & 255) == 0) CheckIn(nullptr);
   const std::vector<int>& region = state_.region();
   if (warpFromCenter_[region.back()]) return 0;
   assert(Consistent());

@@ -76,7 +76,7 @@ SeparatorFamily FindSeparatorFamily(const WarpGraph& g, int center, int maxSize,
         distinct = found[t].size();
       }
       if (budget != 0 && (examined += regions.TakeExamined()) > budget) givenUp = true;
-      if (cancel != nullptr && *cancel) givenUp = true;
+      if (CheckIn(cancel)) givenUp = true;
     }
   };
   RunOnThreads(threads, search);

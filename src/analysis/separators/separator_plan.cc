@@ -13,6 +13,9 @@
 namespace quoralt {
 namespace {
 
+// The threads whose walks' calls may each hold the usual number of sets.
+constexpr std::size_t kCallThreads = 4;
+
 // The minimal sets from a complete family, and the tasks made from them
 // as the threads claim them.
 class SeparatorPlan : public LeadPlan {
@@ -26,6 +29,11 @@ class SeparatorPlan : public LeadPlan {
       : p_(setup), fullSizeByFirst_(options.fullSizeByFirst) {
     p_.family = std::move(family);
     p_.checkLines = options.checkLines;
+    // The walk's calls, one a thread, share the memory of a few: past
+    // four threads each call holds fewer sets, so that the run's memory
+    // does not grow with its threads.
+    p_.callSets = std::min(p_.callSets, p_.callSets * kCallThreads /
+                                            static_cast<std::size_t>(std::max(1, setup.threads)));
     if (options.callSets != 0) p_.callSets = options.callSets;
     budget_.bytes = setsBytes;
     budget_.totalBytes = totalBytes;
