@@ -173,11 +173,11 @@ TEST_P(EngineContractTest, ExploredOnlyKeepsThePlainReportsSureSets) {
   EXPECT_GT(dropped, 0u);
 }
 
-// No set cuts off more than all but the center and one more sector: at that
-// minimum the report is empty at once, and one below it the sets that cut
-// off all the rest but a door are still reported. Center 1 has one exit, 2;
-// closing 2 cuts off 3 to 6, all but two of the six sectors reached.
-TEST_P(EngineContractTest, NoSetCutsOffMoreThanAllButTwo) {
+// No set cuts off the center or a sector a warp from it leads to: at the
+// minimum of all the rest the report is empty at once, and one below it the
+// sets that cut off all the rest are still reported. Center 1 has one exit,
+// 2; closing 2 cuts off 3 to 6, all but two of the six sectors reached.
+TEST_P(EngineContractTest, NoSetCutsOffTheCenterOrItsExits) {
   auto db = MakeMap({{1, {2}}, {2, {3, 1}}, {3, {4, 5}}, {4, {6}}, {5, {2}}});
   for (int k = 1; k <= 3; ++k) {
     for (int minimum : {3, 4, 5}) {
