@@ -24,13 +24,19 @@ constexpr std::uint64_t kFamilyStatesAtK4 = 4'000'000;
 constexpr std::uint64_t kMinimalSetsBytes = std::uint64_t{288} << 20;
 
 // At k = 3 the trees' work grows with the cube of the sectors the center
-// reaches; up to this many they write the whole report in about a second,
+// reaches; up to this many they write a short report in about a second,
 // and a preparation that has not ended within kHeadStartAtThree (a center
 // with few ways out, where it takes seconds) is given up for them. The
-// ordinary centers' preparations end well within it. Measured in
-// docs/benchmarks.md ("Every engine bounded").
+// ordinary centers' preparations end well within it. When the trees are
+// still writing kTreesAloneAtThree later, and their pace says they need
+// kTreesLeftAtThree more, the report is a long one, where the separators'
+// preparation pays even when they write no faster than the trees: it
+// begins again beside them. Measured in docs/benchmarks.md ("Every engine
+// bounded").
 constexpr int kTreesQuickAtThree = 2000;
 constexpr std::chrono::milliseconds kHeadStartAtThree{80};
+constexpr std::chrono::milliseconds kTreesAloneAtThree{1000};
+constexpr std::chrono::milliseconds kTreesLeftAtThree{8000};
 
 // The trees from the start, and the separators prepared beside them, which
 // take the order over when ready (or at task `handOverAt`); `quickTrees`:
@@ -46,6 +52,8 @@ std::unique_ptr<SearchPlan> TreesThenSeparators(const SearchSetup& setup,
   if (quickTrees && setup.k == 3 && setup.baseCount <= kTreesQuickAtThree) {
     waiting.headStart = kHeadStartAtThree;
     waiting.onlyWithinHeadStart = true;
+    waiting.prepareAgainAfter = kTreesAloneAtThree;
+    waiting.prepareAgainIfLeft = kTreesLeftAtThree;
   }
   return std::make_unique<HandOverPlan>(
       MakeTreePlan(setup),
