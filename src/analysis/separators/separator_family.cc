@@ -6,12 +6,17 @@
 
 #include "analysis/engine/engine.h"
 #include "analysis/engine/threads.h"
+#include "analysis/separators/center_split.h"
 #include "analysis/separators/cut_search.h"
 #include "analysis/separators/region_search.h"
 #include "analysis/trees/dominator_tree.h"
 
 namespace quoralt {
 namespace {
+
+// The most parts a center's separators are searched in (center_split.h):
+// each part searches from every sector again.
+constexpr int kMostCenterParts = 64;
 
 // The sector p from which every way from the center comes to x the first
 // time, or 0 when there are several or none: of the sectors with a warp
@@ -45,13 +50,12 @@ SeparatorFamily FindSeparatorFamily(const WarpGraph& g, int center, int maxSize,
   std::vector<std::uint8_t> base(n + 1, 0);
   std::vector<SectorNumber> queue(n + 1);
   MarkReached(g, center, std::vector<std::uint8_t>(n + 1, 0), base, queue);
-  DominatorTree dominators(n);
-  dominators.Build(g, center, std::vector<std::uint8_t>(n + 1, 0));
-  dominators.EnsureTreeOrder();
 
-  // Step 1: every reached sector's separators, sectors shared out in turn.
+  // Step 1: every reached sector's separators, part by part of the
+  // center's (one part, the map itself, when the center has many exits),
+  // sectors shared out in turn.
+  const std::vector<CenterPart> parts = SplitAtCenter(g, center, maxSize, kMostCenterParts);
   std::vector<std::vector<Separator>> found(threads);
-  std::atomic<int> nextSector{1};
   std::atomic<std::uint64_t> examined{0};
   std::atomic<bool> givenUp{false};
   // Most separators are found from many sectors: each thread's are sorted
@@ -60,26 +64,68 @@ SeparatorFamily FindSeparatorFamily(const WarpGraph& g, int center, int maxSize,
     std::sort(list.begin(), list.end());
     list.erase(std::unique(list.begin(), list.end()), list.end());
   };
-  auto search = [&](int t) {
-    RegionSearch regions(g, center, maxSize);
-    std::size_t distinct = 0;
-    for (int x; !givenUp && (x = nextSector.fetch_add(1)) <= n;) {
-      if (x != center && base[x]) {
-        if (const int p = OnlyFirstWayIn(g, x, base, dominators); p == 0) {
-          regions.FindFor(x, found[t]);
-        } else if (p != center) {
-          found[t].push_back(Separator{1, {static_cast<SectorNumber>(p)}});
-        }
-      }
-      if (found[t].size() >= 2 * distinct + 4096) {
-        dropRepeats(found[t]);
-        distinct = found[t].size();
-      }
-      if (budget != 0 && (examined += regions.TakeExamined()) > budget) givenUp = true;
-      if (cancel != nullptr && *cancel) givenUp = true;
+  std::vector<std::size_t> distinct(threads, 0);
+  // The sectors entered first from one sector p in the map itself: their
+  // separators are {p} and p's, wherever p's are found, so no part
+  // searches from them.
+  std::vector<int> firstWayIn(n + 1, 0);
+  DominatorTree dominators(n);
+  dominators.Build(g, center, std::vector<std::uint8_t>(n + 1, 0));
+  dominators.EnsureTreeOrder();
+  for (int x = 1; x <= n; ++x) {
+    if (x == center || !base[x]) continue;
+    firstWayIn[x] = OnlyFirstWayIn(g, x, base, dominators);
+    if (firstWayIn[x] != 0 && firstWayIn[x] != center) {
+      found[0].push_back(Separator{1, {static_cast<SectorNumber>(firstWayIn[x])}});
     }
+  }
+  std::vector<std::uint8_t> reached(n + 1, 0);
+  auto searchPart = [&](const WarpGraph& graph, const std::vector<int>& closed) {
+    const int room = maxSize - static_cast<int>(closed.size());
+    if (room == 0) return;
+    MarkReached(graph, center, std::vector<std::uint8_t>(n + 1, 0), reached, queue);
+    // In a part where nothing is closed more sectors may be entered first
+    // from one sector, in the part's graph; where some are closed, their
+    // need depends on the sector searched from, and the part's own first
+    // ways in are not used.
+    const bool firstWays = closed.empty() && &graph != &g;
+    if (firstWays) {
+      dominators.Build(graph, center, std::vector<std::uint8_t>(n + 1, 0));
+      dominators.EnsureTreeOrder();
+    }
+    std::atomic<int> nextSector{1};
+    auto search = [&](int t) {
+      RegionSearch regions(graph, center, room);
+      if (!closed.empty()) regions.AddClosed(g, closed);
+      for (int x; !givenUp && (x = nextSector.fetch_add(1)) <= n;) {
+        if (x != center && base[x] && reached[x] && firstWayIn[x] == 0) {
+          if (const int p = firstWays ? OnlyFirstWayIn(graph, x, reached, dominators) : 0; p == 0) {
+            regions.FindFor(x, found[t]);
+          } else if (p != center) {
+            found[t].push_back(Separator{1, {static_cast<SectorNumber>(p)}});
+          }
+        }
+        if (found[t].size() >= 2 * distinct[t] + 4096) {
+          dropRepeats(found[t]);
+          distinct[t] = found[t].size();
+        }
+        if (budget != 0 && (examined += regions.TakeExamined()) > budget) givenUp = true;
+        if (cancel != nullptr && *cancel) givenUp = true;
+      }
+    };
+    RunOnThreads(threads, search);
   };
-  RunOnThreads(threads, search);
+  if (parts.empty()) searchPart(g, {});
+  for (const CenterPart& part : parts) {
+    if (givenUp) break;
+    if (!part.closed.empty() && ClosedSeparatesAlone(g, center, part, base)) {
+      Separator alone;
+      alone.size = static_cast<int>(part.closed.size());
+      std::copy(part.closed.begin(), part.closed.end(), alone.sectors.begin());
+      found[0].push_back(alone);
+    }
+    searchPart(part.graph, part.closed);
+  }
   if (givenUp) {
     SeparatorFamily incomplete;
     incomplete.maxSize = maxSize;
