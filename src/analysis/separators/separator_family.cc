@@ -40,10 +40,55 @@ int OnlyFirstWayIn(const WarpGraph& g, int x, const std::vector<std::uint8_t>& r
   return only;
 }
 
+// Whether searching in `parts` examines fewer states than searching the
+// map as one part, judged on a few sectors spread over the map (those the
+// center reaches and that are searched from): where the map stays narrow
+// well past the center's exits, the parts each search nearly as much as
+// the whole did. The one-part trial stops once it has examined more.
+bool PartsPay(const WarpGraph& g, int center, int maxSize, const std::vector<CenterPart>& parts,
+              const std::vector<std::uint8_t>& base, const std::vector<int>& firstWayIn) {
+  constexpr int kTrials = 16;
+  const int n = g.sectorCount;
+  std::vector<int> trials;
+  int searched = 0;
+  for (int x = 1; x <= n; ++x) searched += x != center && base[x] && firstWayIn[x] == 0;
+  const int step = std::max(1, searched / kTrials);
+  for (int x = 1, i = 0; x <= n; ++x) {
+    if (x == center || !base[x] || firstWayIn[x] != 0) continue;
+    if (i++ % step == step / 2) trials.push_back(x);
+  }
+  std::vector<Separator> found;
+  std::uint64_t inParts = 0;
+  std::vector<std::uint8_t> reached(n + 1, 0);
+  std::vector<SectorNumber> queue(n + 1);
+  for (const CenterPart& part : parts) {
+    const int room = maxSize - static_cast<int>(part.closed.size());
+    if (room == 0) continue;
+    MarkReached(part.graph, center, std::vector<std::uint8_t>(n + 1, 0), reached, queue);
+    RegionSearch regions(part.graph, center, room);
+    if (!part.closed.empty()) regions.AddClosed(g, part.closed);
+    for (const int x : trials) {
+      if (!reached[x]) continue;
+      regions.FindFor(x, found);
+      found.clear();
+    }
+    inParts += regions.TakeExamined();
+  }
+  RegionSearch whole(g, center, maxSize);
+  std::uint64_t asOne = 0;
+  for (const int x : trials) {
+    whole.FindFor(x, found);
+    found.clear();
+    if ((asOne += whole.TakeExamined()) > inParts) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 SeparatorFamily FindSeparatorFamily(const WarpGraph& g, int center, int maxSize, int threads,
-                                    std::uint64_t budget, const std::atomic<bool>* cancel) {
+                                    std::uint64_t budget, const std::atomic<bool>* cancel,
+                                    CenterParts partsWanted) {
   assert(center >= 1 && center <= g.sectorCount && maxSize >= 1 && maxSize <= MaxCutVertices);
   const int n = g.sectorCount;
   if (threads <= 0) threads = AvailableThreads();
@@ -54,7 +99,9 @@ SeparatorFamily FindSeparatorFamily(const WarpGraph& g, int center, int maxSize,
   // Step 1: every reached sector's separators, part by part of the
   // center's (one part, the map itself, when the center has many exits),
   // sectors shared out in turn.
-  const std::vector<CenterPart> parts = SplitAtCenter(g, center, maxSize, kMostCenterParts);
+  const std::vector<CenterPart> parts = partsWanted == CenterParts::kNever
+                                             ? std::vector<CenterPart>{}
+                                             : SplitAtCenter(g, center, maxSize, kMostCenterParts);
   std::vector<std::vector<Separator>> found(threads);
   std::atomic<std::uint64_t> examined{0};
   std::atomic<bool> givenUp{false};
@@ -115,8 +162,10 @@ SeparatorFamily FindSeparatorFamily(const WarpGraph& g, int center, int maxSize,
     };
     RunOnThreads(threads, search);
   };
-  if (parts.empty()) searchPart(g, {});
-  for (const CenterPart& part : parts) {
+  const bool inParts = !parts.empty() && (partsWanted == CenterParts::kAlways ||
+                                          PartsPay(g, center, maxSize, parts, base, firstWayIn));
+  if (!inParts) searchPart(g, {});
+  for (const CenterPart& part : inParts ? parts : std::vector<CenterPart>{}) {
     if (givenUp) break;
     if (!part.closed.empty() && ClosedSeparatesAlone(g, center, part, base)) {
       Separator alone;

@@ -18,7 +18,8 @@ bool CutsOff(const std::vector<std::uint8_t>& reached, int x) { return !reached[
 // The family against its definition: every set of at most k sectors that
 // separates some reached x while no set with one member fewer does, and
 // nothing else; with what each cuts off. Returns how many it checked.
-int CheckAgainstDefinition(const SectorDatabase& db, int n, int center, int k, int threads) {
+int CheckAgainstDefinition(const SectorDatabase& db, int n, int center, int k, int threads,
+                           CenterParts parts = CenterParts::kWhenTheyPay) {
   SmallMap map(db, n, center);
   std::set<Sectors> expected;
   for (const Sectors& set : map.AllSets(k)) {
@@ -34,7 +35,7 @@ int CheckAgainstDefinition(const SectorDatabase& db, int n, int center, int k, i
       if (minimal) expected.insert(set);
     }
   }
-  SeparatorFamily family = FindSeparatorFamily(map.g, map.center, k, threads);
+  SeparatorFamily family = FindSeparatorFamily(map.g, map.center, k, threads, 0, nullptr, parts);
   std::set<Sectors> got;
   for (int i = 0; i < family.separators.Count(); ++i) {
     Sectors members(family.separators[i].begin(), family.separators[i].end());
@@ -115,8 +116,11 @@ TEST(SeparatorFamilyTest, CentersWithFewExits) {
     SmallMap map(*db, 14, c.center);
     ASSERT_EQ(map.g.OutDegree(c.center), c.exits);
     for (const int k : {1, 2, 3, 4, 5}) {
-      SCOPED_TRACE(testing::Message() << "center " << c.center << " k " << k);
-      EXPECT_GT(CheckAgainstDefinition(*db, 14, c.center, k, 1 + k % 2), 0);
+      for (const CenterParts parts : {CenterParts::kAlways, CenterParts::kNever}) {
+        SCOPED_TRACE(testing::Message() << "center " << c.center << " k " << k << " parts "
+                                        << static_cast<int>(parts));
+        EXPECT_GT(CheckAgainstDefinition(*db, 14, c.center, k, 1 + k % 2, parts), 0);
+      }
     }
   }
   int centersChecked = 0;
@@ -129,7 +133,7 @@ TEST(SeparatorFamilyTest, CentersWithFewExits) {
       if (exits == 0 || exits > 3 || (center + seed) % 3 != 0) continue;
       const int k = 3 + static_cast<int>(seed + center) % 3;
       SCOPED_TRACE(testing::Message() << "seed " << seed << " center " << center << " k " << k);
-      CheckAgainstDefinition(*db, n, center, k, 2);
+      CheckAgainstDefinition(*db, n, center, k, 2, CenterParts::kAlways);
       ++centersChecked;
       if (HasFailure()) return;
     }
