@@ -14,7 +14,10 @@
 // one entering sector at a time: the sector joins the separator or the
 // region), pruned by the number of sector-disjoint ways from the center
 // into the region, which no separator of the region can be smaller than
-// (RegionSearch, in region_search.h).
+// (RegionSearch, in region_search.h). From a center with few exits that
+// count never passes the room left, so such a center's separators may be
+// searched in parts, each with some exits held and the others joined to
+// the center (center_split.h).
 #pragma once
 
 #include <atomic>
