@@ -125,6 +125,16 @@ void RegionSearch::Report(std::vector<Separator>& found) const {
   Separator sep;
   sep.size = static_cast<int>(separator.size());
   for (int i = 0; i < sep.size; ++i) sep.sectors[i] = static_cast<SectorNumber>(separator[i]);
+  if (closed_ != nullptr) {
+    for (const int c : *closed_) {
+      const auto warps = original_->succ[c];
+      if (std::none_of(warps.begin(), warps.end(), [&](int t) { return state_.InRegion(t); })) {
+        return;
+      }
+      assert(sep.size < MaxCutVertices);
+      sep.sectors[sep.size++] = static_cast<SectorNumber>(c);
+    }
+  }
   for (int i = 1; i < sep.size; ++i) {  // insertion sort of at most five
     for (int j = i; j > 0 && sep.sectors[j - 1] > sep.sectors[j]; --j) {
       std::swap(sep.sectors[j - 1], sep.sectors[j]);

@@ -6,12 +6,17 @@
 
 #include "analysis/engine/engine.h"
 #include "analysis/engine/threads.h"
+#include "analysis/separators/center_split.h"
 #include "analysis/separators/cut_search.h"
 #include "analysis/separators/region_search.h"
 #include "analysis/trees/dominator_tree.h"
 
 namespace quoralt {
 namespace {
+
+// The most parts a center's separators are searched in (center_split.h):
+// each part searches from every sector again.
+constexpr int kMostCenterParts = 64;
 
 // The sector p from which every way from the center comes to x the first
 // time, or 0 when there are several or none: of the sectors with a warp
@@ -35,23 +40,69 @@ int OnlyFirstWayIn(const WarpGraph& g, int x, const std::vector<std::uint8_t>& r
   return only;
 }
 
+// Whether searching in `parts` examines fewer states than searching the
+// map as one part, judged on a few sectors spread over the map (those the
+// center reaches and that are searched from): where the map stays narrow
+// well past the center's exits, the parts each search nearly as much as
+// the whole did. The one-part trial stops once it has examined more.
+bool PartsPay(const WarpGraph& g, int center, int maxSize, const std::vector<CenterPart>& parts,
+              const std::vector<std::uint8_t>& base, const std::vector<int>& firstWayIn) {
+  constexpr int kTrials = 16;
+  const int n = g.sectorCount;
+  std::vector<int> trials;
+  int searched = 0;
+  for (int x = 1; x <= n; ++x) searched += x != center && base[x] && firstWayIn[x] == 0;
+  const int step = std::max(1, searched / kTrials);
+  for (int x = 1, i = 0; x <= n; ++x) {
+    if (x == center || !base[x] || firstWayIn[x] != 0) continue;
+    if (i++ % step == step / 2) trials.push_back(x);
+  }
+  std::vector<Separator> found;
+  std::uint64_t inParts = 0;
+  std::vector<std::uint8_t> reached(n + 1, 0);
+  std::vector<SectorNumber> queue(n + 1);
+  for (const CenterPart& part : parts) {
+    const int room = maxSize - static_cast<int>(part.closed.size());
+    if (room == 0) continue;
+    MarkReached(part.graph, center, std::vector<std::uint8_t>(n + 1, 0), reached, queue);
+    RegionSearch regions(part.graph, center, room);
+    if (!part.closed.empty()) regions.AddClosed(g, part.closed);
+    for (const int x : trials) {
+      if (!reached[x]) continue;
+      regions.FindFor(x, found);
+      found.clear();
+    }
+    inParts += regions.TakeExamined();
+  }
+  RegionSearch whole(g, center, maxSize);
+  std::uint64_t asOne = 0;
+  for (const int x : trials) {
+    whole.FindFor(x, found);
+    found.clear();
+    if ((asOne += whole.TakeExamined()) > inParts) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 SeparatorFamily FindSeparatorFamily(const WarpGraph& g, int center, int maxSize, int threads,
-                                    std::uint64_t budget, const std::atomic<bool>* cancel) {
+                                    std::uint64_t budget, const std::atomic<bool>* cancel,
+                                    CenterParts partsWanted) {
   assert(center >= 1 && center <= g.sectorCount && maxSize >= 1 && maxSize <= MaxCutVertices);
   const int n = g.sectorCount;
   if (threads <= 0) threads = AvailableThreads();
   std::vector<std::uint8_t> base(n + 1, 0);
   std::vector<SectorNumber> queue(n + 1);
   MarkReached(g, center, std::vector<std::uint8_t>(n + 1, 0), base, queue);
-  DominatorTree dominators(n);
-  dominators.Build(g, center, std::vector<std::uint8_t>(n + 1, 0));
-  dominators.EnsureTreeOrder();
 
-  // Step 1: every reached sector's separators, sectors shared out in turn.
+  // Step 1: every reached sector's separators, part by part of the
+  // center's (one part, the map itself, when the center has many exits),
+  // sectors shared out in turn.
+  const std::vector<CenterPart> parts = partsWanted == CenterParts::kNever
+                                             ? std::vector<CenterPart>{}
+                                             : SplitAtCenter(g, center, maxSize, kMostCenterParts);
   std::vector<std::vector<Separator>> found(threads);
-  std::atomic<int> nextSector{1};
   std::atomic<std::uint64_t> examined{0};
   std::atomic<bool> givenUp{false};
   // Most separators are found from many sectors: each thread's are sorted
@@ -60,26 +111,70 @@ SeparatorFamily FindSeparatorFamily(const WarpGraph& g, int center, int maxSize,
     std::sort(list.begin(), list.end());
     list.erase(std::unique(list.begin(), list.end()), list.end());
   };
-  auto search = [&](int t) {
-    RegionSearch regions(g, center, maxSize);
-    std::size_t distinct = 0;
-    for (int x; !givenUp && (x = nextSector.fetch_add(1)) <= n;) {
-      if (x != center && base[x]) {
-        if (const int p = OnlyFirstWayIn(g, x, base, dominators); p == 0) {
-          regions.FindFor(x, found[t]);
-        } else if (p != center) {
-          found[t].push_back(Separator{1, {static_cast<SectorNumber>(p)}});
-        }
-      }
-      if (found[t].size() >= 2 * distinct + 4096) {
-        dropRepeats(found[t]);
-        distinct = found[t].size();
-      }
-      if (budget != 0 && (examined += regions.TakeExamined()) > budget) givenUp = true;
-      if (CheckIn(cancel)) givenUp = true;
+  std::vector<std::size_t> distinct(threads, 0);
+  // The sectors entered first from one sector p in the map itself: their
+  // separators are {p} and p's, wherever p's are found, so no part
+  // searches from them.
+  std::vector<int> firstWayIn(n + 1, 0);
+  DominatorTree dominators(n);
+  dominators.Build(g, center, std::vector<std::uint8_t>(n + 1, 0));
+  dominators.EnsureTreeOrder();
+  for (int x = 1; x <= n; ++x) {
+    if (x == center || !base[x]) continue;
+    firstWayIn[x] = OnlyFirstWayIn(g, x, base, dominators);
+    if (firstWayIn[x] != 0 && firstWayIn[x] != center) {
+      found[0].push_back(Separator{1, {static_cast<SectorNumber>(firstWayIn[x])}});
     }
+  }
+  std::vector<std::uint8_t> reached(n + 1, 0);
+  auto searchPart = [&](const WarpGraph& graph, const std::vector<int>& closed) {
+    const int room = maxSize - static_cast<int>(closed.size());
+    if (room == 0) return;
+    MarkReached(graph, center, std::vector<std::uint8_t>(n + 1, 0), reached, queue);
+    // In a part where nothing is closed more sectors may be entered first
+    // from one sector, in the part's graph; where some are closed, their
+    // need depends on the sector searched from, and the part's own first
+    // ways in are not used.
+    const bool firstWays = closed.empty() && &graph != &g;
+    if (firstWays) {
+      dominators.Build(graph, center, std::vector<std::uint8_t>(n + 1, 0));
+      dominators.EnsureTreeOrder();
+    }
+    std::atomic<int> nextSector{1};
+    auto search = [&](int t) {
+      RegionSearch regions(graph, center, room);
+      if (!closed.empty()) regions.AddClosed(g, closed);
+      for (int x; !givenUp && (x = nextSector.fetch_add(1)) <= n;) {
+        if (x != center && base[x] && reached[x] && firstWayIn[x] == 0) {
+          if (const int p = firstWays ? OnlyFirstWayIn(graph, x, reached, dominators) : 0; p == 0) {
+            regions.FindFor(x, found[t]);
+          } else if (p != center) {
+            found[t].push_back(Separator{1, {static_cast<SectorNumber>(p)}});
+          }
+        }
+        if (found[t].size() >= 2 * distinct[t] + 4096) {
+          dropRepeats(found[t]);
+          distinct[t] = found[t].size();
+        }
+        if (budget != 0 && (examined += regions.TakeExamined()) > budget) givenUp = true;
+        if (CheckIn(cancel)) givenUp = true;
+      }
+    };
+    RunOnThreads(threads, search);
   };
-  RunOnThreads(threads, search);
+  const bool inParts = !parts.empty() && (partsWanted == CenterParts::kAlways ||
+                                          PartsPay(g, center, maxSize, parts, base, firstWayIn));
+  if (!inParts) searchPart(g, {});
+  for (const CenterPart& part : inParts ? parts : std::vector<CenterPart>{}) {
+    if (givenUp) break;
+    if (!part.closed.empty() && ClosedSeparatesAlone(g, center, part, base)) {
+      Separator alone;
+      alone.size = static_cast<int>(part.closed.size());
+      std::copy(part.closed.begin(), part.closed.end(), alone.sectors.begin());
+      found[0].push_back(alone);
+    }
+    searchPart(part.graph, part.closed);
+  }
   if (givenUp) {
     SeparatorFamily incomplete;
     incomplete.maxSize = maxSize;

@@ -14,7 +14,10 @@
 // one entering sector at a time: the sector joins the separator or the
 // region), pruned by the number of sector-disjoint ways from the center
 // into the region, which no separator of the region can be smaller than
-// (RegionSearch, in region_search.h).
+// (RegionSearch, in region_search.h). From a center with few exits that
+// count never passes the room left, so such a center's separators may be
+// searched in parts, each with some exits held and the others joined to
+// the center (center_split.h).
 #pragma once
 
 #include <atomic>
@@ -94,8 +97,14 @@ inline std::uint64_t SectorSigns(std::span<const SectorNumber> set) {
 // the center itself has few ways out (most regions can then grow over the
 // whole map), which the budget lets a caller notice in time.
 // A `cancel` set meanwhile makes it give up too.
+// A center with no more exits than maxSize is searched in parts
+// (center_split.h) when a trial on a few sectors finds that they examine
+// fewer states than the map as one part; `parts` can fix the choice (the
+// family is the same either way; tests use both).
+enum class CenterParts { kWhenTheyPay, kAlways, kNever };
 SeparatorFamily FindSeparatorFamily(const WarpGraph& g, int center, int maxSize, int threads = 1,
                                     std::uint64_t budget = 0,
-                                    const std::atomic<bool>* cancel = nullptr);
+                                    const std::atomic<bool>* cancel = nullptr,
+                                    CenterParts parts = CenterParts::kWhenTheyPay);
 
 }  // namespace quoralt
