@@ -24,23 +24,17 @@ constexpr std::uint64_t kFamilyStatesAtK4 = 4'000'000;
 constexpr std::uint64_t kMinimalSetsBytes = std::uint64_t{288} << 20;
 
 // At k = 3 the trees' work grows with the cube of the sectors the center
-// reaches; up to this many they write a short report in about a second,
-// and a preparation that has not ended within kHeadStartAtThree (a center
-// with few ways out, where it takes seconds) is given up for them. The
-// ordinary centers' preparations end well within it. When the trees are
-// still writing kTreesAloneAtThree later, and their pace says they need
-// kTreesLeftAtThree more, the report is a long one, where the separators'
-// preparation pays even when they write no faster than the trees: it
-// begins again beside them. Measured in docs/benchmarks.md ("Every engine
-// bounded").
+// reaches; up to this many a short report is theirs within a second, so
+// the separators' head start is short (kHeadStartAtThree): the trees write
+// the first lines at once while the preparation goes on beside them. The
+// ordinary centers' preparations end within it. Measured in
+// docs/benchmarks.md ("Every engine bounded").
 constexpr int kTreesQuickAtThree = 2000;
 constexpr std::chrono::milliseconds kHeadStartAtThree{80};
-constexpr std::chrono::milliseconds kTreesAloneAtThree{1000};
-constexpr std::chrono::milliseconds kTreesLeftAtThree{8000};
 
 // The trees from the start, and the separators prepared beside them, which
 // take the order over when ready (or at task `handOverAt`); `quickTrees`:
-// at k = 3 on a small universe, the trees alone after a short head start.
+// at k = 3 on a small universe, a short head start.
 std::unique_ptr<SearchPlan> TreesThenSeparators(const SearchSetup& setup,
                                                 std::uint64_t familyBudget,
                                                 std::uint64_t minimalBudget,
@@ -51,9 +45,6 @@ std::unique_ptr<SearchPlan> TreesThenSeparators(const SearchSetup& setup,
   waiting.headStart = headStart;
   if (quickTrees && setup.k == 3 && setup.baseCount <= kTreesQuickAtThree) {
     waiting.headStart = kHeadStartAtThree;
-    waiting.onlyWithinHeadStart = true;
-    waiting.prepareAgainAfter = kTreesAloneAtThree;
-    waiting.prepareAgainIfLeft = kTreesLeftAtThree;
   }
   return std::make_unique<HandOverPlan>(
       MakeTreePlan(setup),

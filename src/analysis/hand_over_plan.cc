@@ -21,36 +21,13 @@ class HandOverPlan::Worker : public TaskWorker {
 
 HandOverPlan::HandOverPlan(std::unique_ptr<LeadPlan> first, Prepare prepare, std::size_t handOverAt,
                            Waiting waiting)
-    : first_(std::move(first)),
-      handOverAt_(handOverAt),
-      prepare_(std::move(prepare)),
-      share_(waiting.share) {
-  StartPreparing();
-  // The head start, here rather than in MakeTask, which runs under the
-  // lock of the search's output.
-  std::unique_lock lock(readyMutex_);
-  if (handOverAt_ == kWhenReady) {
-    if (!readyWake_.wait_for(lock, waiting.headStart, [this] { return ready_.load(); }) &&
-        waiting.onlyWithinHeadStart) {
-      cancel_ = true;  // it makes no plan, and the first plan runs on
-      if (waiting.prepareAgainAfter.count() > 0) {
-        again_ = true;
-        firstSince_ = Clock::now();
-        againAt_ = firstSince_ + waiting.prepareAgainAfter;
-        againIfLeft_ = waiting.prepareAgainIfLeft;
-      }
-    }
-  } else {
-    readyWake_.wait(lock, [this] { return ready_.load(); });
-  }
-}
-
-void HandOverPlan::StartPreparing() {
-  preparing_ = std::thread([this] {
+    : first_(std::move(first)), handOverAt_(handOverAt) {
+  ThreadShare* const share = waiting.share;
+  preparing_ = std::thread([this, prepare = std::move(prepare), share] {
     try {
       std::optional<SharedThread> place;
-      if (share_ != nullptr) place.emplace(*share_);
-      prepared_ = prepare_(cancel_);
+      if (share != nullptr) place.emplace(*share);
+      prepared_ = prepare(cancel_);
     } catch (...) {
       failure_ = std::current_exception();
     }
@@ -58,6 +35,14 @@ void HandOverPlan::StartPreparing() {
     ready_ = true;
     readyWake_.notify_all();
   });
+  // The head start, here rather than in MakeTask, which runs under the
+  // lock of the search's output.
+  std::unique_lock lock(readyMutex_);
+  if (handOverAt_ == kWhenReady) {
+    readyWake_.wait_for(lock, waiting.headStart, [this] { return ready_.load(); });
+  } else {
+    readyWake_.wait(lock, [this] { return ready_.load(); });
+  }
 }
 
 HandOverPlan::~HandOverPlan() {
@@ -71,24 +56,6 @@ std::unique_ptr<TaskWorker> HandOverPlan::MakeWorker() const {
 
 void HandOverPlan::Decide(std::size_t id) {
   if (decided_) return;
-  if (again_) {
-    // The cancelled preparation has ended (it holds no place any more, so
-    // the join is at once) and the first plan is still writing: begin again.
-    const Clock::time_point now = Clock::now();
-    if (!ready_ || now < againAt_) return;
-    again_ = false;
-    const double done = std::min(firstWork_, 1.0);
-    const double alone = std::chrono::duration<double>(now - firstSince_).count();
-    const double left = std::chrono::duration<double>(againIfLeft_).count();
-    if (done > 0 && alone * (1 - done) < left * done) return;  // the first plan ends soon
-    preparing_.join();
-    cancel_ = false;
-    ready_ = false;
-    prepared_.reset();
-    failure_ = nullptr;
-    StartPreparing();
-    return;
-  }
   if (handOverAt_ == kWhenReady ? !ready_.load() : id < handOverAt_) return;
   decided_ = true;
   // ready_ is set (at handOverAt_, since the constructor), so prepared_ and

@@ -41,15 +41,6 @@ struct HandOverWaiting {
   // the run's threads busy between them and no more.
   ThreadShare* share = nullptr;
   std::chrono::milliseconds headStart = kHandOverHeadStart;
-  // Whether a preparation still running after its head start is cancelled,
-  // and the first plan writes the whole report...
-  bool onlyWithinHeadStart = false;
-  // ...unless the first plan is still writing this long after the head
-  // start, and the share of its work made so far says it would take at
-  // least prepareAgainIfLeft more at that pace: then the preparation begins
-  // again, beside it, and takes over when ready (0: never).
-  std::chrono::milliseconds prepareAgainAfter{0};
-  std::chrono::milliseconds prepareAgainIfLeft{0};
 };
 
 class HandOverPlan : public SearchPlan {
@@ -83,17 +74,12 @@ class HandOverPlan : public SearchPlan {
 
  private:
   class Worker;
-  using Clock = std::chrono::steady_clock;
-  // Starts the preparation on a thread of its own.
-  void StartPreparing();
   // Takes the prepared plan over, once, when it has ended or it is time.
   void Decide(std::size_t id);
 
   // Constant after construction.
   const std::unique_ptr<LeadPlan> first_;
   const std::size_t handOverAt_;
-  const Prepare prepare_;
-  ThreadShare* const share_;
 
   // Shared with the preparing thread, which writes prepared_ and failure_
   // and then sets ready_ (under readyMutex_, for the constructor's wait on
@@ -108,10 +94,6 @@ class HandOverPlan : public SearchPlan {
 
   // MakeTask's, one call at a time (SearchPlan): where it has come.
   bool decided_ = false;            // whether to hand over is decided
-  bool again_ = false;              // the preparation may begin again at againAt_
-  Clock::time_point firstSince_;    // when the first plan began alone
-  Clock::time_point againAt_;
-  Clock::duration againIfLeft_{};
   double firstWork_ = 0;            // the share of the work of first_'s tasks
   std::unique_ptr<LeadPlan> next_;  // the plan that took over; null: first_ runs
 };

@@ -163,66 +163,6 @@ TEST(HandOverPlanTest, MakeTaskNeverWaitsForThePreparation) {
   }
 }
 
-// A preparation allowed only its head start is cancelled when it outlasts
-// it: it makes no plan, and the first plan makes every task.
-TEST(HandOverPlanTest, APreparationPastItsHeadStartIsCancelled) {
-  Log log;
-  std::atomic<bool> sawCancel{false};
-  HandOverPlan::Waiting waiting;
-  waiting.headStart = std::chrono::milliseconds(5);
-  waiting.onlyWithinHeadStart = true;
-  {
-    HandOverPlan plan(
-        std::make_unique<CountingPlan>("first", 3, log),
-        [&](const std::atomic<bool>& cancel) -> std::unique_ptr<LeadPlan> {
-          while (!cancel) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-          sawCancel = true;
-          return std::make_unique<CountingPlan>("second", 3, log);
-        },
-        HandOverPlan::kWhenReady, waiting);
-    // Made once the preparation has ended: it hands nothing over.
-    while (!sawCancel) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    MakeAll(plan, [](std::size_t) {});
-  }
-  EXPECT_TRUE(sawCancel);
-  EXPECT_EQ(log.tasks, (std::vector<std::string>{"first 0", "first 1", "first 2"}));
-  EXPECT_TRUE(log.startedAt.empty());
-}
-
-// ...unless the first plan is still writing a while after: then the
-// preparation begins again, and the plan of its second run takes over at the
-// first plan's next lead.
-TEST(HandOverPlanTest, ACancelledPreparationBeginsAgainForALongReport) {
-  Log log;
-  std::atomic<int> runs{0};
-  HandOverPlan::Waiting waiting;
-  waiting.headStart = std::chrono::milliseconds(5);
-  waiting.onlyWithinHeadStart = true;
-  waiting.prepareAgainAfter = std::chrono::milliseconds(20);
-  HandOverPlan plan(
-      std::make_unique<CountingPlan>("first", 1000, log),
-      [&](const std::atomic<bool>& cancel) -> std::unique_ptr<LeadPlan> {
-        if (runs++ == 0) {
-          while (!cancel) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-          return std::make_unique<CountingPlan>("cancelled", 1000, log);
-        }
-        return std::make_unique<CountingPlan>("second", 1000, log);
-      },
-      HandOverPlan::kWhenReady, waiting);
-  MakeAll(plan, [&](std::size_t) {
-    if (log.startedAt.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  });
-  EXPECT_EQ(runs, 2);
-  ASSERT_EQ(log.tasks.size(), 1000u);
-  ASSERT_EQ(log.startedAt.size(), 1u);
-  const std::size_t handedAt = static_cast<std::size_t>(log.startedAt[0]) - 1;
-  EXPECT_GE(handedAt, 1u);  // the first plan wrote alone meanwhile
-  for (std::size_t id = 0; id < log.tasks.size(); ++id) {
-    EXPECT_EQ(log.tasks[id], (id < handedAt ? "first " : "second ") + std::to_string(id));
-  }
-}
-
 // A preparation's failure comes out of the MakeTask that would hand over.
 TEST(HandOverPlanTest, APreparationsFailureIsRethrown) {
   Log log;
