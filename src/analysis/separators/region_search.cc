@@ -127,7 +127,7 @@ void RegionSearch::Report(std::vector<Separator>& found) const {
   for (int i = 0; i < sep.size; ++i) sep.sectors[i] = static_cast<SectorNumber>(separator[i]);
   if (closed_ != nullptr) {
     for (const int c : *closed_) {
-      const auto warps = original_->succ[c];
+      const auto warps = mapGraph_->succ[c];
       if (std::none_of(warps.begin(), warps.end(), [&](int t) { return state_.InRegion(t); })) {
         return;
       }

@@ -47,10 +47,10 @@ class RegionSearch {
   // For a part of a center's separators (center_split.h), g being the
   // part's graph: from now on each separator found is reported with the
   // part's closed sectors added, and only when each of them warps, in the
-  // map `original`, into the region found (else it is not needed). Both
+  // map `mapGraph`, into the region found (else it is not needed). Both
   // must outlive the search; the sizes together stay within MaxCutVertices.
-  void AddClosed(const WarpGraph& original, const std::vector<int>& closed) {
-    original_ = &original;
+  void AddClosed(const WarpGraph& mapGraph, const std::vector<int>& closed) {
+    mapGraph_ = &mapGraph;
     closed_ = &closed;
   }
   // Search states examined since the last call.
@@ -101,7 +101,7 @@ class RegionSearch {
   Epoch countEpoch_;
   std::vector<Frame> stack_;
   std::uint64_t examined_ = 0;
-  const WarpGraph* original_ = nullptr;       // AddClosed's
+  const WarpGraph* mapGraph_ = nullptr;       // AddClosed's
   const std::vector<int>* closed_ = nullptr;  // likewise; none when null
 };
 
