@@ -14,20 +14,11 @@
 namespace quoralt {
 namespace {
 
-// The separator plan's tasks from a lead on, as a hand-over makes them.
-class StartedAt : public BlockingSetEngine {
- public:
-  explicit StartedAt(Lead lead) : lead_(lead) {}
-  std::unique_ptr<SearchPlan> Plan(const SearchSetup& setup) const override {
-    static const std::atomic<bool> never{false};
-    std::unique_ptr<LeadPlan> plan = PrepareSeparatorPlan(setup, 0, 0, never);
-    plan->StartAt(lead_, 0);
-    return plan;
-  }
-
- private:
-  Lead lead_;
-};
+// The separator plan, as a hand-over makes it.
+std::unique_ptr<LeadPlan> SeparatorPlan(const SearchSetup& setup) {
+  static const std::atomic<bool> never{false};
+  return PrepareSeparatorPlan(setup, 0, 0, never);
+}
 
 // Taken over at a lead, with a third member or without, the tasks hold
 // every set of the shard from the lead on once, in order, and their
@@ -48,11 +39,9 @@ TEST(SeparatorTasksTest, TakeTheOrderOverAtALead) {
                                     std::to_string(minimum) + " shard " + std::to_string(shard) +
                                     " lead " + std::to_string(lead.first) + "," +
                                     std::to_string(lead.second) + "," + std::to_string(lead.third);
-          EXPECT_TRUE(RunEngine(StartedAt(lead), *db, query) == LinesFrom(whole, lead)) << where;
-          const TakenOver taken = TakeOver(*db, query, lead, 0.25, [](const SearchSetup& setup) {
-            static const std::atomic<bool> never{false};
-            return PrepareSeparatorPlan(setup, 0, 0, never);
-          });
+          EXPECT_TRUE(RunStartedAt(*db, query, lead, SeparatorPlan) == LinesFrom(whole, lead))
+              << where;
+          const TakenOver taken = TakeOver(*db, query, lead, 0.25, SeparatorPlan);
           EXPECT_NEAR(taken.work, taken.sets == 0 ? 0 : 0.75, 1e-9) << where;
         }
       }

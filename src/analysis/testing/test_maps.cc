@@ -365,7 +365,7 @@ std::string LinesFrom(const std::string& report, Lead lead) {
 }
 
 TakenOver TakeOver(const SectorDatabase& db, const SearchQuery& query, Lead lead, double workDone,
-                   const std::function<std::unique_ptr<LeadPlan>(const SearchSetup&)>& makePlan) {
+                   const MakeLeadPlan& makePlan) {
   std::string messages;
   TextOutput out(MakeStringSink(messages), false);
   auto baseSet = std::make_unique<SectorSet>();
@@ -381,6 +381,24 @@ TakenOver TakeOver(const SectorDatabase& db, const SearchQuery& query, Lead lead
     taken.work += part.work;
   }
   return taken;
+}
+
+std::string RunStartedAt(const SectorDatabase& db, const SearchQuery& query, Lead lead,
+                         const MakeLeadPlan& makePlan) {
+  class StartedAt : public BlockingSetEngine {
+   public:
+    StartedAt(Lead lead, const MakeLeadPlan& make) : lead_(lead), make_(make) {}
+    std::unique_ptr<SearchPlan> Plan(const SearchSetup& setup) const override {
+      std::unique_ptr<LeadPlan> plan = make_(setup);
+      plan->StartAt(lead_, 0);
+      return plan;
+    }
+
+   private:
+    Lead lead_;
+    const MakeLeadPlan& make_;
+  };
+  return RunEngine(StartedAt(lead, makePlan), db, query);
 }
 
 }  // namespace quoralt

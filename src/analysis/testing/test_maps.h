@@ -69,6 +69,10 @@ std::string LinesProtectingAtMost(const std::string& report, int maximum);
 // after it in the order, each ending in LF.
 std::string LinesFrom(const std::string& report, Lead lead);
 
+// Makes the plan of a search that can take the order over (tests of the
+// engines' plans started at a lead).
+using MakeLeadPlan = std::function<std::unique_ptr<LeadPlan>(const SearchSetup&)>;
+
 // The sets a plan taken over at `lead` tries and the shares of the work
 // its tasks add up to, the share `workDone` being done already: the plan
 // that `makePlan` makes for the search's setup is started there, and its
@@ -78,7 +82,13 @@ struct TakenOver {
   double work = 0;
 };
 TakenOver TakeOver(const SectorDatabase& db, const SearchQuery& query, Lead lead, double workDone,
-                   const std::function<std::unique_ptr<LeadPlan>(const SearchSetup&)>& makePlan);
+                   const MakeLeadPlan& makePlan);
+
+// The report of the plan that `makePlan` makes for the search's setup,
+// started at `lead` as a plan that takes the order over is, with nothing
+// done before it.
+std::string RunStartedAt(const SectorDatabase& db, const SearchQuery& query, Lead lead,
+                         const MakeLeadPlan& makePlan);
 
 // The seal of the set `members` judged from the warps alone, by walks with
 // the set closed (see SealCheck for what the lists mean).

@@ -25,20 +25,6 @@ TEST(TreeEngineTest, MatchesTheReferenceOnFullUniverses) {
   }
 }
 
-// The trees' plan started at a lead.
-class StartedAt : public BlockingSetEngine {
- public:
-  explicit StartedAt(Lead lead) : lead_(lead) {}
-  std::unique_ptr<SearchPlan> Plan(const SearchSetup& setup) const override {
-    std::unique_ptr<LeadPlan> plan = MakeTreePlan(setup);
-    plan->StartAt(lead_, 0);
-    return plan;
-  }
-
- private:
-  Lead lead_;
-};
-
 // Started at a lead (as a plan that takes the order over is), the trees'
 // tasks hold the shard's sets from the lead on, and their shares of the
 // work add up to what the lead leaves.
@@ -57,7 +43,7 @@ TEST(TreeEngineTest, TakesTheOrderOverAtALead) {
         where << "k " << k << " shard " << index << "/" << count << " lead " << lead.first << ","
               << lead.second << "," << lead.third;
         EXPECT_NEAR(taken.work, taken.sets == 0 ? 0 : 0.75, 1e-9) << where.str();
-        EXPECT_TRUE(RunEngine(StartedAt(lead), *db, query) == LinesFrom(whole, lead))
+        EXPECT_TRUE(RunStartedAt(*db, query, lead, MakeTreePlan) == LinesFrom(whole, lead))
             << where.str();
       }
     }
