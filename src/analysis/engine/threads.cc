@@ -56,7 +56,7 @@ void ThreadShare::Give() {
   wake_.notify_all();
 }
 
-void ThreadShare::Yield() {
+void ThreadShare::TakeTurns() {
   if (waiting_.load(std::memory_order_relaxed) == 0) return;
   const Clock::duration held = Clock::now() - placeSince;
   if (held < kTurn || held < std::chrono::nanoseconds(lastTurn_.load(std::memory_order_relaxed))) {
@@ -77,7 +77,7 @@ SharedThread::~SharedThread() {
 }
 
 bool CheckIn(const std::atomic<bool>* cancel) {
-  if (sharedBy != nullptr) sharedBy->Yield();
+  if (sharedBy != nullptr) sharedBy->TakeTurns();
   return cancel != nullptr && cancel->load(std::memory_order_relaxed);
 }
 

@@ -26,7 +26,7 @@ int AvailableThreads();
 class ThreadShare {
  public:
   // How long a long piece of work keeps its place while another thread
-  // waits for one (Yield).
+  // waits for one (TakeTurns).
   static constexpr std::chrono::milliseconds kTurn{4};
 
   explicit ThreadShare(int slots);
@@ -41,7 +41,7 @@ class ThreadShare {
   // place up and waits for one again, behind the others: the threads that
   // yield and those that work a task at a time get about equal time.
   // Cheap when nobody waits. REQUIRES: the calling thread has a place.
-  void Yield();
+  void TakeTurns();
 
  private:
   friend class SharedThread;
