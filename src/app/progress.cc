@@ -32,6 +32,12 @@ std::string ProgressLine::Format(const SearchProgress& p, double seconds, double
   const double done = std::clamp(p.workDone, 0.0, 1.0);
   const auto lines = static_cast<unsigned long long>(p.linesWritten);
   char text[160];
+  if (p.preparing) {
+    std::string line = " preparing the search, ";
+    line += Duration(seconds);
+    line += " so far";
+    return line;
+  }
   if (!p.weighed) {
     std::snprintf(text, sizeof text, "%5.1f%% of tasks done, %llu lines", 100.0 * done, lines);
     return text;
@@ -43,8 +49,8 @@ std::string ProgressLine::Format(const SearchProgress& p, double seconds, double
   // Below 1% a long search would show 0.0% for hours: two decimals there.
   const char* share = done > 0 && done < 0.01 ? "%5.2f%%" : "%5.1f%%";
   int at = std::snprintf(text, sizeof text, share, 100.0 * done);
-  std::snprintf(text + at, sizeof text - at, " done, %.3g sets/s, %s%llu lines", rate, left.c_str(),
-                lines);
+  std::snprintf(text + at, sizeof text - at, " done, %.3g sets/s, %s%llu lines%s", rate,
+                left.c_str(), lines, p.interim ? ", a faster search being prepared" : "");
   return text;
 }
 
@@ -55,6 +61,7 @@ double ProgressLine::TimeLeft(double done, double doneAtStart, double stageSecon
 }
 
 void ProgressLine::Update(const SearchProgress& progress) {
+  const std::lock_guard lock(mutex_);
   auto now = std::chrono::steady_clock::now();
   if (!started_) {  // the search has just begun
     started_ = true;
@@ -64,8 +71,11 @@ void ProgressLine::Update(const SearchProgress& progress) {
     stageSets_ = progress.setsTotal;
     stageDone_ = lastDone_ = progress.workDone;
   }
-  if (progress.stage != stage_ || progress.setsTotal != stageSets_ ||
-      progress.workDone < lastDone_) {  // another plan took over, or another search began
+  if (progress.preparing && !preparing_) preparingStart_ = now;
+  const bool prepared = preparing_ && !progress.preparing;
+  preparing_ = progress.preparing;
+  if (prepared || progress.stage != stage_ || progress.setsTotal != stageSets_ ||
+      progress.workDone < lastDone_) {  // the search begins, another plan took over, or another one began
     stageStart_ = now;
     stage_ = progress.stage;
     stageSets_ = progress.setsTotal;
@@ -80,11 +90,13 @@ void ProgressLine::Update(const SearchProgress& progress) {
                                      std::chrono::duration<double>(now - stageStart_).count())
                           : -1;
   std::string text = !shown_ && lineOpen_ && lineOpen_() ? "\n" : "\r\x1b[K";
-  text += Format(progress, std::chrono::duration<double>(now - start_).count(), left);
+  const auto since = progress.preparing ? preparingStart_ : start_;
+  text += Format(progress, std::chrono::duration<double>(now - since).count(), left);
   shown_ = write(fd_, text.data(), text.size()) >= 0;
 }
 
 void ProgressLine::Clear() {
+  const std::lock_guard lock(mutex_);
   if (!shown_) return;
   shown_ = false;
   const char erase[] = "\r\x1b[K";

@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <functional>
+#include <mutex>
 #include <string>
 
 #include "analysis/engine/engine.h"
@@ -35,8 +36,9 @@ class ProgressLine {
   // Removes the line, if shown, so that other output starts on a clean line.
   void Clear();
 
-  // The line's text for `progress`, `seconds` into the search, with
-  // `secondsLeft` (negative: not known, and not shown).
+  // The line's text for `progress`, `seconds` into the search (into its
+  // preparation, while it is prepared), with `secondsLeft` (negative: not
+  // known, and not shown).
   static std::string Format(const SearchProgress& progress, double seconds, double secondsLeft);
   // The time left when the share `done` of the work is done, the stage
   // having begun `stageSeconds` ago at the share `doneAtStart`: the rest at
@@ -45,6 +47,9 @@ class ProgressLine {
   static double TimeLeft(double done, double doneAtStart, double stageSeconds);
 
  private:
+  // Update and Clear come from the thread that writes the report and from
+  // the one that tells of a preparation.
+  std::mutex mutex_;
   int fd_;
   std::function<bool()> lineOpen_;
   bool shown_ = false;
@@ -59,6 +64,9 @@ class ProgressLine {
   double stageDone_ = 0;
   double lastDone_ = 0;
   std::chrono::steady_clock::time_point stageStart_;
+  // Whether the last progress seen was a preparation, begun then.
+  bool preparing_ = false;
+  std::chrono::steady_clock::time_point preparingStart_;
 };
 
 }  // namespace quoralt

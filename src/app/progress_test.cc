@@ -48,7 +48,13 @@ TEST(ProgressLineTest, ShowsShareRateTimeLeftAndLines) {
   counted.weighed = false;
   // Sets past 2^64 (C(29999, 5) is 2.0e20): their rate is not cut to 64 bits.
   const SetTally past64 = SetTally{1} << 70;
+  SearchProgress interim = Progress(0.00002, 100, 0);
+  interim.interim = true;
+  SearchProgress preparing = Progress(0, 0, 0);
+  preparing.preparing = true;
   const Case cases[] = {
+      {interim, 10, -1, " 0.00% done, 10 sets/s, 0 lines, a faster search being prepared"},
+      {preparing, 75, -1, " preparing the search, 1:15 so far"},
       {Progress(0.25, 250, 12), 10, 30, " 25.0% done, 25 sets/s, 0:30 left, 12 lines"},
       {Progress(0.0004, past64, 3), 100, 250000,
        " 0.04% done, 1.18e+19 sets/s, 2d 21h left, 3 lines"},

@@ -51,6 +51,9 @@ struct SearchProgress {
   int stage = 0;
   // Whether the stage's plan may yet be taken over (TaskPart::interim).
   bool interim = false;
+  // Whether the search is still being prepared (its plan made: the
+  // separators found, say): no task has run, and nothing else is known.
+  bool preparing = false;
   std::uint64_t linesWritten = 0;
 };
 using ProgressCallback = std::function<void(const SearchProgress&)>;

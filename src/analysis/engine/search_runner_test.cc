@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "analysis/testing/test_maps.h"
@@ -173,6 +176,41 @@ TEST(SearchRunnerTest, AWorkersFailureEndsTheSearch) {
   SearchQuery query = MakeQuery(50, 1, 0, 2);
   query.threads = 4;
   EXPECT_THROW(RunEngine(Failing(), *db, query), std::logic_error);
+}
+
+// While a plan is made the progress hears that the search is being
+// prepared, and not once the tasks run.
+TEST(SearchRunnerTest, TellsOfThePreparationUntilThePlanIsMade) {
+  std::atomic<bool> toldOfIt = false;
+  class SlowToPlan : public ListingEngine {
+   public:
+    explicit SlowToPlan(const std::atomic<bool>& told) : told_(told) {}
+    std::unique_ptr<SearchPlan> Plan(const SearchSetup& setup) const override {
+      // Until the first tick; a failing test rather than a hung one.
+      const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+      while (!told_ && std::chrono::steady_clock::now() < giveUp) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+      return ListingEngine::Plan(setup);
+    }
+
+   private:
+    const std::atomic<bool>& told_;
+  };
+  auto db = RandomMap(1, 300);
+  const PlainFormat format;
+  SearchQuery query = MakeQuery(300, 1, 0, 2);
+  query.format = &format;
+  std::vector<bool> preparing;
+  query.progress = [&](const SearchProgress& p) {
+    preparing.push_back(p.preparing);
+    if (p.preparing) toldOfIt = true;
+  };
+  RunEngine(SlowToPlan(toldOfIt), *db, query);
+  ASSERT_TRUE(toldOfIt);
+  const auto firstTask = std::find(preparing.begin(), preparing.end(), false);
+  EXPECT_NE(firstTask, preparing.begin());
+  EXPECT_EQ(std::find(firstTask, preparing.end(), true), preparing.end());
 }
 
 }  // namespace
