@@ -8,7 +8,9 @@
 namespace quoralt {
 
 FamilyCut::FamilyCut(const SeparatorFamily& family, int sectorCount)
-    : family_(family), bits_(static_cast<std::size_t>(sectorCount) / 64 + 1, 0) {}
+    : family_(family),
+      bits_(static_cast<std::size_t>(sectorCount) / 64 + 1, 0),
+      prefixCut_(sectorCount) {}
 
 template <typename Visit>
 void FamilyCut::ForEachSeparatorInside(std::span<const SectorNumber> set, Visit visit) const {
@@ -83,7 +85,17 @@ void FamilyCut::SetPrefix(std::span<const SectorNumber> prefix) {
   assert(static_cast<int>(prefix.size()) < family_.maxSize);
   prefix_.assign(prefix.begin(), prefix.end());
   prefixSigns_ = SectorSigns(prefix);
-  Of(prefix, prefixCut_);
+  // Only the words the prefix cuts off in are read and cleared, so that a
+  // prefix costs what it cuts off, not the map's size.
+  for (const std::uint32_t w : prefixWords_) prefixCut_.words[w] = 0;
+  Gather(prefix);
+  std::sort(touched_.begin(), touched_.end());
+  prefixList_.clear();
+  for (const std::uint32_t w : touched_) {
+    prefixCut_.words[w] = bits_[w];
+    TakeWord(w, prefixList_);
+  }
+  prefixWords_.assign(touched_.begin(), touched_.end());
 }
 
 template <typename Visit>

@@ -42,7 +42,8 @@ class FamilyCut {
 
   // For many sets that share all members but the last: SetPrefix takes the
   // shared members (ascending, fewer than family.maxSize) and gathers what
-  // they cut off once (prefixCut); WithLast then sets `cut` to what the
+  // they cut off once (prefixCut, and listed prefixList), in time that
+  // follows what they cut off; WithLast then sets `cut` to what the
   // prefix and `last` cut off, ascending, adding only the separators whose
   // largest sector is `last` to `prefixList`, the sectors of prefixCut()
   // listed (only the words those separators cut off in are read, not every
@@ -51,6 +52,8 @@ class FamilyCut {
   // REQUIRES: `last` above every member of the prefix.
   void SetPrefix(std::span<const SectorNumber> prefix);
   const SectorBits& prefixCut() const { return prefixCut_; }
+  // prefixCut()'s sectors, ascending.
+  const std::vector<int>& prefixList() const { return prefixList_; }
   bool WithLast(int last, std::span<const int> prefixList, std::vector<int>& cut);
 
  private:
@@ -79,6 +82,8 @@ class FamilyCut {
   std::vector<SectorNumber> prefix_;
   std::uint64_t prefixSigns_ = 0;  // bit s % 64 for every member s of the prefix
   SectorBits prefixCut_;           // what the prefix cuts off
+  std::vector<std::uint32_t> prefixWords_;  // the words of prefixCut_ that may be set
+  std::vector<int> prefixList_;             // prefixCut_ listed
 };
 
 }  // namespace quoralt

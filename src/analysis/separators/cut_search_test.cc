@@ -44,6 +44,7 @@ TEST(SeparatorFamilyTest, CutsFromTheFamilyAndFromBatchedSearchesMatchPlainSearc
       if (set.size() < 2) continue;
       cutOf.SetPrefix(std::span(set.data(), set.size() - 1));
       ListSectors(cutOf.prefixCut(), prefixList);
+      ASSERT_EQ(cutOf.prefixList(), prefixList) << "seed " << seed;
       const bool adds = cutOf.WithLast(set.back(), prefixList, listed);
       ASSERT_EQ(adds ? listed : prefixList, std::vector<int>(cut.begin(), cut.end()))
           << "seed " << seed;
@@ -85,7 +86,9 @@ TEST(SeparatorFamilyTest, ListedCutsOnMapsOfManyWordsMatchPlainSearches) {
       if (first == map.center) continue;
       const Sectors prefix{static_cast<SectorNumber>(first)};
       cutOf.SetPrefix(prefix);
+      // The prefix before cut off in other words: none of it may stay.
       ListSectors(cutOf.prefixCut(), prefixList);
+      ASSERT_EQ(cutOf.prefixList(), prefixList) << "seed " << seed;
       for (int v = first + 1; v <= n; ++v) {
         if (v == map.center) continue;
         Sectors set = prefix;
