@@ -16,8 +16,12 @@ template <typename Visit>
 void FamilyCut::ForEachSeparatorInside(std::span<const SectorNumber> set, Visit visit) const {
   assert(static_cast<int>(set.size()) <= MaxCutVertices);
   const std::uint64_t signs = SectorSigns(set);
-  for (SectorNumber s : set) {
-    for (const SeparatorFamily::Ending& ending : family_.byLargest[s]) {
+  // A separator whose largest member is set[i] has at most the i members
+  // before it besides: the larger ones, last in byLargest, are passed over.
+  for (std::size_t i = 0; i < set.size(); ++i) {
+    const int most = static_cast<int>(i) + 1;
+    for (const SeparatorFamily::Ending& ending : family_.byLargest[set[i]]) {
+      if (ending.size > most) break;
       if ((ending.others & ~signs) != 0) continue;
       std::span<const SectorNumber> separator = family_.separators[ending.id];
       if (std::includes(set.begin(), set.end(), separator.begin(), separator.end() - 1)) {
@@ -70,6 +74,31 @@ int FamilyCut::CountOf(std::span<const SectorNumber> set) {
     bits_[w] = 0;
   }
   return count;
+}
+
+bool FamilyCut::SomeOneFewerCutsMore(std::span<const SectorNumber> set, int minimum) {
+  inside_.clear();
+  ForEachSeparatorInside(set, [&](int id) {
+    unsigned holds = 0;
+    for (const SectorNumber s : family_.separators[id]) {
+      holds |= 1u << (std::find(set.begin(), set.end(), s) - set.begin());
+    }
+    inside_.emplace_back(id, holds);
+  });
+  for (std::size_t drop = 0; drop < set.size(); ++drop) {
+    // The separators inside the set without `drop` are those that do not hold it.
+    touched_.clear();
+    for (const auto& [id, holds] : inside_) {
+      if ((holds >> drop & 1u) == 0) Add(id);
+    }
+    int count = 0;
+    for (const std::uint32_t w : touched_) {
+      count += BitCount(bits_[w]);
+      bits_[w] = 0;
+    }
+    if (count > minimum) return true;
+  }
+  return false;
 }
 
 void FamilyCut::Of(std::span<const SectorNumber> set, SectorBits& cut) {
