@@ -143,20 +143,27 @@ bool FamilyCut::WithLast(int last, std::span<const int> prefixList, std::vector<
   touched_.clear();
   ForEachAddedBy(last, [this](int id) { Add(id); });
   if (touched_.empty()) return false;
-  std::sort(touched_.begin(), touched_.end());
-  // The prefix's sectors between the words gathered, and in each word
-  // gathered the prefix's with the separators'.
-  cut.clear();
-  auto from = prefixList.begin();
+  if (touched_.size() > 1) std::sort(touched_.begin(), touched_.end());
+  // The list is sized once and written through a pointer: the prefix's
+  // sectors between the words gathered, and in each word gathered the
+  // prefix's with the separators'.
+  std::size_t size = prefixList.size();
+  for (const std::uint32_t w : touched_) size += BitCount(bits_[w] & ~prefixCut_.words[w]);
+  cut.resize(size);
+  int* out = cut.data();
+  const int* from = prefixList.data();
+  const int* const end = from + prefixList.size();
   for (const std::uint32_t w : touched_) {
     const int first = static_cast<int>(w * 64);
-    const auto to = std::lower_bound(from, prefixList.end(), first);
-    cut.insert(cut.end(), from, to);
-    from = std::lower_bound(to, prefixList.end(), first + 64);
-    bits_[w] |= prefixCut_.words[w];
-    TakeWord(w, cut);
+    while (from != end && *from < first) *out++ = *from++;
+    while (from != end && *from < first + 64) ++from;  // in the word below
+    for (std::uint64_t word = bits_[w] | prefixCut_.words[w]; word != 0; word &= word - 1) {
+      *out++ = first + __builtin_ctzll(word);
+    }
+    bits_[w] = 0;
   }
-  cut.insert(cut.end(), from, prefixList.end());
+  while (from != end) *out++ = *from++;
+  assert(out == cut.data() + size);
   return true;
 }
 
