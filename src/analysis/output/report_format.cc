@@ -61,23 +61,65 @@ std::size_t TextReportFormat::AppendFieldsOfBits(std::string& out,
   return count;
 }
 
+namespace {
+
+constexpr std::string_view kHead = "Blocking set [ ";
+constexpr std::string_view kMiddle = "] protects ";
+
+}  // namespace
+
+template <typename ForEachSector>
+void TextReportFormat::AppendLine(std::string& out, std::span<const int> members,
+                                  std::size_t count, ForEachSector forEachSector) const {
+  if (words_.empty()) {
+    out += kHead;
+    AppendFields(out, members);
+    out += kMiddle;
+    AppendFieldsOf(out, count, forEachSector);
+    out += kLineEnd;
+    return;
+  }
+  // The whole line is sized once and written through one pointer: each
+  // field is one word stored over the spare end of the one before, so the
+  // string is made a word longer than the line and cut back at the end.
+  const std::size_t stride = stride_;
+  const std::size_t length = kHead.size() + members.size() * stride + kMiddle.size() +
+                             count * stride + kLineEnd.size();
+  const std::size_t at = out.size();
+  out.resize(at + length + sizeof(std::uint64_t));
+  char* field = out.data() + at;
+  const std::uint64_t* words = words_.data();  // read once, as in AppendFieldsOf
+  std::memcpy(field, kHead.data(), kHead.size());
+  field += kHead.size();
+  for (const int s : members) {
+    std::memcpy(field, &words[s], sizeof(std::uint64_t));
+    field += stride;
+  }
+  std::memcpy(field, kMiddle.data(), kMiddle.size());
+  field += kMiddle.size();
+  forEachSector([&](std::size_t s) {
+    std::memcpy(field, &words[s], sizeof(std::uint64_t));
+    field += stride;
+  });
+  std::memcpy(field, kLineEnd.data(), kLineEnd.size());
+  out.resize(at + length);
+}
+
 void TextReportFormat::AppendRecord(std::string& out, std::span<const int> members,
                                     std::span<const int> protectedSectors) const {
-  out += "Blocking set [ ";
-  AppendFields(out, members);
-  out += "] protects ";
-  AppendFields(out, protectedSectors);
-  out += kLineEnd;
+  AppendLine(out, members, protectedSectors.size(), [&](auto field) {
+    for (int s : protectedSectors) field(static_cast<std::size_t>(s));
+  });
 }
 
 std::size_t TextReportFormat::AppendRecordOfBits(
     std::string& out, std::span<const int> members,
     std::span<const std::uint64_t> protectedWords) const {
-  out += "Blocking set [ ";
-  AppendFields(out, members);
-  out += "] protects ";
-  const std::size_t count = AppendFieldsOfBits(out, protectedWords);
-  out += kLineEnd;
+  std::size_t count = 0;
+  for (std::uint64_t word : protectedWords) count += BitCount(word);
+  AppendLine(out, members, count, [&](auto field) {
+    ForEachSector(protectedWords.data(), 0, protectedWords.size(), field);
+  });
   return count;
 }
 

@@ -50,6 +50,11 @@ class TextReportFormat : public ReportFormat {
   // forEachSector(field) passes to field(s), in order.
   template <typename ForEachSector>
   void AppendFieldsOf(std::string& out, std::size_t count, ForEachSector forEachSector) const;
+  // Appends the line of `members` and the `count` protected sectors that
+  // forEachSector(field) passes to field(s), in order.
+  template <typename ForEachSector>
+  void AppendLine(std::string& out, std::span<const int> members, std::size_t count,
+                  ForEachSector forEachSector) const;
 
   int stride_;                // one field and its blank
   std::vector<char> fields_;  // sector s's field at s * stride_; slot 0 unused

@@ -46,6 +46,40 @@ TEST(TextReportFormatTest, WritesTheConsoleLine) {
   EXPECT_EQ(out, "Blocking set [ 19999 ] protects \r\n");
 }
 
+// Lines written one after another onto a report, against the line put
+// together field by field: each line is sized once and its fields stored
+// as whole words, so a field at the word's size (width 7), wider ones
+// (appended instead), five-digit members and an empty list must leave the
+// lines before intact and end exactly at the line's end.
+TEST(TextReportFormatTest, LinesInARowMatchTheirFields) {
+  struct Case {
+    int sectorCount;
+    int width;
+    std::vector<std::vector<int>> members;  // one line each, with cuts[i]
+    std::vector<std::vector<int>> cuts;
+  };
+  const Case cases[] = {
+      {1000, 4, {{2, 3, 4, 8, 112}, {2, 3, 4, 8, 113}, {2, 3, 4, 9, 10}}, {{28, 170}, {28, 170}, {}}},
+      {30000, 5, {{7, 19999, 29999}, {7, 19999, 30000}}, {{1, 10000, 29998}, {5}}},
+      {30000, 7, {{1, 30000}, {2, 30000}}, {{3, 4, 30000}, {}}},
+      {30000, 8, {{1, 30000}}, {{9, 29999}}},
+  };
+  for (const Case& c : cases) {
+    const TextReportFormat format(c.sectorCount, c.width);
+    std::string out = "Center? 1\r\n";
+    std::string expected = out;
+    for (std::size_t i = 0; i < c.members.size(); ++i) {
+      format.AppendRecord(out, c.members[i], c.cuts[i]);
+      expected += "Blocking set [ ";
+      for (int s : c.members[i]) AppendSectorField(expected, s, c.width);
+      expected += "] protects ";
+      for (int s : c.cuts[i]) AppendSectorField(expected, s, c.width);
+      expected += "\r\n";
+    }
+    EXPECT_EQ(out, expected) << "width " << c.width;
+  }
+}
+
 // A format that keeps what it is given, to check the listing that every
 // format without its own AppendRecordOfBits relies on.
 class ListKeepingFormat : public ReportFormat {

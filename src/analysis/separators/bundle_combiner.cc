@@ -92,11 +92,7 @@ void Combiner::Consider() {
   }
   if (CheckIn(budget_.cancel)) budget_.exceeded = true;
   if (exactSize_ != 0 && static_cast<int>(size) != exactSize_) return;
-  for (std::size_t drop = 0; drop < size; ++drop) {
-    scratch_.assign(set, set + drop);
-    scratch_.insert(scratch_.end(), set + drop + 1, set + size);
-    if (cutOf_.CountOf(scratch_) > minimum_) return;
-  }
+  if (cutOf_.SomeOneFewerCutsMore(std::span<const SectorNumber>(set, size), minimum_)) return;
   if (found_.size() == found_.capacity() && !budget_.Take(PackedSets::kSlabBytes)) return;
   found_.push_back(PackedSet(std::span<const SectorNumber>(set, size)));
   if (limit_ != 0 && found_.size() > limit_) overflowed_ = true;

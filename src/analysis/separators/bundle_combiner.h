@@ -136,7 +136,6 @@ class Combiner {
   std::vector<int> cover_;          // how many chosen bundles cut sector x off
   int covered_ = 0;                 // sectors with cover_ > 0
   std::vector<std::uint8_t> used_;  // sector belongs to a chosen bundle
-  std::vector<SectorNumber> scratch_;
   PackedSets found_;  // the minimal sets, in the order found
   // Work not yet counted in the budget, which takes it this much at a time.
   static constexpr std::uint64_t kWorkShare = 1 << 16;

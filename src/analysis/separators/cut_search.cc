@@ -8,14 +8,20 @@
 namespace quoralt {
 
 FamilyCut::FamilyCut(const SeparatorFamily& family, int sectorCount)
-    : family_(family), bits_(static_cast<std::size_t>(sectorCount) / 64 + 1, 0) {}
+    : family_(family),
+      bits_(static_cast<std::size_t>(sectorCount) / 64 + 1, 0),
+      prefixCut_(sectorCount) {}
 
 template <typename Visit>
 void FamilyCut::ForEachSeparatorInside(std::span<const SectorNumber> set, Visit visit) const {
   assert(static_cast<int>(set.size()) <= MaxCutVertices);
   const std::uint64_t signs = SectorSigns(set);
-  for (SectorNumber s : set) {
-    for (const SeparatorFamily::Ending& ending : family_.byLargest[s]) {
+  // A separator whose largest member is set[i] has at most the i members
+  // before it besides: the larger ones, last in byLargest, are passed over.
+  for (std::size_t i = 0; i < set.size(); ++i) {
+    const int most = static_cast<int>(i) + 1;
+    for (const SeparatorFamily::Ending& ending : family_.byLargest[set[i]]) {
+      if (ending.size > most) break;
       if ((ending.others & ~signs) != 0) continue;
       std::span<const SectorNumber> separator = family_.separators[ending.id];
       if (std::includes(set.begin(), set.end(), separator.begin(), separator.end() - 1)) {
@@ -70,6 +76,31 @@ int FamilyCut::CountOf(std::span<const SectorNumber> set) {
   return count;
 }
 
+bool FamilyCut::SomeOneFewerCutsMore(std::span<const SectorNumber> set, int minimum) {
+  inside_.clear();
+  ForEachSeparatorInside(set, [&](int id) {
+    unsigned holds = 0;
+    for (const SectorNumber s : family_.separators[id]) {
+      holds |= 1u << (std::find(set.begin(), set.end(), s) - set.begin());
+    }
+    inside_.emplace_back(id, holds);
+  });
+  for (std::size_t drop = 0; drop < set.size(); ++drop) {
+    // The separators inside the set without `drop` are those that do not hold it.
+    touched_.clear();
+    for (const auto& [id, holds] : inside_) {
+      if ((holds >> drop & 1u) == 0) Add(id);
+    }
+    int count = 0;
+    for (const std::uint32_t w : touched_) {
+      count += BitCount(bits_[w]);
+      bits_[w] = 0;
+    }
+    if (count > minimum) return true;
+  }
+  return false;
+}
+
 void FamilyCut::Of(std::span<const SectorNumber> set, SectorBits& cut) {
   cut.words.assign(bits_.size(), 0);
   ForEachSeparatorInside(set, [&](int id) {
@@ -83,7 +114,17 @@ void FamilyCut::SetPrefix(std::span<const SectorNumber> prefix) {
   assert(static_cast<int>(prefix.size()) < family_.maxSize);
   prefix_.assign(prefix.begin(), prefix.end());
   prefixSigns_ = SectorSigns(prefix);
-  Of(prefix, prefixCut_);
+  // Only the words the prefix cuts off in are read and cleared, so that a
+  // prefix costs what it cuts off, not the map's size.
+  for (const std::uint32_t w : prefixWords_) prefixCut_.words[w] = 0;
+  Gather(prefix);
+  std::sort(touched_.begin(), touched_.end());
+  prefixList_.clear();
+  for (const std::uint32_t w : touched_) {
+    prefixCut_.words[w] = bits_[w];
+    TakeWord(w, prefixList_);
+  }
+  prefixWords_.assign(touched_.begin(), touched_.end());
 }
 
 template <typename Visit>
@@ -102,20 +143,27 @@ bool FamilyCut::WithLast(int last, std::span<const int> prefixList, std::vector<
   touched_.clear();
   ForEachAddedBy(last, [this](int id) { Add(id); });
   if (touched_.empty()) return false;
-  std::sort(touched_.begin(), touched_.end());
-  // The prefix's sectors between the words gathered, and in each word
-  // gathered the prefix's with the separators'.
-  cut.clear();
-  auto from = prefixList.begin();
+  if (touched_.size() > 1) std::sort(touched_.begin(), touched_.end());
+  // The list is sized once and written through a pointer: the prefix's
+  // sectors between the words gathered, and in each word gathered the
+  // prefix's with the separators'.
+  std::size_t size = prefixList.size();
+  for (const std::uint32_t w : touched_) size += BitCount(bits_[w] & ~prefixCut_.words[w]);
+  cut.resize(size);
+  int* out = cut.data();
+  const int* from = prefixList.data();
+  const int* const end = from + prefixList.size();
   for (const std::uint32_t w : touched_) {
     const int first = static_cast<int>(w * 64);
-    const auto to = std::lower_bound(from, prefixList.end(), first);
-    cut.insert(cut.end(), from, to);
-    from = std::lower_bound(to, prefixList.end(), first + 64);
-    bits_[w] |= prefixCut_.words[w];
-    TakeWord(w, cut);
+    while (from != end && *from < first) *out++ = *from++;
+    while (from != end && *from < first + 64) ++from;  // in the word below
+    for (std::uint64_t word = bits_[w] | prefixCut_.words[w]; word != 0; word &= word - 1) {
+      *out++ = first + __builtin_ctzll(word);
+    }
+    bits_[w] = 0;
   }
-  cut.insert(cut.end(), from, prefixList.end());
+  while (from != end) *out++ = *from++;
+  assert(out == cut.data() + size);
   return true;
 }
 

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "analysis/graph/closed_search.h"
@@ -39,10 +40,15 @@ class FamilyCut {
   void Of(std::span<const SectorNumber> set, SectorBits& cut);
   // How many sectors the set cuts off.
   int CountOf(std::span<const SectorNumber> set);
+  // Whether `set` without one of its members cuts off more than `minimum`,
+  // for some member: CountOf of each such subset, with the separators
+  // inside the set found once for all of them.
+  bool SomeOneFewerCutsMore(std::span<const SectorNumber> set, int minimum);
 
   // For many sets that share all members but the last: SetPrefix takes the
   // shared members (ascending, fewer than family.maxSize) and gathers what
-  // they cut off once (prefixCut); WithLast then sets `cut` to what the
+  // they cut off once (prefixCut, and listed prefixList), in time that
+  // follows what they cut off; WithLast then sets `cut` to what the
   // prefix and `last` cut off, ascending, adding only the separators whose
   // largest sector is `last` to `prefixList`, the sectors of prefixCut()
   // listed (only the words those separators cut off in are read, not every
@@ -51,6 +57,8 @@ class FamilyCut {
   // REQUIRES: `last` above every member of the prefix.
   void SetPrefix(std::span<const SectorNumber> prefix);
   const SectorBits& prefixCut() const { return prefixCut_; }
+  // prefixCut()'s sectors, ascending.
+  const std::vector<int>& prefixList() const { return prefixList_; }
   bool WithLast(int last, std::span<const int> prefixList, std::vector<int>& cut);
 
  private:
@@ -76,9 +84,14 @@ class FamilyCut {
   const SeparatorFamily& family_;
   std::vector<std::uint64_t> bits_;     // the union being gathered, clear between calls
   std::vector<std::uint32_t> touched_;  // the words of bits_ that are set
+  // SomeOneFewerCutsMore's separators inside the set: id, and bit i set
+  // when it holds the set's member i.
+  std::vector<std::pair<int, unsigned>> inside_;
   std::vector<SectorNumber> prefix_;
   std::uint64_t prefixSigns_ = 0;  // bit s % 64 for every member s of the prefix
   SectorBits prefixCut_;           // what the prefix cuts off
+  std::vector<std::uint32_t> prefixWords_;  // the words of prefixCut_ that may be set
+  std::vector<int> prefixList_;             // prefixCut_ listed
 };
 
 }  // namespace quoralt

@@ -41,9 +41,20 @@ TEST(SeparatorFamilyTest, CutsFromTheFamilyAndFromBatchedSearchesMatchPlainSearc
       bits.Set(1);  // filled from scratch
       cutOf.Of(set, bits);
       ASSERT_EQ(bits.words, expectedBits.back().words) << "seed " << seed;
+      // Each set less one member, at minimums around the largest such cut.
+      int most = -1;
+      for (std::size_t drop = 0; drop < set.size(); ++drop) {
+        Sectors fewer = set;
+        fewer.erase(fewer.begin() + static_cast<std::ptrdiff_t>(drop));
+        most = std::max(most, static_cast<int>(map.Cut(fewer).size()));
+      }
+      for (const int minimum : {most - 1, most}) {
+        ASSERT_EQ(cutOf.SomeOneFewerCutsMore(set, minimum), minimum < most) << "seed " << seed;
+      }
       if (set.size() < 2) continue;
       cutOf.SetPrefix(std::span(set.data(), set.size() - 1));
       ListSectors(cutOf.prefixCut(), prefixList);
+      ASSERT_EQ(cutOf.prefixList(), prefixList) << "seed " << seed;
       const bool adds = cutOf.WithLast(set.back(), prefixList, listed);
       ASSERT_EQ(adds ? listed : prefixList, std::vector<int>(cut.begin(), cut.end()))
           << "seed " << seed;
@@ -85,7 +96,9 @@ TEST(SeparatorFamilyTest, ListedCutsOnMapsOfManyWordsMatchPlainSearches) {
       if (first == map.center) continue;
       const Sectors prefix{static_cast<SectorNumber>(first)};
       cutOf.SetPrefix(prefix);
+      // The prefix before cut off in other words: none of it may stay.
       ListSectors(cutOf.prefixCut(), prefixList);
+      ASSERT_EQ(cutOf.prefixList(), prefixList) << "seed " << seed;
       for (int v = first + 1; v <= n; ++v) {
         if (v == map.center) continue;
         Sectors set = prefix;

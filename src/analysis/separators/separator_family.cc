@@ -182,7 +182,8 @@ SeparatorFamily FindSeparatorFamily(const WarpGraph& g, int center, int maxSize,
     return incomplete;
   }
 
-  // Step 2: one entry per separator, which several sectors share.
+  // Step 2: one entry per separator, which several sectors share, ordered
+  // by size first (byLargest keeps that order).
   std::vector<Separator> all;
   for (auto& list : found) all.insert(all.end(), list.begin(), list.end());
   found.clear();
@@ -221,7 +222,7 @@ SeparatorFamily FindSeparatorFamily(const WarpGraph& g, int center, int maxSize,
     family.cutStart.push_back(static_cast<std::uint32_t>(family.cutWords.size()));
     const std::span<const SectorNumber> others(all[i].sectors.data(), all[i].size - 1);
     family.byLargest[all[i].sectors[all[i].size - 1]].push_back(
-        {SectorSigns(others), static_cast<int>(i)});
+        {SectorSigns(others), static_cast<int>(i), all[i].size});
   }
   return family;
 }

@@ -64,9 +64,12 @@ struct SeparatorFamily {
   std::vector<CutWord> cutWords;
   // The separators whose largest member is s: byLargest[s], each with a
   // quick test of inclusion: bit t % 64 set for every other member t.
+  // Ascending by size, so that a reader who needs only the smaller ones
+  // stops at the first too large.
   struct Ending {
     std::uint64_t others;
     int id;
+    int size;
   };
   std::vector<std::vector<Ending>> byLargest;
 

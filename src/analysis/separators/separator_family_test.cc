@@ -43,6 +43,23 @@ int CheckAgainstDefinition(const SectorDatabase& db, int n, int center, int k, i
     EXPECT_TRUE(got.insert(members).second) << "listed twice";
   }
   EXPECT_EQ(got, expected);
+  // The index by largest member: every separator once, under its largest
+  // member, with its size and signs, ascending by size (the cut readers
+  // stop at the first too large).
+  int indexed = 0;
+  for (int s = 0; s <= n; ++s) {
+    int size = 1;
+    for (const SeparatorFamily::Ending& ending : family.byLargest[s]) {
+      const auto members = family.separators[ending.id];
+      EXPECT_EQ(members.back(), s);
+      EXPECT_EQ(ending.size, static_cast<int>(members.size()));
+      EXPECT_EQ(ending.others, SectorSigns(members.first(members.size() - 1)));
+      EXPECT_GE(ending.size, size) << "byLargest[" << s << "] out of size order";
+      size = ending.size;
+      ++indexed;
+    }
+  }
+  EXPECT_EQ(indexed, family.separators.Count());
   return static_cast<int>(expected.size());
 }
 

@@ -244,8 +244,28 @@ class WalkWorker : public SeparatorWalk {
       waiting_.Add(set, Found());
       return;
     }
-    cutOf_.Of(set, lineList_);
-    EndLine(set, lineList_);
+    if (p_.k == 1) {
+      cutOf_.Of(set, lineList_);
+      EndLine(set, lineList_);
+      return;
+    }
+    // Lines come in runs that share the other members: what those cut off
+    // is gathered once per run, and each line adds what its last member's
+    // separators cut off, or is the run's own list when they add nothing.
+    SetLinePrefix(set.first(p_.k - 1));
+    const bool adds = cutOf_.WithLast(set.back(), cutOf_.prefixList(), lineList_);
+    EndLine(set, adds ? lineList_ : cutOf_.prefixList());
+  }
+  // Makes `prefix` the family cut's prefix, unless it is that already.
+  void SetLinePrefix(std::span<const SectorNumber> prefix) {
+    // At most four 16-bit members, packed into one word to compare at once;
+    // no prefix is 0, as every member is a sector.
+    static_assert(MaxCutVertices - 1 <= 4 && sizeof(SectorNumber) == 2);
+    std::uint64_t key = 0;
+    for (const SectorNumber s : prefix) key = key << 16 | s;
+    if (key == linePrefix_) return;
+    cutOf_.SetPrefix(prefix);
+    linePrefix_ = key;
   }
 
   void Flush() { waiting_.Flush(Found()); }
@@ -258,7 +278,7 @@ class WalkWorker : public SeparatorWalk {
   void WriteEveryLast(int lo) {
     Flush();
     const std::span<const SectorNumber> set(set_, p_.k);
-    cutOf_.SetPrefix(set.first(p_.k - 1));
+    SetLinePrefix(set.first(p_.k - 1));
     SectorBits prefixCut;  // what the tree has the other members cut off
     if (p_.checkLines) {
       for (int i = 0; i + 1 < p_.k; ++i) closed_[set_[i]] = 1;
@@ -271,13 +291,13 @@ class WalkWorker : public SeparatorWalk {
     }
     // A last member that adds nothing makes the prefix's line, written
     // from the list of its sectors.
-    ListSectors(cutOf_.prefixCut(), prefixList_);
+    const std::vector<int>& prefixList = cutOf_.prefixList();
     for (int v = lo; v <= p_.n; ++v) {
       if (v == p_.center) continue;
       set_[p_.k - 1] = static_cast<SectorNumber>(v);
-      const bool adds = cutOf_.WithLast(v, prefixList_, lineList_);
-      if (p_.checkLines) CheckByTree(v, prefixCut, adds ? lineList_ : prefixList_);
-      EndLine(set, adds ? lineList_ : prefixList_);
+      const bool adds = cutOf_.WithLast(v, prefixList, lineList_);
+      if (p_.checkLines) CheckByTree(v, prefixCut, adds ? lineList_ : prefixList);
+      EndLine(set, adds ? lineList_ : prefixList);
     }
   }
 
@@ -326,7 +346,8 @@ class WalkWorker : public SeparatorWalk {
   FamilyCut cutOf_;
   std::vector<int> lineList_;    // a line's sectors, by the family
   SectorBits familyCut_;         // the same, where lines are checked
-  std::vector<int> prefixList_;  // the sectors of the prefix's cut, listed
+  // The prefix cutOf_ holds (SetPrefix), packed; 0: none yet.
+  std::uint64_t linePrefix_ = 0;
   std::vector<int> members_;     // the record's members
   // Where the lines are checked: their sectors by searches, and by the
   // prefix's tree for one last member.
