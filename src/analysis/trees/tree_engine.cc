@@ -242,7 +242,9 @@ class Worker : public TaskWorker {
   // depth + 1 members its tree. The last member of the prefix gets the
   // tree of the one before it (for k = 2 the center's own tree), updated
   // rather than built: an update works only on what closing the member can
-  // change, while a build goes over every reached sector.
+  // change, while a build goes over every reached sector. Where closing it
+  // moves a large part of the tree, the update declines and the tree is
+  // built.
   void Enter(int depth, int member) {
     members_[depth] = member;
     DominatorTree& below = *tree_[depth];
@@ -269,12 +271,20 @@ class Worker : public TaskWorker {
         // No v can dominate more than what is still reached, the center
         // excepted.
         level = Level::kNothingPasses;
-      } else if (update_.Close(member, threshold)) {
-        tree_[depth + 1] = &below;
-        level = Level::kUpdated;
-        memberNumber_ = below.NumberOf(member);
       } else {
-        level = Level::kNothingPasses;
+        switch (update_.Close(member, threshold, true)) {
+          case TreeUpdate::Closed::kUpdated:
+            tree_[depth + 1] = &below;
+            level = Level::kUpdated;
+            memberNumber_ = below.NumberOf(member);
+            break;
+          case TreeUpdate::Closed::kNothingPasses:
+            level = Level::kNothingPasses;
+            break;
+          case TreeUpdate::Closed::kBuildCheaper:
+            Build(depth + 1);
+            break;
+        }
       }
     }
   }

@@ -39,11 +39,11 @@ void CheckEveryNextMember(const WarpGraph& g, int center, std::vector<std::uint8
         largest = std::max(largest, fresh.SubtreeSize(fresh.NumberOf(s)));
     }
     for (int threshold : {1, 2, 3, 5, 8, 13}) {
-      if (!update.Close(u, threshold)) {
+      if (update.Close(u, threshold) == TreeUpdate::Closed::kNothingPasses) {
         ASSERT_LE(largest, threshold) << "u " << u;
       }
     }
-    ASSERT_TRUE(update.Close(u));
+    ASSERT_EQ(update.Close(u), TreeUpdate::Closed::kUpdated);
     closed[u] = 0;
     ASSERT_EQ(VerifyUpdate(g, center, closed, u, update), "");
     closed[u] = 1;
