@@ -244,7 +244,8 @@ class Worker : public TaskWorker {
   // rather than built: an update works only on what closing the member can
   // change, while a build goes over every reached sector. Where closing it
   // moves a large part of the tree, the update declines and the tree is
-  // built.
+  // built. A first member's tree is kept for the worker's next task with
+  // the same first member.
   void Enter(int depth, int member) {
     members_[depth] = member;
     DominatorTree& below = *tree_[depth];
@@ -260,7 +261,10 @@ class Worker : public TaskWorker {
       tree_[depth + 1] = tree_[depth];
       level = Level::kBuilt;  // only the last level is ever updated or left out
     } else if (!last) {
-      Build(depth + 1);
+      if (depth != 0 || builtFirst_ != member) Build(depth + 1);
+      tree_[depth + 1] = trees_[depth + 1].get();
+      level = Level::kBuilt;
+      if (depth == 0) builtFirst_ = member;
     } else {
       // The prefix cuts what `below`'s prefix cuts plus member's strict
       // subtree.
@@ -283,6 +287,7 @@ class Worker : public TaskWorker {
             break;
           case TreeUpdate::Closed::kBuildCheaper:
             Build(depth + 1);
+            if (depth == 0) builtFirst_ = 0;
             break;
         }
       }
@@ -440,6 +445,9 @@ class Worker : public TaskWorker {
   std::vector<std::uint8_t> closed_;
   std::vector<std::unique_ptr<DominatorTree>> trees_;  // storage, one per prefix length
   TreeUpdate update_;  // the tree of the k-1 members, when that level is kUpdated
+  // The first member whose tree trees_[1] holds (0: none); only Enter at
+  // depth 0 builds that tree.
+  int builtFirst_ = 0;
   // Of the last prefix member, in the tree it was closed on.
   TreeNumber memberNumber_ = kNotReached;
   std::vector<TreeNumber> larger_;
