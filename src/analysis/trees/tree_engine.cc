@@ -392,7 +392,8 @@ class Worker : public TaskWorker {
     const int cutByPrefix = p_.baseCount - tree.reachedCount();
     const int threshold = SubtreeThreshold(p_.minimum, cutByPrefix);
     if (threshold == 0) {  // every v passes
-      ListSectors(tree.PrefixCut(), prefixCut_);
+      prefixBits_ = tree.PrefixCut();
+      ListSectors(prefixBits_, prefixCut_);
       for (int v = first; v <= p_.n; ++v) {
         if (v == p_.center) continue;
         if (tree.SubtreeOf(v) >= 2) {
@@ -408,17 +409,27 @@ class Worker : public TaskWorker {
     std::erase_if(passing_, [first](int v) { return v < first; });
     if (passing_.empty()) return;
     std::sort(passing_.begin(), passing_.end());
-    ListSectors(tree.PrefixCut(), prefixCut_);
+    prefixBits_ = tree.PrefixCut();
+    ListSectors(prefixBits_, prefixCut_);
     for (int v : passing_) WriteLineOf(tree, v);
   }
   // The line of the prefix and last member v, which dominates some sector
-  // in `tree`; prefixCut_ lists what the prefix protects. The two are
-  // apart, so the line's sectors are the two lists merged: on large maps
-  // that is far quicker than reading them off a bit set of every sector.
+  // in `tree`; prefixCut_ lists what the prefix protects, and prefixBits_
+  // holds it. The two are apart, so the line's sectors are the two lists
+  // merged: on large maps that is far quicker than reading them off a bit
+  // set of every sector. But a subtree that holds more than one sector in
+  // kSortedPerWord of the map is quicker to mark in the bits than to sort.
   template <typename Tree>
   void WriteLineOf(const Tree& tree, int v) {
     subtree_.clear();
     tree.AppendStrictSubtree(v, subtree_);
+    if (subtree_.size() * kSortedPerWord > static_cast<std::size_t>(p_.n)) {
+      lineBits_ = prefixBits_;
+      for (int s : subtree_) lineBits_.Set(s);
+      members_[p_.k - 1] = v;
+      emit_->Emit(std::span<const int>(members_, p_.k), lineBits_);
+      return;
+    }
     std::sort(subtree_.begin(), subtree_.end());
     cut_.clear();
     std::merge(prefixCut_.begin(), prefixCut_.end(), subtree_.begin(), subtree_.end(),
@@ -462,7 +473,12 @@ class Worker : public TaskWorker {
   DominatorTree* tree_[MaxCutVertices + 1] = {};  // see level_
   int members_[MaxCutVertices] = {};              // the prefix, then the last member
   std::vector<int> passing_;
+  // A sorted subtree costs about its size times its logarithm; marking it
+  // in bits costs its size plus a word per 64 sectors of the map to list.
+  static constexpr std::size_t kSortedPerWord = 16;
   std::vector<int> prefixCut_;  // what the prefix alone protects
+  SectorBits prefixBits_;       // the same as bits
+  SectorBits lineBits_;         // what a line protects, when written from bits
   std::vector<int> subtree_;    // what a last member adds
   std::vector<int> cut_;        // what a line protects
 };
