@@ -11,6 +11,7 @@
 #include "analysis/engine/search_runner.h"
 #include "analysis/graph/sector_bits.h"
 #include "analysis/trees/dominator_tree.h"
+#include "analysis/trees/low_reach.h"
 #include "analysis/trees/tree_update.h"
 
 namespace quoralt {
@@ -196,6 +197,8 @@ class Worker : public TaskWorker {
  public:
   explicit Worker(const SearchSetup& p) : p_(p), closed_(p.n + 1, 0), update_(p.n) {
     for (int i = 0; i < p.k; ++i) trees_.push_back(std::make_unique<DominatorTree>(p.n));
+    low_.reserve(static_cast<std::size_t>(p.k));
+    for (int i = 0; i < p.k; ++i) low_.emplace_back(p.n);
     trees_[0]->Build(p.graph, p.center, closed_);
     tree_[0] = trees_[0].get();
   }
@@ -215,18 +218,23 @@ class Worker : public TaskWorker {
       LastLevel(1);
       return;
     }
+    if (!StartLow(0, task.first)) return;
     Enter(0, task.first);
     if (p_.k == 2) {
       LastLevel(task.first + 1);
     } else {
+      StartLow(1, task.secondLo);
       for (int b = task.secondLo; b <= task.secondHi; ++b) {
         if (b == p_.center) continue;
+        if (!RaiseLow(1, b)) break;
         Enter(1, b);
         if (!task.ByThird()) {
           Descend(2, b + 1);
         } else {
+          StartLow(2, task.thirdLo);
           for (int c = task.thirdLo; c <= task.thirdHi; ++c) {
             if (c == p_.center) continue;
+            if (!RaiseLow(2, c)) break;
             Enter(2, c);
             Descend(3, c + 1);
             Leave(2);
@@ -237,6 +245,20 @@ class Worker : public TaskWorker {
     }
     Leave(0);
   }
+
+  // The low reach of the prefix of `depth` members, for members at
+  // `depth` and deeper numbered `first` or higher (low_reach.h); false
+  // when no such set can pass the minimum.
+  bool StartLow(int depth, int first) {
+    low_[depth].Start(p_.graph, p_.center, closed_, first);
+    return CanPass(low_[depth]);
+  }
+  // The same once the member at `depth` has come to `member`.
+  bool RaiseLow(int depth, int member) {
+    low_[depth].RaiseTo(member);
+    return CanPass(low_[depth]);
+  }
+  bool CanPass(const LowReach& low) const { return p_.baseCount - low.count() > p_.minimum; }
 
   // Makes `member` the prefix's member at `depth` and gives the prefix of
   // depth + 1 members its tree. The last member of the prefix gets the
@@ -311,8 +333,10 @@ class Worker : public TaskWorker {
       return;
     }
     const int last = p_.n - p_.k + depth + 1;
+    StartLow(depth, first);
     for (int u = first; u <= last; ++u) {
       if (u == p_.center) continue;
+      if (!RaiseLow(depth, u)) break;
       Enter(depth, u);
       Descend(depth + 1, u + 1);
       Leave(depth);
@@ -455,6 +479,7 @@ class Worker : public TaskWorker {
   SetEmitter* emit_ = nullptr;
   std::vector<std::uint8_t> closed_;
   std::vector<std::unique_ptr<DominatorTree>> trees_;  // storage, one per prefix length
+  std::vector<LowReach> low_;  // per prefix length: its low reach, while its next member runs
   TreeUpdate update_;  // the tree of the k-1 members, when that level is kUpdated
   // The first member whose tree trees_[1] holds (0: none); only Enter at
   // depth 0 builds that tree.
