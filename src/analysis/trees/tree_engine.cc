@@ -480,7 +480,7 @@ class Worker : public TaskWorker {
   std::vector<std::uint8_t> closed_;
   std::vector<std::unique_ptr<DominatorTree>> trees_;  // storage, one per prefix length
   std::vector<LowReach> low_;  // per prefix length: its low reach, while its next member runs
-  TreeUpdate update_;  // the tree of the k-1 members, when that level is kUpdated
+  TreeUpdate update_;          // the tree of the k-1 members, when that level is kUpdated
   // The first member whose tree trees_[1] holds (0: none); only Enter at
   // depth 0 builds that tree.
   int builtFirst_ = 0;
