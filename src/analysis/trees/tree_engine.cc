@@ -11,6 +11,7 @@
 #include "analysis/engine/search_runner.h"
 #include "analysis/graph/sector_bits.h"
 #include "analysis/trees/dominator_tree.h"
+#include "analysis/trees/low_reach.h"
 #include "analysis/trees/tree_update.h"
 
 namespace quoralt {
@@ -196,6 +197,8 @@ class Worker : public TaskWorker {
  public:
   explicit Worker(const SearchSetup& p) : p_(p), closed_(p.n + 1, 0), update_(p.n) {
     for (int i = 0; i < p.k; ++i) trees_.push_back(std::make_unique<DominatorTree>(p.n));
+    low_.reserve(static_cast<std::size_t>(p.k));
+    for (int i = 0; i < p.k; ++i) low_.emplace_back(p.n);
     trees_[0]->Build(p.graph, p.center, closed_);
     tree_[0] = trees_[0].get();
   }
@@ -215,18 +218,23 @@ class Worker : public TaskWorker {
       LastLevel(1);
       return;
     }
+    if (!StartLow(0, task.first)) return;
     Enter(0, task.first);
     if (p_.k == 2) {
       LastLevel(task.first + 1);
     } else {
+      StartLow(1, task.secondLo);
       for (int b = task.secondLo; b <= task.secondHi; ++b) {
         if (b == p_.center) continue;
+        if (!RaiseLow(1, b)) break;
         Enter(1, b);
         if (!task.ByThird()) {
           Descend(2, b + 1);
         } else {
+          StartLow(2, task.thirdLo);
           for (int c = task.thirdLo; c <= task.thirdHi; ++c) {
             if (c == p_.center) continue;
+            if (!RaiseLow(2, c)) break;
             Enter(2, c);
             Descend(3, c + 1);
             Leave(2);
@@ -238,11 +246,28 @@ class Worker : public TaskWorker {
     Leave(0);
   }
 
+  // The low reach of the prefix of `depth` members, for members at
+  // `depth` and deeper numbered `first` or higher (low_reach.h); false
+  // when no such set can pass the minimum.
+  bool StartLow(int depth, int first) {
+    low_[depth].Start(p_.graph, p_.center, closed_, first);
+    return CanPass(low_[depth]);
+  }
+  // The same once the member at `depth` has come to `member`.
+  bool RaiseLow(int depth, int member) {
+    low_[depth].RaiseTo(member);
+    return CanPass(low_[depth]);
+  }
+  bool CanPass(const LowReach& low) const { return p_.baseCount - low.count() > p_.minimum; }
+
   // Makes `member` the prefix's member at `depth` and gives the prefix of
   // depth + 1 members its tree. The last member of the prefix gets the
   // tree of the one before it (for k = 2 the center's own tree), updated
   // rather than built: an update works only on what closing the member can
-  // change, while a build goes over every reached sector.
+  // change, while a build goes over every reached sector. Where closing it
+  // moves a large part of the tree, the update declines and the tree is
+  // built. A first member's tree is kept for the worker's next task with
+  // the same first member.
   void Enter(int depth, int member) {
     members_[depth] = member;
     DominatorTree& below = *tree_[depth];
@@ -258,7 +283,10 @@ class Worker : public TaskWorker {
       tree_[depth + 1] = tree_[depth];
       level = Level::kBuilt;  // only the last level is ever updated or left out
     } else if (!last) {
-      Build(depth + 1);
+      if (depth != 0 || builtFirst_ != member) Build(depth + 1);
+      tree_[depth + 1] = trees_[depth + 1].get();
+      level = Level::kBuilt;
+      if (depth == 0) builtFirst_ = member;
     } else {
       // The prefix cuts what `below`'s prefix cuts plus member's strict
       // subtree.
@@ -269,12 +297,21 @@ class Worker : public TaskWorker {
         // No v can dominate more than what is still reached, the center
         // excepted.
         level = Level::kNothingPasses;
-      } else if (update_.Close(member, threshold)) {
-        tree_[depth + 1] = &below;
-        level = Level::kUpdated;
-        memberNumber_ = below.NumberOf(member);
       } else {
-        level = Level::kNothingPasses;
+        switch (update_.Close(member, threshold, true)) {
+          case TreeUpdate::Closed::kUpdated:
+            tree_[depth + 1] = &below;
+            level = Level::kUpdated;
+            memberNumber_ = below.NumberOf(member);
+            break;
+          case TreeUpdate::Closed::kNothingPasses:
+            level = Level::kNothingPasses;
+            break;
+          case TreeUpdate::Closed::kBuildCheaper:
+            Build(depth + 1);
+            if (depth == 0) builtFirst_ = 0;
+            break;
+        }
       }
     }
   }
@@ -296,8 +333,10 @@ class Worker : public TaskWorker {
       return;
     }
     const int last = p_.n - p_.k + depth + 1;
+    StartLow(depth, first);
     for (int u = first; u <= last; ++u) {
       if (u == p_.center) continue;
+      if (!RaiseLow(depth, u)) break;
       Enter(depth, u);
       Descend(depth + 1, u + 1);
       Leave(depth);
@@ -377,7 +416,8 @@ class Worker : public TaskWorker {
     const int cutByPrefix = p_.baseCount - tree.reachedCount();
     const int threshold = SubtreeThreshold(p_.minimum, cutByPrefix);
     if (threshold == 0) {  // every v passes
-      ListSectors(tree.PrefixCut(), prefixCut_);
+      prefixBits_ = tree.PrefixCut();
+      ListSectors(prefixBits_, prefixCut_);
       for (int v = first; v <= p_.n; ++v) {
         if (v == p_.center) continue;
         if (tree.SubtreeOf(v) >= 2) {
@@ -393,17 +433,27 @@ class Worker : public TaskWorker {
     std::erase_if(passing_, [first](int v) { return v < first; });
     if (passing_.empty()) return;
     std::sort(passing_.begin(), passing_.end());
-    ListSectors(tree.PrefixCut(), prefixCut_);
+    prefixBits_ = tree.PrefixCut();
+    ListSectors(prefixBits_, prefixCut_);
     for (int v : passing_) WriteLineOf(tree, v);
   }
   // The line of the prefix and last member v, which dominates some sector
-  // in `tree`; prefixCut_ lists what the prefix protects. The two are
-  // apart, so the line's sectors are the two lists merged: on large maps
-  // that is far quicker than reading them off a bit set of every sector.
+  // in `tree`; prefixCut_ lists what the prefix protects, and prefixBits_
+  // holds it. The two are apart, so the line's sectors are the two lists
+  // merged: on large maps that is far quicker than reading them off a bit
+  // set of every sector. But a subtree that holds more than one sector in
+  // kSortedPerWord of the map is quicker to mark in the bits than to sort.
   template <typename Tree>
   void WriteLineOf(const Tree& tree, int v) {
     subtree_.clear();
     tree.AppendStrictSubtree(v, subtree_);
+    if (subtree_.size() * kSortedPerWord > static_cast<std::size_t>(p_.n)) {
+      lineBits_ = prefixBits_;
+      for (int s : subtree_) lineBits_.Set(s);
+      members_[p_.k - 1] = v;
+      emit_->Emit(std::span<const int>(members_, p_.k), lineBits_);
+      return;
+    }
     std::sort(subtree_.begin(), subtree_.end());
     cut_.clear();
     std::merge(prefixCut_.begin(), prefixCut_.end(), subtree_.begin(), subtree_.end(),
@@ -429,7 +479,11 @@ class Worker : public TaskWorker {
   SetEmitter* emit_ = nullptr;
   std::vector<std::uint8_t> closed_;
   std::vector<std::unique_ptr<DominatorTree>> trees_;  // storage, one per prefix length
-  TreeUpdate update_;  // the tree of the k-1 members, when that level is kUpdated
+  std::vector<LowReach> low_;  // per prefix length: its low reach, while its next member runs
+  TreeUpdate update_;          // the tree of the k-1 members, when that level is kUpdated
+  // The first member whose tree trees_[1] holds (0: none); only Enter at
+  // depth 0 builds that tree.
+  int builtFirst_ = 0;
   // Of the last prefix member, in the tree it was closed on.
   TreeNumber memberNumber_ = kNotReached;
   std::vector<TreeNumber> larger_;
@@ -444,7 +498,12 @@ class Worker : public TaskWorker {
   DominatorTree* tree_[MaxCutVertices + 1] = {};  // see level_
   int members_[MaxCutVertices] = {};              // the prefix, then the last member
   std::vector<int> passing_;
+  // A sorted subtree costs about its size times its logarithm; marking it
+  // in bits costs its size plus a word per 64 sectors of the map to list.
+  static constexpr std::size_t kSortedPerWord = 16;
   std::vector<int> prefixCut_;  // what the prefix alone protects
+  SectorBits prefixBits_;       // the same as bits
+  SectorBits lineBits_;         // what a line protects, when written from bits
   std::vector<int> subtree_;    // what a last member adds
   std::vector<int> cut_;        // what a line protects
 };

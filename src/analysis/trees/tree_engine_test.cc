@@ -50,6 +50,53 @@ TEST(TreeEngineTest, TakesTheOrderOverAtALead) {
   }
 }
 
+// The trees alone, without the answer from the center's regions that
+// every search near the universe takes first.
+class TreesAlone : public BlockingSetEngine {
+ public:
+  std::unique_ptr<SearchPlan> Plan(const SearchSetup& setup) const override {
+    return MakeTreePlan(setup);
+  }
+  bool TakesShortcuts() const override { return false; }
+};
+
+// Centers with one and with two exits, where a prefix holding every exit
+// makes every completion pass, closing one exit of two moves most of the
+// tree (which is then built instead), and from some member on the center
+// reaches nearly everything through lower-numbered sectors, so that the
+// rest of a loop is skipped. Minimums from 0 up past the most any set
+// protects, each against the reference.
+TEST(TreeEngineTest, MatchesTheReferenceAtCentersWithFewExits) {
+  struct Map {
+    unsigned seed;
+    int n;
+    int k;
+  };
+  for (const Map map : {Map{21, 160, 3}, Map{22, 150, 3}, Map{23, 48, 4}, Map{24, 26, 5}}) {
+    auto db = RandomMap(map.seed, map.n);
+    const WarpGraph graph = BuildWarpGraph(db->sectors, map.n);
+    for (int exits : {1, 2}) {
+      int center = 0;
+      for (int s = 1; s <= map.n && center == 0; ++s) {
+        if (graph.OutDegree(s) == exits) center = s;
+      }
+      if (center == 0) continue;
+      auto base = std::make_unique<SectorSet>();
+      std::string ignored;
+      TextOutput quiet(MakeStringSink(ignored), false);
+      const int reached = CountReachable(db->sectors, center, *base, quiet, map.n);
+      const int most = reached - 1 - exits;
+      for (int minimum : {0, most / 8, most / 2, most - 12, most - 4, most - 1, most, map.n}) {
+        SearchQuery query = MakeQuery(map.n, center, minimum, map.k);
+        query.threads = 2;
+        ASSERT_TRUE(RunEngine(TreesAlone(), *db, query) ==
+                    RunEngine(*MakeReferenceEngine(), *db, query))
+            << "seed " << map.seed << " center " << center << " minimum " << minimum;
+      }
+    }
+  }
+}
+
 TEST(TreeEngineTest, MatchesTheReferenceAtThreeWithAHighMinimum) {
   // Few sets pass; the reference takes a while, so one map only.
   auto db = RandomMap(11, 220);

@@ -104,7 +104,7 @@ void TreeUpdate::Prepare(const WarpGraph& g, DominatorTree& tree,
   prepared_.bySizeReady = false;  // listed when CollectLarger first needs it
 }
 
-bool TreeUpdate::Close(int member, int threshold) {
+TreeUpdate::Closed TreeUpdate::Close(int member, int threshold, bool mayDecline) {
   assert(tree_ != nullptr && PreparedFor(*tree_));
   const DominatorTree::ByIndex t(*tree_);
   assert(t.NumberOf(member) > 1 && g_->OutDegree(member) != 0);
@@ -130,7 +130,7 @@ bool TreeUpdate::Close(int member, int threshold) {
     int movable = 0;
     for (int x = u; x != 1; x = t.IdomOf(x))
       movable += prepared_.paths.MovableBelow(x) + prepared_.paths.UnsafeBelow(t.IdomOf(x));
-    if (prepared_.largestHigher[member] + movable <= threshold) return false;
+    if (prepared_.largestHigher[member] + movable <= threshold) return Closed::kNothingPasses;
   }
   candidates_.list.clear();
   for (int x = u; x != 1; x = t.IdomOf(x)) AddCandidates(x, t.IdomOf(x));
@@ -143,8 +143,11 @@ bool TreeUpdate::Close(int member, int threshold) {
       // Only what moves gains anything, and it takes no more than its subtree.
       int weight = 0;
       for (int c : candidates_.list) weight += t.SubtreeSize(c);
-      if (prepared_.largestHigher[member] + weight <= threshold) return false;
+      if (prepared_.largestHigher[member] + weight <= threshold) return Closed::kNothingPasses;
     }
+    const int moving = static_cast<int>(candidates_.list.size());
+    if (mayDecline && moving > kFewMoved && moving > n_ / kSectorsPerMoved)
+      return Closed::kBuildCheaper;
     SortCandidates();
     Settle();
     for (int c : candidates_.list) {
@@ -153,7 +156,7 @@ bool TreeUpdate::Close(int member, int threshold) {
     }
   }
   PatchSizes();
-  return true;
+  return Closed::kUpdated;
 }
 
 void TreeUpdate::SortCandidates() {

@@ -102,14 +102,27 @@ class TreeUpdate {
     return tree_ == &tree && preparedBuild_ == tree.buildCount();
   }
 
+  // What Close did.
+  enum class Closed {
+    kUpdated,        // the questions below answer for the new tree
+    kNothingPasses,  // no higher-numbered sector than the member can come
+                     // to dominate more than the threshold
+    kBuildCheaper,   // so many candidates move that a build costs less
+  };
   // REQUIRES: Prepare since the tree was built; `member` is reached, is
   // not the center, is not closed and has warps.
   // Makes the questions below answer for the tree with `member` closed,
-  // and returns true; or returns false, with the questions left
-  // unanswered, when no higher-numbered sector than `member` can come to
-  // dominate more than `threshold` sectors. A threshold of 0 or less
-  // always updates.
-  bool Close(int member, int threshold = 0);
+  // and returns kUpdated. Or leaves them unanswered: with kNothingPasses
+  // when a bound shows that nothing can pass `threshold` (0 or less: every
+  // sector passes, and no bound is tried), and with kBuildCheaper, when
+  // `mayDecline` and the candidates that move are too many (see
+  // kSectorsPerMoved): settling each moved one costs many times what a
+  // build spends on a sector.
+  Closed Close(int member, int threshold = 0, bool mayDecline = false);
+  // Above kFewMoved moved candidates, an update of a tree of n sectors is
+  // declined when more than n / kSectorsPerMoved of them move.
+  static constexpr int kSectorsPerMoved = 16;
+  static constexpr int kFewMoved = 32;
 
   // The new tree, in the numbers of the prepared one.
   int reachedCount() const { return changes_.reachedCount; }

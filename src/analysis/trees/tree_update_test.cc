@@ -39,11 +39,24 @@ void CheckEveryNextMember(const WarpGraph& g, int center, std::vector<std::uint8
         largest = std::max(largest, fresh.SubtreeSize(fresh.NumberOf(s)));
     }
     for (int threshold : {1, 2, 3, 5, 8, 13}) {
-      if (!update.Close(u, threshold)) {
+      if (update.Close(u, threshold) == TreeUpdate::Closed::kNothingPasses) {
         ASSERT_LE(largest, threshold) << "u " << u;
       }
     }
-    ASSERT_TRUE(update.Close(u));
+    // An update allowed to decline does so exactly when many sectors get
+    // a new dominator (u's strict subtree, which simply goes, not counted).
+    int moved = 0;
+    for (int s = 1; s <= n; ++s) {
+      const TreeNumber now = fresh.NumberOf(s);
+      if (now != kNotReached && s != center &&
+          fresh.SectorAt(fresh.IdomOf(now)) != before.SectorAt(before.IdomOf(before.NumberOf(s))))
+        ++moved;
+    }
+    const bool many = moved > TreeUpdate::kFewMoved &&
+                      moved > before.reachedCount() / TreeUpdate::kSectorsPerMoved;
+    ASSERT_EQ(update.Close(u, 0, true) == TreeUpdate::Closed::kBuildCheaper, many)
+        << "u " << u << " moved " << moved;
+    ASSERT_EQ(update.Close(u), TreeUpdate::Closed::kUpdated);
     closed[u] = 0;
     ASSERT_EQ(VerifyUpdate(g, center, closed, u, update), "");
     closed[u] = 1;
