@@ -3,12 +3,18 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 #include <utility>
 
 #include "analysis/engine/search_runner.h"
 #include "analysis/hand_over_plan.h"
 #include "analysis/reference/reference_engine.h"
+#include "analysis/separators/minimal_sets.h"
 #include "analysis/separators/separator_engine.h"
+#include "analysis/separators/separator_family.h"
+#include "analysis/trees/dominator_tree.h"
 #include "analysis/trees/tree_engine.h"
 
 namespace quoralt {
@@ -83,6 +89,90 @@ class SeparatorsFirstEngine : public BlockingSetEngine {
   }
 };
 
+// How long the trees wait for the separators' proof that nothing passes:
+// a tenth of a millisecond a sector, from 0.3 s to 3 s.
+std::chrono::milliseconds EmptyProofTime(int sectors) {
+  return std::chrono::milliseconds(std::clamp(sectors / 10, 300, 3000));
+}
+// What the minimal sets may take before the proof gives up: any set found
+// already says that something passes.
+constexpr std::uint64_t kEmptyProofBytes = std::uint64_t{1} << 20;
+
+// Sets `cancel` once `time` has passed, unless destroyed before.
+class Deadline {
+ public:
+  Deadline(std::chrono::milliseconds time, std::atomic<bool>& cancel)
+      : thread_([this, time, &cancel] {
+          std::unique_lock lock(mutex_);
+          if (!wake_.wait_for(lock, time, [this] { return done_; })) cancel = true;
+        }) {}
+  ~Deadline() {
+    {
+      const std::lock_guard lock(mutex_);
+      done_ = true;
+    }
+    wake_.notify_one();
+    thread_.join();
+  }
+  Deadline(const Deadline&) = delete;
+  Deadline& operator=(const Deadline&) = delete;
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  bool done_ = false;
+  std::thread thread_;  // last: it starts once the rest is made
+};
+
+// Whether the separators show within `time` that no set of up to k
+// members passes: the family is complete and no minimal set is found.
+// REQUIRES: minimum >= 0 (below, the empty set passes, and has no minimal
+// sets to find).
+bool SeparatorsShowNothingPasses(const SearchSetup& setup, std::chrono::milliseconds time) {
+  std::atomic<bool> cancel{false};
+  const Deadline deadline(time, cancel);
+  const SeparatorFamily family =
+      FindSeparatorFamily(setup.graph, setup.center, setup.k, setup.threads, 0, &cancel);
+  if (!family.complete || cancel) return false;
+  MinimalSetsBudget budget;
+  budget.bytes = kEmptyProofBytes;
+  budget.cancel = &cancel;
+  const PackedSets sets =
+      FindMinimalSets(setup.graph, family, setup.minimum, setup.k, setup.threads, budget);
+  return !budget.exceeded && !cancel && sets.empty();
+}
+
+// A plan with no task: a report proven empty.
+class NoTasks : public SearchPlan {
+ public:
+  std::size_t TaskCount() const override { return 0; }
+  std::uint64_t SetsOf(std::size_t) const override { return 0; }
+  std::unique_ptr<TaskWorker> MakeWorker() const override { return nullptr; }
+};
+
+// Whether some set passes for certain: a sector that alone cuts off more
+// than the minimum and k - 1 more sectors, whatever the other members.
+bool OneMemberPasses(const SearchSetup& setup) {
+  DominatorTree tree(setup.n);
+  tree.Build(setup.graph, setup.center, std::vector<std::uint8_t>(setup.n + 1, 0));
+  return tree.largestSubtree() - 1 - (setup.k - 1) > setup.minimum;
+}
+
+// --engine=tree: the trees, for every k. At k >= 3 they have no bound that
+// ends a search where no set passes, and can run for hours without a line;
+// where no single member passes for certain, the separators, given a short
+// time first, prove that at once where they can.
+class TreesEngine : public BlockingSetEngine {
+ public:
+  std::unique_ptr<SearchPlan> Plan(const SearchSetup& setup) const override {
+    if (setup.k >= 3 && setup.minimum >= 0 && !OneMemberPasses(setup) &&
+        SeparatorsShowNothingPasses(setup, EmptyProofTime(setup.n))) {
+      return std::make_unique<NoTasks>();
+    }
+    return MakeTreePlan(setup);
+  }
+};
+
 class HandOverEngine : public BlockingSetEngine {
  public:
   HandOverEngine(std::size_t handOverAt, std::uint64_t minimalBytes,
@@ -122,7 +212,7 @@ std::unique_ptr<BlockingSetEngine> MakeEngine(EngineKind kind) {
     case EngineKind::kDefault:
       return MakeDefaultEngine();
     case EngineKind::kTree:
-      return MakeTreeEngine();
+      return std::make_unique<TreesEngine>();
     case EngineKind::kSeparators:
       return std::make_unique<SeparatorsFirstEngine>();
     case EngineKind::kReference:
