@@ -51,9 +51,9 @@ struct HandOverFigures {
 // What becomes of a preparation still running, judged by the first plan's
 // whole work as its tasks so far tell it (firstSeconds / firstWork).
 enum class PreparationCall {
-  kShare,    // it shares the places with the first plan, as they come
-  kFirst,    // it gets the places first (ThreadShare::Prefer)
-  kGiveUp,   // it is cancelled and the first plan runs on to the end
+  kShare,   // it shares the places with the first plan, as they come
+  kFirst,   // it gets the places first (ThreadShare::Prefer)
+  kGiveUp,  // it is cancelled and the first plan runs on to the end
 };
 
 // A preparation that has taken more than kGiveUpShare of the first plan's
