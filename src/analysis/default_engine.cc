@@ -40,15 +40,20 @@ constexpr std::chrono::milliseconds kHeadStartAtThree{80};
 
 // The trees from the start, and the separators prepared beside them, which
 // take the order over when ready (or at task `handOverAt`); `quickTrees`:
-// at k = 3 on a small universe, a short head start.
+// at k = 3 on a small universe, a short head start; `judged`: the
+// preparation is given up, or goes first, by the trees' work
+// (JudgePreparation).
 std::unique_ptr<SearchPlan> TreesThenSeparators(const SearchSetup& setup,
                                                 std::uint64_t familyBudget,
                                                 std::uint64_t minimalBudget,
                                                 std::size_t handOverAt, bool quickTrees,
-                                                std::chrono::milliseconds headStart) {
+                                                std::chrono::milliseconds headStart,
+                                                bool judged) {
   HandOverPlan::Waiting waiting;
   waiting.share = setup.share.get();
   waiting.headStart = headStart;
+  waiting.mayGiveUp = judged;
+  waiting.mayGoFirst = judged;
   if (quickTrees && setup.k == 3 && setup.baseCount <= kTreesQuickAtThree) {
     waiting.headStart = kHeadStartAtThree;
   }
@@ -65,22 +70,22 @@ class DefaultEngine : public BlockingSetEngine {
   std::unique_ptr<SearchPlan> Plan(const SearchSetup& setup) const override {
     if (setup.k <= 2) return MakeTreePlan(setup);
     return TreesThenSeparators(setup, FamilyBudget(setup.k, setup.n), MinimalSetsBytes(),
-                               HandOverPlan::kWhenReady, true, kHandOverHeadStart);
+                               HandOverPlan::kWhenReady, true, kHandOverHeadStart, true);
   }
 };
 
 // --engine=separators: the separators within the default engine's budgets
 // and, for k = 3 to 5, with its hand-over from the trees, so that it too
-// writes its first line soon and stays within the run's memory; for k = 1
-// and 2 the separators alone, whose preparation is short there, and the
-// trees when it passes a budget.
+// writes its first line soon and stays within the run's memory, but never
+// given up for the trees' work; for k = 1 and 2 the separators alone,
+// whose preparation is short there, and the trees when it passes a budget.
 class SeparatorsFirstEngine : public BlockingSetEngine {
  public:
   std::unique_ptr<SearchPlan> Plan(const SearchSetup& setup) const override {
     const std::uint64_t familyBudget = FamilyBudget(setup.k, setup.n);
     if (setup.k >= 3) {
       return TreesThenSeparators(setup, familyBudget, MinimalSetsBytes(),
-                                 HandOverPlan::kWhenReady, false, kHandOverHeadStart);
+                                 HandOverPlan::kWhenReady, false, kHandOverHeadStart, false);
     }
     static const std::atomic<bool> never{false};  // nothing runs beside it
     std::unique_ptr<SearchPlan> plan =
@@ -180,7 +185,7 @@ class HandOverEngine : public BlockingSetEngine {
       : handOverAt_(handOverAt), minimalBytes_(minimalBytes), headStart_(headStart) {}
   std::unique_ptr<SearchPlan> Plan(const SearchSetup& setup) const override {
     if (setup.k <= 2) return MakeTreePlan(setup);
-    return TreesThenSeparators(setup, 0, minimalBytes_, handOverAt_, false, headStart_);
+    return TreesThenSeparators(setup, 0, minimalBytes_, handOverAt_, false, headStart_, false);
   }
 
  private:

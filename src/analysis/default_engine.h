@@ -48,7 +48,8 @@ std::uint64_t MinimalSetsBytes();
 // which write the report from its start when the preparation takes more
 // than half a second, and take the order over when ready (HandOverPlan);
 // when the family passes its budget (at k = 4) or the minimal sets theirs
-// (see MinimalSetsBytes), the trees write the whole report.
+// (see MinimalSetsBytes), or the preparation takes more than its share of
+// the trees' work (JudgePreparation), the trees write the whole report.
 std::unique_ptr<BlockingSetEngine> MakeDefaultEngine();
 
 std::unique_ptr<BlockingSetEngine> MakeEngine(EngineKind kind);

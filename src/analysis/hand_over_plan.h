@@ -5,7 +5,10 @@
 // as if one plan had run; when the preparation gives up (a budget) the
 // first plan runs to the end. A preparation that ends within
 // kPreparationHeadStart runs alone: the first plan's tasks in flight at a
-// hand-over must still end, and a long one would hold the report up.
+// hand-over must still end, and a long one would hold the report up. With
+// the run's share, the preparation is judged as the first plan's tasks are
+// made (JudgePreparation): given up where it costs more than it can spare,
+// or given the places first where the first plan would take hours.
 //
 // The work: the first plan's tasks count as it weighs them; at a hand-over
 // the prepared plan weighs the rest of the order as its own, in the share
@@ -34,6 +37,43 @@ namespace quoralt {
 
 inline constexpr std::chrono::milliseconds kHandOverHeadStart{500};
 
+// What the first plan and the preparation have done so far, in seconds of
+// a place of the run's share held (threads.h).
+struct HandOverFigures {
+  double firstSeconds = 0;     // by the first plan's tasks that have ended
+  double firstWork = 0;        // those tasks' share of its work
+  std::size_t firstTasks = 0;  // how many they are
+  bool firstWrote = false;     // whether they have written a record
+  double preparingSeconds = 0;
+  int places = 1;  // the share's
+};
+
+// What becomes of a preparation still running, judged by the first plan's
+// whole work as its tasks so far tell it (firstSeconds / firstWork).
+enum class PreparationCall {
+  kShare,   // it shares the places with the first plan, as they come
+  kFirst,   // it gets the places first (ThreadShare::Prefer)
+  kGiveUp,  // it is cancelled and the first plan runs on to the end
+};
+
+// A preparation that has taken more than kGiveUpShare of the first plan's
+// whole work is given up: a run then costs at most that much more than the
+// first plan alone, and a preparation that takes longer seldom pays. On a
+// short run it may take kGiveUpAfter seconds a place all the same: the
+// first plan's early tasks tell its whole work only roughly, and a
+// preparation of a few tenths of a second can spare most of a short run.
+// Where the first plan's whole work is over kFirstAbove seconds and its
+// tasks have written nothing yet, the preparation goes first: its plan
+// writes the first record long before the first plan could, and a tenth
+// of such work is more than any preparation takes. Nothing is judged
+// before kJudgedAfterTasks tasks and kJudgedAfterSeconds of the first plan.
+inline constexpr double kGiveUpShare = 0.1;
+inline constexpr double kGiveUpAfter = 0.25;
+inline constexpr double kFirstAbove = 3600;
+inline constexpr std::size_t kJudgedAfterTasks = 4;
+inline constexpr double kJudgedAfterSeconds = 0.02;
+PreparationCall JudgePreparation(const HandOverFigures& figures);
+
 // How a HandOverPlan waits for its preparation (when it hands over when ready).
 struct HandOverWaiting {
   // With a share, the preparation works in places of the run's share
@@ -41,6 +81,10 @@ struct HandOverWaiting {
   // the run's threads busy between them and no more.
   ThreadShare* share = nullptr;
   std::chrono::milliseconds headStart = kHandOverHeadStart;
+  // With a share, whether the preparation is judged (JudgePreparation) as
+  // the first plan's tasks are made: given up, or only put first.
+  bool mayGiveUp = false;
+  bool mayGoFirst = false;
 };
 
 class HandOverPlan : public SearchPlan {
@@ -74,12 +118,22 @@ class HandOverPlan : public SearchPlan {
 
  private:
   class Worker;
-  // Takes the prepared plan over, once, when it has ended or it is time.
+  // Takes the prepared plan over, once, when it has ended or it is time;
+  // until then judges the preparation (Judge).
   void Decide(std::size_t id);
+  // Gives the preparation up, or puts it first, as JudgePreparation says.
+  void Judge();
+  // A task of first_ that has ended: `seconds` in its place, `work` its share.
+  void FirstTaskEnded(double seconds, double work, bool wrote) const;
 
   // Constant after construction.
   const std::unique_ptr<LeadPlan> first_;
   const std::size_t handOverAt_;
+  const Waiting waiting_;
+
+  // The first plan's tasks that have ended, written by the workers.
+  mutable std::mutex figuresMutex_;
+  mutable HandOverFigures figures_;  // guarded by figuresMutex_; preparingSeconds unused
 
   // Shared with the preparing thread, which writes prepared_ and failure_
   // and then sets ready_ (under readyMutex_, for the constructor's wait on
@@ -91,6 +145,11 @@ class HandOverPlan : public SearchPlan {
   std::unique_ptr<LeadPlan> prepared_;
   std::exception_ptr failure_;
   std::thread preparing_;  // joined by the destructor, where no lock of the search is held
+  // Whether the preparation has ended, for the share's preference, which
+  // the preparing thread turns off as it ends and Judge never turns on
+  // after that.
+  std::mutex preferMutex_;
+  bool preparationEnded_ = false;  // guarded by preferMutex_
 
   // MakeTask's, one call at a time (SearchPlan): where it has come.
   bool decided_ = false;            // whether to hand over is decided

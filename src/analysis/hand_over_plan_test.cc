@@ -10,6 +10,9 @@
 #include <thread>
 #include <vector>
 
+#include "analysis/engine/search_runner.h"
+#include "analysis/testing/test_maps.h"
+
 namespace quoralt {
 namespace {
 
@@ -174,6 +177,111 @@ TEST(HandOverPlanTest, APreparationsFailureIsRethrown) {
   TaskPart part;
   EXPECT_THROW(plan.MakeTask(0, *worker, part), std::runtime_error);
   EXPECT_TRUE(log.tasks.empty());
+}
+
+// The judgement from the first plan's figures: nothing before enough of
+// its tasks have ended; past its share of the first plan's whole work (on
+// a short run, past its seconds a place) the preparation is given up,
+// whatever else; first while the first plan's whole work is hours and has
+// written nothing.
+TEST(HandOverPlanTest, ThePreparationIsJudgedByTheFirstPlansWholeWork) {
+  struct Case {
+    const char* name;
+    // firstSeconds, firstWork, firstTasks, firstWrote, preparingSeconds, places
+    HandOverFigures figures;
+    PreparationCall call;
+  };
+  // A whole work of 40 seconds, 0.4 on a short run, hours with work 0.1.
+  const double share = 40 * kGiveUpShare;
+  const double floor = 2 * kGiveUpAfter;
+  const Case cases[] = {
+      {"within its share", {10, 0.25, 10, true, share - 0.1, 2}, PreparationCall::kShare},
+      {"past its share", {10, 0.25, 10, true, share + 0.1, 2}, PreparationCall::kGiveUp},
+      {"short, within its time", {0.2, 0.5, 10, true, floor - 0.05, 2}, PreparationCall::kShare},
+      {"short, past its time", {0.2, 0.5, 10, true, floor + 0.05, 2}, PreparationCall::kGiveUp},
+      {"short, more places", {0.2, 0.5, 10, true, floor + 0.05, 4}, PreparationCall::kShare},
+      {"too few tasks", {10, 0.25, 3, true, 100, 2}, PreparationCall::kShare},
+      {"too short", {0.01, 0.001, 10, true, 100, 2}, PreparationCall::kShare},
+      {"no work weighed", {10, 0, 10, true, 100, 2}, PreparationCall::kShare},
+      {"hours, nothing written", {kFirstAbove, 0.1, 10, false, 60, 2}, PreparationCall::kFirst},
+      {"hours, a record written", {kFirstAbove, 0.1, 10, true, 60, 2}, PreparationCall::kShare},
+      {"under the hours", {kFirstAbove, 1, 10, false, 1, 2}, PreparationCall::kShare},
+      {"hours, past its share", {kFirstAbove, 0.1, 10, false, 2 * kFirstAbove, 2},
+       PreparationCall::kGiveUp},
+  };
+  for (const Case& c : cases) EXPECT_EQ(JudgePreparation(c.figures), c.call) << c.name;
+}
+
+// A first plan of `count` tasks that each take a millisecond and write
+// nothing, and count how many have ended.
+class SlowPlan : public LeadPlan {
+ public:
+  SlowPlan(int count, std::atomic<int>& ended) : count_(count), ended_(ended) {}
+  std::unique_ptr<TaskWorker> MakeWorker() const override {
+    return std::make_unique<Sleeper>(ended_);
+  }
+  bool MakeTask(std::size_t, TaskWorker&, TaskPart& part) override {
+    if (next_ >= count_) return false;
+    part.work = 1.0 / count_;
+    ++next_;
+    return true;
+  }
+  Lead NextLead() override { return {next_ < count_ ? next_ + 1 : 0, 0, 0}; }
+  void StartAt(Lead, double) override {}
+
+ private:
+  struct Sleeper : TaskWorker {
+    explicit Sleeper(std::atomic<int>& ended) : ended(ended) {}
+    void Run(std::size_t, SetEmitter&) override {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      ++ended;
+    }
+    std::atomic<int>& ended;
+  };
+  const int count_;
+  std::atomic<int>& ended_;
+  int next_ = 0;
+};
+
+// Through the runner, with the run's share of one place: a preparation
+// that would never end is given up once it has taken its time (long before
+// the first plan's last task), and only when the plan may.
+TEST(HandOverPlanTest, APreparationPastItsShareIsGivenUp) {
+  static constexpr int kTasks = 300;
+  struct Engine : BlockingSetEngine {
+    bool mayGiveUp = false;
+    mutable std::atomic<int> ended{0};
+    mutable std::atomic<int> endedAtCancel{-1};
+    std::unique_ptr<SearchPlan> Plan(const SearchSetup& setup) const override {
+      HandOverWaiting waiting;
+      waiting.share = setup.share.get();
+      waiting.headStart = std::chrono::milliseconds(0);
+      waiting.mayGiveUp = mayGiveUp;
+      return std::make_unique<HandOverPlan>(
+          std::make_unique<SlowPlan>(kTasks, ended),
+          [this](const std::atomic<bool>& cancel) -> std::unique_ptr<LeadPlan> {
+            while (!CheckIn(&cancel)) std::this_thread::sleep_for(std::chrono::microseconds(100));
+            endedAtCancel = ended.load();
+            return nullptr;
+          },
+          HandOverPlan::kWhenReady, waiting);
+    }
+    bool TakesShortcuts() const override { return false; }
+  };
+  const auto db = MakeMap({{1, {2}}, {2, {3}}, {3, {1}}});
+  SearchQuery query = MakeQuery(3, 1, 0, 3);
+  query.threads = 1;
+  for (const bool mayGiveUp : {true, false}) {
+    Engine engine;
+    engine.mayGiveUp = mayGiveUp;
+    EXPECT_EQ(RunEngine(engine, *db, query), "");
+    EXPECT_EQ(engine.ended, kTasks);
+    if (mayGiveUp) {
+      EXPECT_LT(engine.endedAtCancel, kTasks / 2) << engine.endedAtCancel;
+    } else {
+      EXPECT_EQ(engine.endedAtCancel, kTasks);  // cancelled only once the search ended
+    }
+  }
 }
 
 }  // namespace

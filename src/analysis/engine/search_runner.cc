@@ -100,6 +100,7 @@ void SetEmitter::Record(std::span<const int> members, std::span<const int> prote
 
 void SetEmitter::PassChunk() {
   ordered_->Pass(task_, *chunk_, lines_, false);
+  linesPassed_ += lines_;
   lines_ = 0;
 }
 
@@ -218,6 +219,7 @@ class SearchRun {
               if (part.stage == stage) interim = interim || part.interim;
             }
             ordered.Pass(emit.task_, chunk, emit.lines_, true);
+            emit.linesPassed_ += emit.lines_;
           }
         } catch (...) {
           ordered.Fail(std::current_exception());
@@ -226,6 +228,9 @@ class SearchRun {
       std::vector<std::thread> pool;
       auto finish = [&] {
         ordered.Stop();
+        // A worker waiting for a place while a preparation goes first
+        // need not wait for it to end once the run stops.
+        setup_.share->Prefer(false);
         for (std::thread& t : pool) t.join();
       };
       try {

@@ -126,6 +126,9 @@ class SetEmitter {
     Emitted(written);
     return count;
   }
+  // How many records it has written so far, over every task it ran (a plan
+  // that watches its tasks sees a task's as the difference over it).
+  std::uint64_t LinesWritten() const { return linesPassed_ + lines_; }
 
  private:
   friend class SearchRun;
@@ -165,6 +168,7 @@ class SetEmitter {
   OrderedOutput* ordered_ = nullptr;
   std::size_t task_ = 0;
   std::uint64_t lines_ = 0;  // written into *chunk_
+  std::uint64_t linesPassed_ = 0;  // written into the chunks passed on before *chunk_
 };
 
 }  // namespace quoralt

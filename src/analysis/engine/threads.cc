@@ -17,6 +17,8 @@ using Clock = std::chrono::steady_clock;
 // its place; null: it is in no share.
 thread_local ThreadShare* sharedBy = nullptr;
 thread_local Clock::time_point placeSince;
+// Whether the calling thread is preferred in its share.
+thread_local bool preferredHere = false;
 
 }  // namespace
 
@@ -28,16 +30,64 @@ int AvailableThreads() {
 
 ThreadShare::ThreadShare(int slots) : slots_(std::max(1, slots)), free_(slots_) {}
 
-void ThreadShare::Acquire() {
+void ThreadShare::Acquire() { Take(preferredHere); }
+
+void ThreadShare::Take(bool first) {
+  const bool preferred = preferredHere;
   std::unique_lock lock(mutex_);
-  const std::uint64_t ticket = nextTicket_++;
   waiting_.fetch_add(1, std::memory_order_relaxed);
-  wake_.wait(lock, [&] { return serving_ == ticket && free_ > 0; });
+  if (first) {
+    preferredWaiting_.fetch_add(1, std::memory_order_relaxed);
+    wake_.wait(lock, [&] { return free_ > 0; });
+    preferredWaiting_.fetch_sub(1, std::memory_order_relaxed);
+  } else {
+    const std::uint64_t ticket = nextTicket_++;
+    wake_.wait(lock, [&] {
+      if (free_ == 0) return false;
+      const bool preferring = prefer_.load(std::memory_order_relaxed);
+      if (preferred && preferring) return true;  // out of turn
+      return serving_ == ticket && !preferring &&
+             preferredWaiting_.load(std::memory_order_relaxed) == 0;
+    });
+    if (serving_ == ticket) {
+      Advance();
+    } else {
+      skipped_.push_back(ticket);
+    }
+  }
   waiting_.fetch_sub(1, std::memory_order_relaxed);
   --free_;
-  ++serving_;
   placeSince = Clock::now();
-  if (free_ > 0) wake_.notify_all();  // the next ticket may take another place
+  if (preferred) {
+    ++preferredHolding_;
+    preferredSinceSum_ += placeSince.time_since_epoch();
+  }
+  // The next ticket may take another place, or go now that no preferred
+  // thread waits.
+  if (free_ > 0) wake_.notify_all();
+}
+
+void ThreadShare::Advance() {
+  ++serving_;
+  for (auto it = std::find(skipped_.begin(), skipped_.end(), serving_); it != skipped_.end();
+       it = std::find(skipped_.begin(), skipped_.end(), serving_)) {
+    skipped_.erase(it);
+    ++serving_;
+  }
+}
+
+std::chrono::nanoseconds ThreadShare::PreferredHeld() {
+  const std::lock_guard lock(mutex_);
+  return preferredGiven_ + preferredHolding_ * Clock::now().time_since_epoch() -
+         preferredSinceSum_;
+}
+
+void ThreadShare::Prefer(bool on) {
+  if (prefer_.exchange(on) == on) return;
+  {
+    const std::lock_guard lock(mutex_);  // no waiter misses the change
+  }
+  wake_.notify_all();
 }
 
 void ThreadShare::Release() {
@@ -50,6 +100,11 @@ void ThreadShare::Release() {
 void ThreadShare::Give() {
   {
     std::lock_guard lock(mutex_);
+    if (preferredHere) {
+      --preferredHolding_;
+      preferredSinceSum_ -= placeSince.time_since_epoch();
+      preferredGiven_ += Clock::now() - placeSince;
+    }
     ++free_;
     assert(free_ <= slots_);
   }
@@ -58,15 +113,22 @@ void ThreadShare::Give() {
 
 void ThreadShare::TakeTurns() {
   if (waiting_.load(std::memory_order_relaxed) == 0) return;
+  if (preferredHere && prefer_.load(std::memory_order_relaxed) &&
+      preferredWaiting_.load(std::memory_order_relaxed) == 0) {
+    return;  // only the others wait
+  }
   const Clock::duration held = Clock::now() - placeSince;
   if (held < kTurn || held < std::chrono::nanoseconds(lastTurn_.load(std::memory_order_relaxed))) {
     return;
   }
   Give();
-  Acquire();
+  // Behind the others, unless the share prefers this thread.
+  Take(preferredHere && prefer_.load(std::memory_order_relaxed));
 }
 
-SharedThread::SharedThread(ThreadShare& share) : outer_(sharedBy) {
+SharedThread::SharedThread(ThreadShare& share, bool preferred)
+    : outer_(sharedBy), outerPreferred_(preferredHere) {
+  preferredHere = preferred;
   share.Acquire();
   sharedBy = &share;
 }
@@ -74,6 +136,7 @@ SharedThread::SharedThread(ThreadShare& share) : outer_(sharedBy) {
 SharedThread::~SharedThread() {
   sharedBy->Give();
   sharedBy = outer_;
+  preferredHere = outerPreferred_;
 }
 
 bool CheckIn(const std::atomic<bool>* cancel) {
@@ -84,6 +147,7 @@ bool CheckIn(const std::atomic<bool>* cancel) {
 void RunOnThreads(int threads, const std::function<void(int thread)>& work) {
   assert(threads >= 1);
   ThreadShare* const share = sharedBy;
+  const bool preferred = preferredHere;
   std::mutex mutex;
   std::exception_ptr failure;
   auto guarded = [&](int t) {
@@ -96,9 +160,9 @@ void RunOnThreads(int threads, const std::function<void(int thread)>& work) {
   };
   std::vector<std::thread> pool;
   for (int t = 1; t < threads; ++t) {
-    pool.emplace_back([&guarded, share, t] {
+    pool.emplace_back([&guarded, share, preferred, t] {
       if (share == nullptr) return guarded(t);
-      const SharedThread place(*share);
+      const SharedThread place(*share, preferred);
       guarded(t);
     });
   }

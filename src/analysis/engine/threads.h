@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <vector>
 
 namespace quoralt {
 
@@ -22,6 +23,11 @@ int AvailableThreads();
 // separators are prepared, and the preparation's own threads). Places are
 // handed out in the order they were asked for.
 //
+// A preferred thread (SharedThread), one of a preparation the rest of the
+// run waits for, takes the next free place before the others when it asks
+// for one; it gives its place up in turn as the others do (TakeTurns),
+// unless the share prefers it (Prefer), when the others wait.
+//
 // Thread safety: every call may come from any thread at once.
 class ThreadShare {
  public:
@@ -31,7 +37,8 @@ class ThreadShare {
 
   explicit ThreadShare(int slots);
   int slots() const { return slots_; }
-  // Blocks until the calling thread has a place. REQUIRES: it has none.
+  // Blocks until the calling thread has a place: in the order asked for,
+  // or a preferred thread before the others. REQUIRES: it has none.
   void Acquire();
   // REQUIRES: the calling thread has a place, which it gives up.
   void Release();
@@ -42,11 +49,27 @@ class ThreadShare {
   // yield and those that work a task at a time get about equal time.
   // Cheap when nobody waits. REQUIRES: the calling thread has a place.
   void TakeTurns();
+  // While on, the threads that are not preferred wait for a place (those
+  // that hold one keep it until they give it up), and a preferred thread
+  // keeps its place while only they wait (TakeTurns): the preferred
+  // threads have every place they ask for. Whoever turns it on turns it
+  // off once the preferred threads' work has ended (and the search runner
+  // once the run stops).
+  void Prefer(bool on);
+  // How long the preferred threads have held places in all, those they
+  // hold now up to now.
+  std::chrono::nanoseconds PreferredHeld();
 
  private:
   friend class SharedThread;
   friend void RunOnThreads(int threads, const std::function<void(int thread)>& work);
   void Give();  // Release, without a turn to remember
+  // Acquire, before the others when `first`, else in the order asked for
+  // (a preferred thread out of turn while the share prefers it).
+  void Take(bool first);
+  // Passes the turn on to the next ticket not taken out of turn.
+  // REQUIRES: mutex_ held.
+  void Advance();
 
   const int slots_;
   std::mutex mutex_;
@@ -55,21 +78,34 @@ class ThreadShare {
   std::uint64_t nextTicket_ = 0;  // the next thread to ask gets this; guarded by mutex_
   std::uint64_t serving_ = 0;    // the ticket whose turn it is; guarded by mutex_
   std::atomic<int> waiting_{0};  // threads in Acquire
+  std::atomic<int> preferredWaiting_{0};  // those waiting before the others
+  std::atomic<bool> prefer_{false};
+  // Tickets whose preferred threads took a place out of turn, to be passed
+  // over; guarded by mutex_.
+  std::vector<std::uint64_t> skipped_;
+  // What PreferredHeld adds up, guarded by mutex_: the places given up,
+  // and the preferred places held now, how many and since when (summed).
+  std::chrono::nanoseconds preferredGiven_{0};
+  int preferredHolding_ = 0;
+  std::chrono::nanoseconds preferredSinceSum_{0};
   // How long the last place released by Release was held, in nanoseconds.
   std::atomic<std::int64_t> lastTurn_{0};
 };
 
 // Holds a place of `share` on the calling thread while it lives, and makes
-// it the share of the RunOnThreads and CheckIn calls made there.
+// it the share of the RunOnThreads and CheckIn calls made there;
+// `preferred`: the thread, and those RunOnThreads starts from it, are
+// preferred (ThreadShare::Prefer).
 class SharedThread {
  public:
-  explicit SharedThread(ThreadShare& share);
+  explicit SharedThread(ThreadShare& share, bool preferred = false);
   ~SharedThread();
   SharedThread(const SharedThread&) = delete;
   SharedThread& operator=(const SharedThread&) = delete;
 
  private:
   ThreadShare* outer_;  // the share the thread had before (restored)
+  bool outerPreferred_;  // and whether it was preferred there
 };
 
 // What a long piece of work calls now and then: lets a thread waiting for

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -84,6 +85,68 @@ TEST(ThreadShareTest, CheckInLetsAWaitingTaskIn) {
   share.Release();
   preparation.join();
   EXPECT_TRUE(cancel);
+}
+
+// With one place, a preferred thread that asks after a plain one gets the
+// place first; only the preferred thread's time in its place counts as the
+// preferred's.
+TEST(ThreadShareTest, APreferredThreadGoesFirst) {
+  ThreadShare share(1);
+  share.Acquire();
+  std::mutex mutex;
+  std::vector<const char*> order;
+  std::thread plain([&] {
+    share.Acquire();
+    {
+      const std::lock_guard lock(mutex);
+      order.push_back("plain");
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    share.Release();
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));  // plain asks first
+  std::thread preferred([&] {
+    const SharedThread place(share, true);
+    const std::lock_guard lock(mutex);
+    order.push_back("preferred");
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  share.Release();
+  plain.join();
+  preferred.join();
+  EXPECT_EQ(order, (std::vector<const char*>{"preferred", "plain"}));
+  EXPECT_GE(share.PreferredHeld(), std::chrono::milliseconds(10));
+  EXPECT_LT(share.PreferredHeld(), std::chrono::milliseconds(300));
+}
+
+// With one place, a preferred thread that checks in lets a waiting plain
+// thread in after its turn, and keeps its place while the share prefers it
+// (which it turns off as it ends, as a preparation does).
+TEST(ThreadShareTest, APreferredShareKeepsItsPlace) {
+  for (const bool prefer : {false, true}) {
+    ThreadShare share(1);
+    share.Prefer(prefer);
+    std::atomic<bool> started{false};
+    std::atomic<bool> plainIn{false};
+    bool plainInWhileHeld = false;
+    std::thread preferred([&] {
+      {
+        const SharedThread place(share, true);
+        started = true;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
+        while (!plainIn && std::chrono::steady_clock::now() < end) CheckIn(nullptr);
+        plainInWhileHeld = plainIn;
+      }
+      share.Prefer(false);
+    });
+    while (!started) std::this_thread::yield();
+    share.Acquire();
+    plainIn = true;
+    share.Release();
+    preferred.join();
+    EXPECT_EQ(plainInWhileHeld, !prefer) << (prefer ? "preferred" : "in turn");
+  }
 }
 
 }  // namespace
