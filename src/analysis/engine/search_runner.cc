@@ -101,6 +101,7 @@ void SetEmitter::Record(std::span<const int> members, std::span<const int> prote
 void SetEmitter::PassChunk() {
   ordered_->Pass(task_, *chunk_, lines_, false);
   lines_ = 0;
+  Reserve();
 }
 
 // A place of the run's share, held for one task. Not a SharedThread: a
@@ -207,6 +208,7 @@ class SearchRun {
             const Place place(*setup_.share);
             if (!ordered.Claim(emit.task_, make)) break;
             chunk.clear();
+            emit.Reserve();
             emit.lines_ = 0;
             worker->Run(emit.task_, emit);
             {

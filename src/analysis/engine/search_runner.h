@@ -149,6 +149,10 @@ class SetEmitter {
   }
   void Record(std::span<const int> members, std::span<const int> protectedSectors, bool written);
   void PassChunk();
+  // Gives the chunk's text the storage of a full chunk and a record or two
+  // past it, once: grown a record at a time, it would end at twice the
+  // chunk's size.
+  void Reserve() { chunk_->text.reserve(chunkBytes_ + chunkBytes_ / 8); }
 
   const ReportFormat& format_;
   const SetFilter* filter_;
