@@ -28,6 +28,8 @@ constexpr std::uint64_t kFamilyStatesAtK4 = 4'000'000;
 // prepared, and for the walk, so that a run stays under 512 MB; what each
 // takes is measured in docs/benchmarks.md ("Every minimum").
 constexpr std::uint64_t kMinimalSetsBytes = std::uint64_t{288} << 20;
+// The least the minimal sets may take however many trees write beside them.
+constexpr std::uint64_t kLeastMinimalSetsBytes = std::uint64_t{64} << 20;
 
 // At k = 3 the trees' work grows with the cube of the sectors the center
 // reaches; up to this many a short report is theirs within a second, so
@@ -69,7 +71,8 @@ class DefaultEngine : public BlockingSetEngine {
  public:
   std::unique_ptr<SearchPlan> Plan(const SearchSetup& setup) const override {
     if (setup.k <= 2) return MakeTreePlan(setup);
-    return TreesThenSeparators(setup, FamilyBudget(setup.k, setup.n), MinimalSetsBytes(),
+    return TreesThenSeparators(setup, FamilyBudget(setup.k, setup.n),
+                               MinimalSetsBytes(setup.threads, setup.n, setup.k),
                                HandOverPlan::kWhenReady, true, kHandOverHeadStart, true);
   }
 };
@@ -84,12 +87,13 @@ class SeparatorsFirstEngine : public BlockingSetEngine {
   std::unique_ptr<SearchPlan> Plan(const SearchSetup& setup) const override {
     const std::uint64_t familyBudget = FamilyBudget(setup.k, setup.n);
     if (setup.k >= 3) {
-      return TreesThenSeparators(setup, familyBudget, MinimalSetsBytes(),
+      return TreesThenSeparators(setup, familyBudget,
+                                 MinimalSetsBytes(setup.threads, setup.n, setup.k),
                                  HandOverPlan::kWhenReady, false, kHandOverHeadStart, false);
     }
     static const std::atomic<bool> never{false};  // nothing runs beside it
     std::unique_ptr<SearchPlan> plan =
-        PrepareSeparatorPlan(setup, familyBudget, MinimalSetsBytes(), never);
+        PrepareSeparatorPlan(setup, familyBudget, kMinimalSetsBytes, never);
     return plan ? std::move(plan) : MakeTreePlan(setup);
   }
 };
@@ -202,7 +206,15 @@ std::uint64_t FamilyBudget(int k, int sectorCount) {
   return kFamilyStatesAtK4 * thousands * thousands;
 }
 
-std::uint64_t MinimalSetsBytes() { return kMinimalSetsBytes; }
+std::uint64_t MinimalSetsBytes(int threads, int sectorCount, int k) {
+  // At k = 5 the trees take hours: a budget they would be left to keeps
+  // its whole size.
+  if (k == MaxCutVertices) return kMinimalSetsBytes;
+  const std::uint64_t past = static_cast<std::uint64_t>(std::max(0, threads - 2));
+  const std::uint64_t trees = past * TreeWorkerBytes(sectorCount, k);
+  if (trees >= kMinimalSetsBytes - kLeastMinimalSetsBytes) return kLeastMinimalSetsBytes;
+  return kMinimalSetsBytes - trees;
+}
 
 std::unique_ptr<BlockingSetEngine> MakeDefaultEngine() { return std::make_unique<DefaultEngine>(); }
 

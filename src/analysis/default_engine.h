@@ -37,8 +37,12 @@ std::uint64_t FamilyBudget(int k, int sectorCount);
 // machine's memory. Past it the separators keep those of fewer
 // than k members and find the k-member ones as their walk needs them;
 // when those pass it too, the trees, which stream the same report in
-// little, write the whole report.
-std::uint64_t MinimalSetsBytes();
+// little, write the whole report. The trees write beside the preparation
+// on every thread, each worker with its own trees (TreeWorkerBytes): what
+// the workers past two hold is taken from the budget, down to a floor, so
+// that the run's memory does not grow with its threads; not at k = 5,
+// where the trees left to write the report would take hours.
+std::uint64_t MinimalSetsBytes(int threads, int sectorCount, int k);
 
 // The default engine: the trees for k = 1 and 2 (a few thousand trees at
 // most, and a long report costs them little); for k = 3 to 5 the separator

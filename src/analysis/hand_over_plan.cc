@@ -149,7 +149,10 @@ bool HandOverPlan::MakeTask(std::size_t id, TaskWorker& worker, TaskPart& part) 
     part.interim = !decided_;
     return true;
   }
-  if (w.second_ == nullptr) w.second_ = next_->MakeWorker();
+  if (w.second_ == nullptr) {
+    w.first_.reset();  // its storage is not needed again
+    w.second_ = next_->MakeWorker();
+  }
   w.current_ = w.second_.get();
   if (!next_->MakeTask(id, *w.second_, part)) return false;
   part.stage = 1;

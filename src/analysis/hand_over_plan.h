@@ -111,6 +111,9 @@ class HandOverPlan : public SearchPlan {
   std::size_t TaskCount() const override { return kTasksMadeInOrder; }
   std::uint64_t SetsOf(std::size_t) const override { return 0; }
   std::unique_ptr<TaskWorker> MakeWorker() const override;
+  // The first plan's: a worker holds the prepared plan's worker only once
+  // it has let the first plan's go.
+  std::size_t WorkerBytes() const override { return first_->WorkerBytes(); }
   // Never blocks: the prepared plan takes over at the first call that
   // finds the preparation ended (or at handOverAt), else the first plan
   // makes the task. Rethrows a failure of the preparation.

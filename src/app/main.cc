@@ -3,6 +3,9 @@
 // lines), the dialogue run, failures reported and, with --receipt, the
 // receipt written last.
 #include <unistd.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 #include <cstdio>
 #include <cstdlib>
@@ -176,9 +179,23 @@ int Run(int argc, char** argv) {
   return WriteRunReceipt(options, finished, *tally);
 }
 
+// Keeps the C library's allocator from holding freed memory. By default
+// glibc raises its threshold for mapping a block on its own to the largest
+// block freed so far, so that after the first report chunk is freed every
+// block up to a chunk's size comes from the threads' heaps, where freed
+// space stays resident. The run's storage moves between threads and changes
+// as a search goes on (trees, then separators), and this held up to a fifth
+// of its peak memory; a fixed threshold hands large blocks back when freed.
+void KeepMemoryReturned() {
+#ifdef __GLIBC__
+  mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+#endif
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  KeepMemoryReturned();
   PrepareConsole();
   const int status = Run(argc, argv);
   KeepConsoleOpen();

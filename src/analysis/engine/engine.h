@@ -33,6 +33,10 @@ inline constexpr int kNoMaximum = std::numeric_limits<int>::max();
 // How much report a worker holds before it passes its lines on, in bytes.
 inline constexpr std::size_t kChunkBytes = std::size_t{1} << 20;
 
+// What the workers' own storage (SearchPlan::WorkerBytes) may take, all of
+// them together: the search runs on no more workers than fit, at least one.
+inline constexpr std::size_t kWorkersBytes = std::size_t{272} << 20;
+
 // How far a search has come; reported from the thread that writes output.
 // The sets tried say how much of the order is behind, not how much work:
 // the engines pass over most sets by bounds. The work is the plan's own
@@ -158,6 +162,9 @@ class SearchPlan {
   // Whether its tasks' work follows what they cost (SearchProgress::weighed).
   virtual bool Weighed() const { return true; }
   virtual std::unique_ptr<TaskWorker> MakeWorker() const = 0;
+  // About what one worker's own storage takes, at most, in bytes; 0 when it
+  // is small beside the report's chunks.
+  virtual std::size_t WorkerBytes() const { return 0; }
   // Makes task `id` for `worker`, one of this plan's, to run next, with its
   // sets and its share of the work in `part`; false when there is no task
   // `id`, which ends the tasks. Called for id = 0, 1, ... in order, one call

@@ -102,6 +102,7 @@ void SetEmitter::PassChunk() {
   ordered_->Pass(task_, *chunk_, lines_, false);
   linesPassed_ += lines_;
   lines_ = 0;
+  Reserve();
 }
 
 // A place of the run's share, held for one task. Not a SharedThread: a
@@ -174,14 +175,10 @@ class SearchRun {
     progress.setsTotal = setup_.shard.sets();
     progress.weighed = plan_.Weighed();
     const std::size_t tasks = plan_.TaskCount();
-    const int threads = static_cast<int>(std::min<std::size_t>(setup_.threads, tasks));
+    const int threads = RunnerThreads(setup_.threads, tasks, plan_.WorkerBytes());
     if (threads > 0) {
       const std::size_t workers = static_cast<std::size_t>(threads);
-      // The lines waiting may take 32 chunks and 4 per thread, up to 48:
-      // enough for the threads to run well ahead of a long task, and a
-      // bound on the memory whatever the thread count.
-      const std::size_t waitingChunks = std::min<std::size_t>(4 * workers + 32, 48);
-      OrderedOutput ordered(tasks, 64 * workers + 64, waitingChunks * query_.chunkBytes);
+      OrderedOutput ordered(tasks, 64 * workers + 64, WaitingChunks(workers) * query_.chunkBytes);
       // The sets of the tasks run so far (a count past 2^64) and their
       // work: under a lock, taken once a task, rather than atomic.
       std::mutex triedMutex;
@@ -208,6 +205,7 @@ class SearchRun {
             const Place place(*setup_.share);
             if (!ordered.Claim(emit.task_, make)) break;
             chunk.clear();
+            emit.Reserve();
             emit.lines_ = 0;
             worker->Run(emit.task_, emit);
             {
@@ -283,6 +281,24 @@ class SearchRun {
   const SearchQuery& query_;
   SearchPlan& plan_;
 };
+
+int RunnerThreads(int threads, std::size_t tasks, std::size_t workerBytes) {
+  std::size_t workers = std::min<std::size_t>(static_cast<std::size_t>(threads), tasks);
+  if (workerBytes > 0) {
+    workers = std::min(workers, std::max<std::size_t>(1, kWorkersBytes / workerBytes));
+  }
+  return static_cast<int>(workers);
+}
+
+std::size_t WaitingChunks(std::size_t workers) {
+  // 32 chunks and 4 per worker, up to 48: enough for the workers to run
+  // well ahead of a long task. Past 8 workers, 2 fewer for each: every
+  // worker also holds a chunk of its own and may pass its task's last one
+  // past the budget, so the chunks in all stay within 64 up to 24 workers.
+  const std::size_t ahead = std::min<std::size_t>(4 * workers + 32, 48);
+  const std::size_t own = workers > 8 ? 2 * (workers - 8) : 0;
+  return ahead > own + 16 ? ahead - own : 16;
+}
 
 bool SearchPlan::MakeTask(std::size_t id, TaskWorker&, TaskPart& part) {
   const std::size_t tasks = TaskCount();

@@ -89,6 +89,16 @@ class TaskListPlan : public SearchPlan {
   const std::vector<Task> tasks_;
 };
 
+// The workers a search runs on: the query's `threads`, no more than the
+// plan's tasks, and no more than fit kWorkersBytes at `workerBytes` each
+// (SearchPlan::WorkerBytes), but at least one while there is a task.
+int RunnerThreads(int threads, std::size_t tasks, std::size_t workerBytes);
+
+// How many chunks the lines waiting to be written may take, for `workers`
+// workers (OrderedOutput's byte budget, in chunks): fewer per worker past a
+// few, so that the report's storage does not grow with the thread count.
+std::size_t WaitingChunks(std::size_t workers);
+
 // Where a worker emits each reported set, in the report's order, on its own
 // thread: the record is written (when the set is within the query's
 // maximum, it is not provisional if the query asks for that, and the
@@ -152,6 +162,10 @@ class SetEmitter {
   }
   void Record(std::span<const int> members, std::span<const int> protectedSectors, bool written);
   void PassChunk();
+  // Gives the chunk's text the storage of a full chunk and a record or two
+  // past it, once: grown a record at a time, it would end at twice the
+  // chunk's size.
+  void Reserve() { chunk_->text.reserve(chunkBytes_ + chunkBytes_ / 8); }
 
   const ReportFormat& format_;
   const SetFilter* filter_;

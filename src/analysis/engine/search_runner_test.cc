@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <string>
@@ -211,6 +212,43 @@ TEST(SearchRunnerTest, TellsOfThePreparationUntilThePlanIsMade) {
   const auto firstTask = std::find(preparing.begin(), preparing.end(), false);
   EXPECT_NE(firstTask, preparing.begin());
   EXPECT_EQ(std::find(firstTask, preparing.end(), true), preparing.end());
+}
+
+// The report's storage does not grow with the threads: the chunks waiting
+// and the two each worker may hold (its own, and its task's last past the
+// budget) stay within 64 up to 24 workers, and never fewer than 16 may wait.
+TEST(SearchRunnerTest, TheChunksInAllStayBoundedWhateverTheWorkers) {
+  std::size_t most = 0;
+  for (std::size_t workers = 1; workers <= 24; ++workers) {
+    most = std::max(most, WaitingChunks(workers) + 2 * workers);
+    EXPECT_GE(WaitingChunks(workers), 16u) << workers << " workers";
+  }
+  EXPECT_EQ(most, 64u);
+  EXPECT_EQ(WaitingChunks(100), 16u);
+}
+
+// Workers with storage of their own are started only as many as fit the
+// workers' budget, at least one; the tasks and the query's threads bound
+// them too.
+TEST(SearchRunnerTest, StartsNoMoreWorkersThanTheirStorageAllows) {
+  struct Case {
+    int threads;
+    std::size_t tasks;
+    std::size_t workerBytes;
+    int workers;
+  };
+  const Case cases[] = {
+      {15, 1000, 0, 15},                   // no storage to speak of
+      {15, 4, 0, 4},                       // fewer tasks than threads
+      {64, 1000, kWorkersBytes / 16, 16},  // the budget bounds them
+      {8, 1000, kWorkersBytes / 16, 8},    // the threads do
+      {4, 1000, 2 * kWorkersBytes, 1},     // one however large
+      {4, 0, kWorkersBytes, 0},            // no task, no worker
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(RunnerThreads(c.threads, c.tasks, c.workerBytes), c.workers)
+        << c.threads << " threads, " << c.tasks << " tasks, " << c.workerBytes << " bytes";
+  }
 }
 
 }  // namespace

@@ -30,6 +30,17 @@ bool OrderedOutput::Claim(std::size_t& id, const std::function<bool(std::size_t)
 
 void OrderedOutput::Pass(std::size_t id, ReportChunk& lines, std::uint64_t count, bool final) {
   Slot& slot = slots_[id % slots_.size()];
+  // A task's last chunk that fills less than half its storage waits as a
+  // copy of its own size, and the worker keeps the storage: a task with
+  // little to report does not hold a whole chunk's storage until its turn.
+  ReportChunk copy;
+  const bool copied = final && 2 * lines.size() <= lines.capacity();
+  if (copied) {
+    copy.text = lines.text;  // a copy takes the storage it needs, no more
+    copy.sets = lines.sets;
+    lines.clear();
+  }
+  ReportChunk& passed = copied ? copy : lines;
   std::unique_lock lock(mutex_);
   if (!final) {
     workerWake_.wait(lock, [&] {
@@ -37,11 +48,11 @@ void OrderedOutput::Pass(std::size_t id, ReportChunk& lines, std::uint64_t count
     });
   }
   if (stop_) throw Stopped();
-  waitingBytes_ += lines.capacity();
-  slot.chunks.push_back(std::move(lines));
+  waitingBytes_ += passed.capacity();
+  slot.chunks.push_back(std::move(passed));
   slot.lineCount += count;
   slot.final = final;
-  lines = Spare();
+  if (!copied) lines = Spare();
   if (id == nextWrite_) writerWake_.notify_one();
 }
 
@@ -50,6 +61,11 @@ ReportChunk OrderedOutput::Spare() {
   ReportChunk spare = std::move(spare_.back());
   spare_.pop_back();
   return spare;
+}
+
+std::size_t OrderedOutput::WaitingBytes() {
+  std::lock_guard lock(mutex_);
+  return waitingBytes_;
 }
 
 void OrderedOutput::Fail(std::exception_ptr failure) {

@@ -79,7 +79,9 @@ class OrderedOutput {
   bool Claim(std::size_t& id, const std::function<bool(std::size_t)>& makeTask);
 
   // Passes on `lines` (`count` of them) of task `id`; `final` when the
-  // task is done. `lines` comes back empty, with storage to reuse. A chunk
+  // task is done. `lines` comes back empty, with storage to reuse: its own
+  // when it is final and less than half full (what waits is then a copy
+  // of its own size), else a written chunk's when one is spare. A chunk
   // that is not final may wait (above). When the
   // search stops meanwhile, throws an exception of a private type that the
   // worker's catch-all passes to Fail, where it is ignored.
@@ -92,6 +94,9 @@ class OrderedOutput {
   template <typename Observe, typename Written>
   void Write(TextOutput& out, Observe observe, Written written);
 
+  // The storage of the chunks waiting to be written now.
+  std::size_t WaitingBytes();
+
   // Records the first failure (unless the search was stopped before) and
   // stops the search.
   void Fail(std::exception_ptr failure);
@@ -102,6 +107,9 @@ class OrderedOutput {
  private:
   struct Stopped {};                          // unwinds a worker when the search stops
   static constexpr std::size_t kSpares = 16;  // written chunks kept to give back
+  // A written chunk with less storage than this is no use as a spare (the
+  // copies of a task's short last chunk, Pass).
+  static constexpr std::size_t kSpareBytes = std::size_t{64} << 10;
   struct Slot {
     std::vector<ReportChunk> chunks;  // passed on, not yet written, in order
     std::uint64_t lineCount = 0;      // the lines in them
@@ -142,6 +150,7 @@ void OrderedOutput::Write(TextOutput& out, Observe observe, Written written) {
       id = nextWrite_;
       for (ReportChunk& chunk : done) {
         if (spare_.size() >= kSpares) break;
+        if (chunk.capacity() < kSpareBytes) continue;
         chunk.clear();
         spare_.push_back(std::move(chunk));
       }

@@ -152,6 +152,82 @@ TEST(OrderedOutputTest, TheBudgetBoundsTheChunksWaitingAhead) {
   EXPECT_EQ(written, "a\r\nb1\r\nb2\r\nb3\r\nc\r\n");
 }
 
+// A task's last chunk that fills little of its storage waits as a copy of
+// its own size and the worker keeps the storage: short tasks neither use
+// the budget up with storage they do not fill nor leave their worker to
+// grow a new chunk.
+TEST(OrderedOutputTest, AShortLastChunkWaitsInStorageOfItsOwnSize) {
+  constexpr std::size_t kChunk = std::size_t{1} << 20;
+  OrderedOutput ordered(4, 4, kChunk);
+  std::size_t id = 0;
+  for (std::size_t task = 0; task < 4; ++task) ASSERT_TRUE(ordered.Claim(id));
+  ReportChunk lines;
+  for (std::size_t task = 1; task < 4; ++task) {
+    lines.text.reserve(kChunk);
+    lines.text = "short\r\n";
+    ordered.Pass(task, lines, 1, true);
+    EXPECT_TRUE(lines.empty());
+    EXPECT_GE(lines.text.capacity(), kChunk) << "task " << task << " lost its storage";
+  }
+  EXPECT_LT(ordered.WaitingBytes(), kChunk / 16);
+  lines.text = "first\r\n";
+  ordered.Pass(0, lines, 1, true);
+  EXPECT_EQ(WriteAll(ordered), "first\r\nshort\r\nshort\r\nshort\r\n");
+}
+
+// Workers that run far ahead of a slow writer, passing full chunks and
+// short last ones, never make the storage waiting pass the budget by more
+// than a chunk per worker and the two of the task next to be written.
+TEST(OrderedOutputTest, TheStorageWaitingStaysWithinTheBudgetAndAChunkPerWorker) {
+  constexpr std::size_t kChunk = 4096;
+  constexpr std::size_t kBudget = 8 * kChunk;
+  constexpr int kWorkers = 6;
+  constexpr std::size_t kTasks = 300;
+  OrderedOutput ordered(kTasks, 64, kBudget);
+  std::atomic<std::size_t> most{0};     // the most storage seen waiting
+  std::atomic<std::size_t> largest{0};  // the largest chunk's storage passed
+  auto work = [&](unsigned seed) {
+    std::mt19937 random(seed);
+    ReportChunk lines;
+    std::size_t id = 0;
+    try {
+      while (ordered.Claim(id)) {
+        const int full = static_cast<int>(random() % 12);
+        for (int c = 0; c <= full; ++c) {
+          lines.text.reserve(kChunk);
+          // A full chunk, or the task's last: full or short.
+          const bool last = c == full;
+          lines.text.assign(last && random() % 2 == 0 ? 10 : kChunk, 'x');
+          std::size_t held = lines.capacity();
+          for (std::size_t seen = largest;
+               held > seen && !largest.compare_exchange_weak(seen, held);) {
+          }
+          ordered.Pass(id, lines, 1, last);
+          held = ordered.WaitingBytes();
+          for (std::size_t seen = most; held > seen && !most.compare_exchange_weak(seen, held);) {
+          }
+        }
+      }
+    } catch (...) {
+      ordered.Fail(std::current_exception());
+    }
+  };
+  std::vector<std::thread> pool;
+  for (unsigned t = 0; t < kWorkers; ++t) pool.emplace_back(work, t + 1);
+  std::string written;
+  {
+    TextOutput out(MakeStringSink(written), false);
+    ordered.Write(
+        out, [](const ReportChunk&) {},
+        [](std::size_t, std::uint64_t, bool) {
+          std::this_thread::sleep_for(std::chrono::microseconds(50));
+        });
+  }
+  for (std::thread& t : pool) t.join();
+  EXPECT_GT(most.load(), kBudget / 2) << "the workers never ran ahead";
+  EXPECT_LE(most.load(), kBudget + (kWorkers + 2) * largest.load());
+}
+
 // A worker's failure ends the writing with that failure, and releases the
 // workers that wait to claim or to pass a chunk on.
 TEST(OrderedOutputTest, AWorkersFailureReachesTheWriter) {

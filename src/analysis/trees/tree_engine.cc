@@ -514,6 +514,7 @@ class TreePlan : public LeadPlan {
   std::unique_ptr<TaskWorker> MakeWorker() const override {
     return std::make_unique<Worker>(setup_);
   }
+  std::size_t WorkerBytes() const override { return TreeWorkerBytes(setup_.n, setup_.k); }
   bool MakeTask(std::size_t, TaskWorker& worker, TaskPart& part) override {
     Task task;
     if (!maker_.Next(task, part.work)) return false;
@@ -539,6 +540,10 @@ class TreeEngine : public BlockingSetEngine {
 }  // namespace
 
 std::unique_ptr<BlockingSetEngine> MakeTreeEngine() { return std::make_unique<TreeEngine>(); }
+
+std::size_t TreeWorkerBytes(int sectorCount, int k) {
+  return static_cast<std::size_t>(sectorCount + 1) * static_cast<std::size_t>(300 + 56 * k);
+}
 
 std::unique_ptr<LeadPlan> MakeTreePlan(const SearchSetup& setup) {
   return std::make_unique<TreePlan>(setup);

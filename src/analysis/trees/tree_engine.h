@@ -22,4 +22,10 @@ std::unique_ptr<BlockingSetEngine> MakeTreeEngine();
 // the order over at one.
 std::unique_ptr<LeadPlan> MakeTreePlan(const SearchSetup& setup);
 
+// About what one of the tree engine's workers holds at most, in bytes: a
+// dominator tree per prefix length and the tree update's storage, each
+// sized to the universe (about 56 bytes a sector a tree, and 300 for the
+// update, measured with massif at 30,000 sectors: 14 MB at k = 4).
+std::size_t TreeWorkerBytes(int sectorCount, int k);
+
 }  // namespace quoralt
