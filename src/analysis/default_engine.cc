@@ -40,6 +40,16 @@ constexpr std::uint64_t kLeastMinimalSetsBytes = std::uint64_t{64} << 20;
 constexpr int kTreesQuickAtThree = 2000;
 constexpr std::chrono::milliseconds kHeadStartAtThree{80};
 
+// How long the preparation may go first at most (HandOverWaiting::
+// firstFor): a quarter of a millisecond a sector the center reaches, from
+// 0.5 s to 7.5 s. Where the trees would write after all (a center with
+// few exits, whose preparation is long), they then write within 1 s on
+// 1000 sectors and 10 s on 30,000; the preparation that goes first at
+// 30,000 sectors and k = 5 ends within it on two threads.
+std::chrono::milliseconds FirstAtMost(int reached) {
+  return std::chrono::milliseconds(std::clamp(reached / 4, 500, 7500));
+}
+
 // The trees from the start, and the separators prepared beside them, which
 // take the order over when ready (or at task `handOverAt`); `quickTrees`:
 // at k = 3 on a small universe, a short head start; `judged`: the
@@ -56,6 +66,7 @@ std::unique_ptr<SearchPlan> TreesThenSeparators(const SearchSetup& setup,
   waiting.headStart = headStart;
   waiting.mayGiveUp = judged;
   waiting.mayGoFirst = judged;
+  waiting.firstFor = FirstAtMost(setup.baseCount);
   if (quickTrees && setup.k == 3 && setup.baseCount <= kTreesQuickAtThree) {
     waiting.headStart = kHeadStartAtThree;
   }
@@ -159,9 +170,15 @@ class NoTasks : public SearchPlan {
   std::unique_ptr<TaskWorker> MakeWorker() const override { return nullptr; }
 };
 
-// Whether some set passes for certain: a sector that alone cuts off more
-// than the minimum and k - 1 more sectors, whatever the other members.
-bool OneMemberPasses(const SearchSetup& setup) {
+// Whether some set passes for certain: the center's exits, when k sectors
+// can close them all, cut off every other sector it reaches (fillers
+// among them); or a sector that alone cuts off more than the minimum and
+// k - 1 more sectors, whatever the other members.
+bool SomeSetPasses(const SearchSetup& setup) {
+  if (setup.graph.OutDegree(setup.center) <= setup.k &&
+      setup.baseCount - 1 - setup.k > setup.minimum) {
+    return true;
+  }
   DominatorTree tree(setup.n);
   tree.Build(setup.graph, setup.center, std::vector<std::uint8_t>(setup.n + 1, 0));
   return tree.largestSubtree() - 1 - (setup.k - 1) > setup.minimum;
@@ -169,12 +186,12 @@ bool OneMemberPasses(const SearchSetup& setup) {
 
 // --engine=tree: the trees, for every k. At k >= 3 they have no bound that
 // ends a search where no set passes, and can run for hours without a line;
-// where no single member passes for certain, the separators, given a short
+// where no set passes for certain, the separators, given a short
 // time first, prove that at once where they can.
 class TreesEngine : public BlockingSetEngine {
  public:
   std::unique_ptr<SearchPlan> Plan(const SearchSetup& setup) const override {
-    if (setup.k >= 3 && setup.minimum >= 0 && !OneMemberPasses(setup) &&
+    if (setup.k >= 3 && setup.minimum >= 0 && !SomeSetPasses(setup) &&
         SeparatorsShowNothingPasses(setup, EmptyProofTime(setup.n))) {
       return std::make_unique<NoTasks>();
     }

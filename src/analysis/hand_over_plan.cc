@@ -49,7 +49,10 @@ class HandOverPlan::Worker : public TaskWorker {
 
 HandOverPlan::HandOverPlan(std::unique_ptr<LeadPlan> first, Prepare prepare, std::size_t handOverAt,
                            Waiting waiting)
-    : first_(std::move(first)), handOverAt_(handOverAt), waiting_(waiting) {
+    : first_(std::move(first)),
+      handOverAt_(handOverAt),
+      waiting_(waiting),
+      made_(std::chrono::steady_clock::now()) {
   ThreadShare* const share = waiting.share;
   preparing_ = std::thread([this, prepare = std::move(prepare), share] {
     try {
@@ -116,7 +119,11 @@ void HandOverPlan::Judge() {
   // Once on, the first plan's workers wait until the preparation has ended
   // (and turned it off), so it is never turned on after that.
   const std::lock_guard lock(preferMutex_);
-  if (!preparationEnded_) share->Prefer(call == PreparationCall::kFirst && waiting_.mayGoFirst);
+  if (preparationEnded_) return;
+  const auto until = waiting_.firstFor == std::chrono::milliseconds::max()
+                         ? std::chrono::steady_clock::time_point::max()
+                         : made_ + waiting_.firstFor;
+  share->Prefer(call == PreparationCall::kFirst && waiting_.mayGoFirst, until);
 }
 
 void HandOverPlan::Decide(std::size_t id) {

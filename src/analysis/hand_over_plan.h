@@ -85,6 +85,10 @@ struct HandOverWaiting {
   // the first plan's tasks are made: given up, or only put first.
   bool mayGiveUp = false;
   bool mayGoFirst = false;
+  // How long from the plan's making the preparation may go first at most:
+  // the first plan's workers wait no longer, so that where the first plan
+  // writes soon after all its first lines are not held back for long.
+  std::chrono::milliseconds firstFor = std::chrono::milliseconds::max();
 };
 
 class HandOverPlan : public SearchPlan {
@@ -133,6 +137,7 @@ class HandOverPlan : public SearchPlan {
   const std::unique_ptr<LeadPlan> first_;
   const std::size_t handOverAt_;
   const Waiting waiting_;
+  const std::chrono::steady_clock::time_point made_;  // when the plan was made
 
   // The first plan's tasks that have ended, written by the workers.
   mutable std::mutex figuresMutex_;

@@ -42,13 +42,23 @@ void ThreadShare::Take(bool first) {
     preferredWaiting_.fetch_sub(1, std::memory_order_relaxed);
   } else {
     const std::uint64_t ticket = nextTicket_++;
-    wake_.wait(lock, [&] {
+    const auto mayGo = [&] {
       if (free_ == 0) return false;
-      const bool preferring = prefer_.load(std::memory_order_relaxed);
+      const bool preferring = Preferring();
       if (preferred && preferring) return true;  // out of turn
       return serving_ == ticket && !preferring &&
              preferredWaiting_.load(std::memory_order_relaxed) == 0;
-    });
+    };
+    while (!mayGo()) {
+      // A preference that ends by itself wakes nobody: the waiters look
+      // again when it ends.
+      const Clock::time_point until(Clock::duration(preferUntil_.load()));
+      if (Preferring() && until != Clock::time_point::max()) {
+        wake_.wait_until(lock, until);
+      } else {
+        wake_.wait(lock);
+      }
+    }
     if (serving_ == ticket) {
       Advance();
     } else {
@@ -82,10 +92,17 @@ std::chrono::nanoseconds ThreadShare::PreferredHeld() {
          preferredSinceSum_;
 }
 
-void ThreadShare::Prefer(bool on) {
-  if (prefer_.exchange(on) == on) return;
+bool ThreadShare::Preferring() const {
+  return prefer_.load(std::memory_order_relaxed) &&
+         Clock::now().time_since_epoch().count() < preferUntil_.load(std::memory_order_relaxed);
+}
+
+void ThreadShare::Prefer(bool on, Clock::time_point until) {
   {
-    const std::lock_guard lock(mutex_);  // no waiter misses the change
+    const std::lock_guard lock(mutex_);
+    if (prefer_.load(std::memory_order_relaxed) == on) return;  // `until` stays as it was set
+    preferUntil_.store(until.time_since_epoch().count(), std::memory_order_relaxed);
+    prefer_.store(on, std::memory_order_relaxed);  // under the lock: no waiter misses it
   }
   wake_.notify_all();
 }
@@ -113,7 +130,7 @@ void ThreadShare::Give() {
 
 void ThreadShare::TakeTurns() {
   if (waiting_.load(std::memory_order_relaxed) == 0) return;
-  if (preferredHere && prefer_.load(std::memory_order_relaxed) &&
+  if (preferredHere && Preferring() &&
       preferredWaiting_.load(std::memory_order_relaxed) == 0) {
     return;  // only the others wait
   }
@@ -123,7 +140,7 @@ void ThreadShare::TakeTurns() {
   }
   Give();
   // Behind the others, unless the share prefers this thread.
-  Take(preferredHere && prefer_.load(std::memory_order_relaxed));
+  Take(preferredHere && Preferring());
 }
 
 SharedThread::SharedThread(ThreadShare& share, bool preferred)

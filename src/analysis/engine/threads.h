@@ -54,8 +54,10 @@ class ThreadShare {
   // keeps its place while only they wait (TakeTurns): the preferred
   // threads have every place they ask for. Whoever turns it on turns it
   // off once the preferred threads' work has ended (and the search runner
-  // once the run stops).
-  void Prefer(bool on);
+  // once the run stops). `until`: it ends by itself then, whatever the
+  // preferred threads are doing, so that the others never wait longer.
+  void Prefer(bool on, std::chrono::steady_clock::time_point until =
+                           std::chrono::steady_clock::time_point::max());
   // How long the preferred threads have held places in all, those they
   // hold now up to now.
   std::chrono::nanoseconds PreferredHeld();
@@ -80,6 +82,12 @@ class ThreadShare {
   std::atomic<int> waiting_{0};  // threads in Acquire
   std::atomic<int> preferredWaiting_{0};  // those waiting before the others
   std::atomic<bool> prefer_{false};
+  // When the preference ends by itself (Prefer's `until`), as ticks of
+  // steady_clock since its epoch.
+  std::atomic<std::chrono::steady_clock::rep> preferUntil_{
+      std::chrono::steady_clock::time_point::max().time_since_epoch().count()};
+  // Whether the share prefers its preferred threads now.
+  bool Preferring() const;
   // Tickets whose preferred threads took a place out of turn, to be passed
   // over; guarded by mutex_.
   std::vector<std::uint64_t> skipped_;

@@ -149,5 +149,32 @@ TEST(ThreadShareTest, APreferredShareKeepsItsPlace) {
   }
 }
 
+// A preference given an end lets a waiting plain thread in then, though
+// the preferred thread holds on and nobody turns it off.
+TEST(ThreadShareTest, APreferenceEndsWhenItsTimeIsUp) {
+  ThreadShare share(1);
+  share.Prefer(true, std::chrono::steady_clock::now() + std::chrono::milliseconds(50));
+  std::atomic<bool> started{false};
+  std::atomic<bool> plainIn{false};
+  bool plainInWhileHeld = false;
+  std::thread preferred([&] {
+    {
+      const SharedThread place(share, true);
+      started = true;
+      // A failing test rather than a hung one.
+      const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+      while (!plainIn && std::chrono::steady_clock::now() < end) CheckIn(nullptr);
+      plainInWhileHeld = plainIn;
+    }
+    share.Prefer(false);
+  });
+  while (!started) std::this_thread::yield();
+  share.Acquire();
+  plainIn = true;
+  share.Release();
+  preferred.join();
+  EXPECT_TRUE(plainInWhileHeld);
+}
+
 }  // namespace
 }  // namespace quoralt
