@@ -3,9 +3,6 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
-#include <mutex>
-#include <thread>
 #include <utility>
 
 #include "analysis/engine/search_runner.h"
@@ -118,39 +115,13 @@ std::chrono::milliseconds EmptyProofTime(int sectors) {
 // already says that something passes.
 constexpr std::uint64_t kEmptyProofBytes = std::uint64_t{1} << 20;
 
-// Sets `cancel` once `time` has passed, unless destroyed before.
-class Deadline {
- public:
-  Deadline(std::chrono::milliseconds time, std::atomic<bool>& cancel)
-      : thread_([this, time, &cancel] {
-          std::unique_lock lock(mutex_);
-          if (!wake_.wait_for(lock, time, [this] { return done_; })) cancel = true;
-        }) {}
-  ~Deadline() {
-    {
-      const std::lock_guard lock(mutex_);
-      done_ = true;
-    }
-    wake_.notify_one();
-    thread_.join();
-  }
-  Deadline(const Deadline&) = delete;
-  Deadline& operator=(const Deadline&) = delete;
-
- private:
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  bool done_ = false;
-  std::thread thread_;  // last: it starts once the rest is made
-};
-
 // Whether the separators show within `time` that no set of up to k
 // members passes: the family is complete and no minimal set is found.
 // REQUIRES: minimum >= 0 (below, the empty set passes, and has no minimal
 // sets to find).
 bool SeparatorsShowNothingPasses(const SearchSetup& setup, std::chrono::milliseconds time) {
   std::atomic<bool> cancel{false};
-  const Deadline deadline(time, cancel);
+  const PeriodicCall deadline(time, time, [&cancel] { cancel = true; });
   const SeparatorFamily family =
       FindSeparatorFamily(setup.graph, setup.center, setup.k, setup.threads, 0, &cancel);
   if (!family.complete || cancel) return false;

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cassert>
 #include <chrono>
-#include <condition_variable>
 #include <exception>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "analysis/engine/center_regions.h"
@@ -122,44 +122,18 @@ class Place {
 // One run of a plan: the threads, the ordered output and the observers.
 namespace {
 
-// Tells `progress`, a few times a second from a thread of its own, that
-// the search is being prepared, until it is destroyed: making a plan can
-// take seconds, and the progress line would otherwise stand still.
-class PreparationTicker {
- public:
-  PreparationTicker(const ProgressCallback& progress, SetTally sets) {
-    if (!progress) return;
-    thread_ = std::thread([this, &progress, sets] {
-      SearchProgress preparing;
-      preparing.setsTotal = sets;
-      preparing.preparing = true;
-      std::unique_lock lock(mutex_);
-      while (!done_) {
-        lock.unlock();
-        progress(preparing);
-        lock.lock();
-        wake_.wait_for(lock, std::chrono::milliseconds(200), [this] { return done_; });
-      }
-    });
-  }
-  ~PreparationTicker() {
-    if (!thread_.joinable()) return;
-    {
-      const std::lock_guard lock(mutex_);
-      done_ = true;
-    }
-    wake_.notify_one();
-    thread_.join();
-  }
-  PreparationTicker(const PreparationTicker&) = delete;
-  PreparationTicker& operator=(const PreparationTicker&) = delete;
-
- private:
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  bool done_ = false;
-  std::thread thread_;
-};
+// Tells `progress`, a few times a second while it lives, that the search
+// is being prepared: making a plan can take seconds, and the progress line
+// would otherwise stand still.
+std::optional<PeriodicCall> TellOfPreparation(const ProgressCallback& progress, SetTally sets) {
+  if (!progress) return std::nullopt;
+  SearchProgress preparing;
+  preparing.setsTotal = sets;
+  preparing.preparing = true;
+  return std::optional<PeriodicCall>(std::in_place, std::chrono::milliseconds(0),
+                                     std::chrono::milliseconds(200),
+                                     [&progress, preparing] { progress(preparing); });
+}
 
 }  // namespace
 
@@ -327,7 +301,7 @@ void BlockingSetEngine::Search(const SectorDatabase& db, const SearchQuery& quer
   }
   std::unique_ptr<SearchPlan> plan;
   {
-    const PreparationTicker ticker(query.progress, setup.shard.sets());
+    const std::optional<PeriodicCall> ticker = TellOfPreparation(query.progress, setup.shard.sets());
     if (TakesShortcuts()) plan = PlanFromCenterRegions(setup, kCenterRegionBudget);
     if (plan == nullptr) plan = Plan(setup);
   }

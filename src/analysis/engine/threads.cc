@@ -161,6 +161,27 @@ bool CheckIn(const std::atomic<bool>* cancel) {
   return cancel != nullptr && cancel->load(std::memory_order_relaxed);
 }
 
+PeriodicCall::PeriodicCall(std::chrono::milliseconds first, std::chrono::milliseconds period,
+                           std::function<void()> call)
+    : thread_([this, first, period, call = std::move(call)] {
+        std::unique_lock lock(mutex_);
+        for (auto wait = first; !wake_.wait_for(lock, wait, [this] { return done_; });
+             wait = period) {
+          lock.unlock();
+          call();
+          lock.lock();
+        }
+      }) {}
+
+PeriodicCall::~PeriodicCall() {
+  {
+    const std::lock_guard lock(mutex_);
+    done_ = true;
+  }
+  wake_.notify_one();
+  thread_.join();
+}
+
 void RunOnThreads(int threads, const std::function<void(int thread)>& work) {
   assert(threads >= 1);
   ThreadShare* const share = sharedBy;

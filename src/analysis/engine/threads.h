@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 namespace quoralt {
@@ -120,6 +121,24 @@ class SharedThread {
 // a place of the calling thread's share (SharedThread) have this one's for
 // a while, and returns whether `cancel` (may be null) is set.
 bool CheckIn(const std::atomic<bool>* cancel);
+
+// Calls `call` on a thread of its own after `first`, then every `period`,
+// until destroyed (which waits for a call under way): a timer for a
+// deadline, or a ticker while a long piece of work runs.
+class PeriodicCall {
+ public:
+  PeriodicCall(std::chrono::milliseconds first, std::chrono::milliseconds period,
+               std::function<void()> call);
+  ~PeriodicCall();
+  PeriodicCall(const PeriodicCall&) = delete;
+  PeriodicCall& operator=(const PeriodicCall&) = delete;
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  bool done_ = false;  // guarded by mutex_
+  std::thread thread_;  // last: it starts once the rest is made
+};
 
 // Runs work(0) .. work(threads - 1) at once, work(0) on the calling thread,
 // and returns when all have ended; the first exception one of them threw is

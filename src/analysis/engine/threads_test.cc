@@ -122,11 +122,25 @@ TEST(ThreadShareTest, APreferredThreadGoesFirst) {
 
 // With one place, a preferred thread that checks in lets a waiting plain
 // thread in after its turn, and keeps its place while the share prefers it
-// (which it turns off as it ends, as a preparation does).
+// (which it turns off as it ends, as a preparation does), unless the
+// preference was given an end, which passes while it holds on.
 TEST(ThreadShareTest, APreferredShareKeepsItsPlace) {
-  for (const bool prefer : {false, true}) {
+  struct Case {
+    bool prefer;
+    std::chrono::milliseconds endsAfter;  // max: no end of its own
+    bool plainInWhileHeld;
+  };
+  constexpr auto kNoEnd = std::chrono::milliseconds::max();
+  const Case cases[] = {
+      {false, kNoEnd, true},
+      {true, kNoEnd, false},
+      {true, std::chrono::milliseconds(50), true},
+  };
+  for (const Case& c : cases) {
     ThreadShare share(1);
-    share.Prefer(prefer);
+    share.Prefer(c.prefer, c.endsAfter == kNoEnd
+                               ? std::chrono::steady_clock::time_point::max()
+                               : std::chrono::steady_clock::now() + c.endsAfter);
     std::atomic<bool> started{false};
     std::atomic<bool> plainIn{false};
     bool plainInWhileHeld = false;
@@ -134,7 +148,7 @@ TEST(ThreadShareTest, APreferredShareKeepsItsPlace) {
       {
         const SharedThread place(share, true);
         started = true;
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
         while (!plainIn && std::chrono::steady_clock::now() < end) CheckIn(nullptr);
         plainInWhileHeld = plainIn;
       }
@@ -145,35 +159,9 @@ TEST(ThreadShareTest, APreferredShareKeepsItsPlace) {
     plainIn = true;
     share.Release();
     preferred.join();
-    EXPECT_EQ(plainInWhileHeld, !prefer) << (prefer ? "preferred" : "in turn");
+    EXPECT_EQ(plainInWhileHeld, c.plainInWhileHeld)
+        << c.prefer << " " << (c.endsAfter == kNoEnd ? -1 : c.endsAfter.count());
   }
-}
-
-// A preference given an end lets a waiting plain thread in then, though
-// the preferred thread holds on and nobody turns it off.
-TEST(ThreadShareTest, APreferenceEndsWhenItsTimeIsUp) {
-  ThreadShare share(1);
-  share.Prefer(true, std::chrono::steady_clock::now() + std::chrono::milliseconds(50));
-  std::atomic<bool> started{false};
-  std::atomic<bool> plainIn{false};
-  bool plainInWhileHeld = false;
-  std::thread preferred([&] {
-    {
-      const SharedThread place(share, true);
-      started = true;
-      // A failing test rather than a hung one.
-      const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-      while (!plainIn && std::chrono::steady_clock::now() < end) CheckIn(nullptr);
-      plainInWhileHeld = plainIn;
-    }
-    share.Prefer(false);
-  });
-  while (!started) std::this_thread::yield();
-  share.Acquire();
-  plainIn = true;
-  share.Release();
-  preferred.join();
-  EXPECT_TRUE(plainInWhileHeld);
 }
 
 }  // namespace
