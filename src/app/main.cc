@@ -186,9 +186,12 @@ int Run(int argc, char** argv) {
 // space stays resident. The run's storage moves between threads and changes
 // as a search goes on (trees, then separators), and this held up to a fifth
 // of its peak memory; a fixed threshold hands large blocks back when freed.
+// It lies above a report chunk's storage (1 MiB and an eighth), which is
+// taken and given back for each task: mapped afresh each time, its pages
+// cost the kernel more than the report's lines at 3 GB/s.
 void KeepMemoryReturned() {
 #ifdef __GLIBC__
-  mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+  mallopt(M_MMAP_THRESHOLD, 4 * 1024 * 1024);
 #endif
 }
 
