@@ -117,7 +117,8 @@ void HandOverPlan::Judge() {
     return;
   }
   // Once on, the first plan's workers wait until the preparation has ended
-  // (and turned it off), so it is never turned on after that.
+  // (and turned it off) or its time is up, so it is never turned on again:
+  // the share keeps the end it was first given.
   const std::lock_guard lock(preferMutex_);
   if (preparationEnded_) return;
   const auto until = waiting_.firstFor == std::chrono::milliseconds::max()

@@ -67,6 +67,19 @@ std::vector<TaskPart> MakeAll(HandOverPlan& plan, Before before) {
   return parts;
 }
 
+// A plan of `tasks` "first" tasks whose preparation makes as many
+// "second" ones, or none unless `prepared`.
+std::unique_ptr<HandOverPlan> CountingHandOver(Log& log, int tasks, bool prepared,
+                                               std::size_t handOverAt) {
+  return std::make_unique<HandOverPlan>(
+      std::make_unique<CountingPlan>("first", tasks, log),
+      [&log, tasks, prepared](const std::atomic<bool>&) -> std::unique_ptr<LeadPlan> {
+        if (!prepared) return nullptr;
+        return std::make_unique<CountingPlan>("second", tasks, log);
+      },
+      handOverAt);
+}
+
 // The preparation ended, or not, within the head start, or placed at a
 // task: the prepared plan takes the order over at the first plan's next
 // lead, so every task is made once, by one plan or the other.
@@ -86,14 +99,8 @@ TEST(HandOverPlanTest, TheOrderPassesOnceAtTheNextLead) {
   };
   for (const Case& c : cases) {
     Log log;
-    HandOverPlan plan(
-        std::make_unique<CountingPlan>("first", 3, log),
-        [&](const std::atomic<bool>&) -> std::unique_ptr<LeadPlan> {
-          if (!c.prepared) return nullptr;
-          return std::make_unique<CountingPlan>("second", 3, log);
-        },
-        c.handOverAt);
-    MakeAll(plan, [](std::size_t) {});
+    const std::unique_ptr<HandOverPlan> plan = CountingHandOver(log, 3, c.prepared, c.handOverAt);
+    MakeAll(*plan, [](std::size_t) {});
     EXPECT_EQ(log.tasks, c.tasks) << c.name;
     EXPECT_EQ(log.startedAt, c.startedAt) << c.name;
   }
@@ -116,16 +123,10 @@ TEST(HandOverPlanTest, TheStagesShareTheWork) {
   };
   for (const Case& c : cases) {
     Log log;
-    HandOverPlan plan(
-        std::make_unique<CountingPlan>("first", 4, log),
-        [&](const std::atomic<bool>&) -> std::unique_ptr<LeadPlan> {
-          if (!c.prepared) return nullptr;
-          return std::make_unique<CountingPlan>("second", 4, log);
-        },
-        c.handOverAt);
+    const std::unique_ptr<HandOverPlan> plan = CountingHandOver(log, 4, c.prepared, c.handOverAt);
     double work = 0;
     std::vector<std::string> stages;
-    for (const TaskPart& part : MakeAll(plan, [](std::size_t) {})) {
+    for (const TaskPart& part : MakeAll(*plan, [](std::size_t) {})) {
       work += part.work;
       stages.push_back(std::to_string(part.stage) + (part.interim ? "i" : ""));
     }

@@ -119,7 +119,6 @@ class Place {
   ThreadShare& share_;
 };
 
-// One run of a plan: the threads, the ordered output and the observers.
 namespace {
 
 // Tells `progress`, a few times a second while it lives, that the search
@@ -137,6 +136,7 @@ std::optional<PeriodicCall> TellOfPreparation(const ProgressCallback& progress, 
 
 }  // namespace
 
+// One run of a plan: the threads, the ordered output and the observers.
 class SearchRun {
  public:
   SearchRun(const SearchSetup& setup, const SearchQuery& query, SearchPlan& plan)
